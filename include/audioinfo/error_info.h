@@ -1,0 +1,54 @@
+// Component error codes and the thread's error information.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "audioinfo/guids.h"
+#include "audioinfo/hresult.h"
+
+namespace audioinfo {
+
+// Internal failure codes. 0 is success; codes outside -10..-24 map to ErrUnexpected.
+enum ComponentError : int {
+  ErrBusy = -10,
+  ErrOutOfMemory = -11,
+  ErrFormatFile = -12,
+  ErrFormatNotSupported = -13,
+  ErrOutputDriver = -14,
+  ErrInputDriver = -15,
+  ErrMixerDriver = -16,
+  ErrAcmDriver = -17,
+  ErrFileAccess = -18,
+  ErrInvalidOperation = -19,
+  ErrInvalidParameter = -20,
+  ErrAspiDriver = -21,
+  ErrNotInstalled = -22,
+  ErrIndexOutOfRange = -23,
+  ErrStreamClosed = -24,
+  ErrUnexpected = -25,  // stands for every code outside the table
+};
+
+// The HRESULT and message of a code, by the component's error table.
+HRESULT ComponentErrorHResult(int code);
+const char16_t* ComponentErrorMessage(int code);
+
+// What a failed call leaves for the host, as COM's error objects carry it.
+struct ErrorInfo {
+  std::u16string description;
+  std::optional<std::u16string> source;  // none when no ProgID is registered
+  Guid interfaceId;
+};
+
+// Code 0 returns S_OK and sets nothing; any other code sets the calling
+// thread's error information and returns the code's HRESULT.
+HRESULT ReportError(int code);
+
+// Takes the calling thread's error information and clears it (null when none).
+std::shared_ptr<const ErrorInfo> GetErrorInfo();
+
+// Replaces the calling thread's error information (null clears it).
+void SetErrorInfo(std::shared_ptr<const ErrorInfo> info);
+
+}  // namespace audioinfo

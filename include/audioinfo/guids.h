@@ -1,0 +1,27 @@
+// Identities of the type library, the interface and the class.
+#pragma once
+
+#include <cstdint>
+
+namespace audioinfo {
+
+struct Guid {
+  std::uint32_t data1;
+  std::uint16_t data2;
+  std::uint16_t data3;
+  std::uint8_t data4[8];
+
+  friend bool operator==(const Guid&, const Guid&) = default;
+};
+
+// {ABC45B6D-F142-4B9A-A3A1-FD64A48F6099}
+inline constexpr Guid kLibraryId = {0xABC45B6D, 0xF142, 0x4B9A, {0xA3, 0xA1, 0xFD, 0x64, 0xA4, 0x8F, 0x60, 0x99}};
+// {2CFCE412-201F-44AA-B810-5C2086606024}
+inline constexpr Guid kInterfaceId = {0x2CFCE412, 0x201F, 0x44AA, {0xB8, 0x10, 0x5C, 0x20, 0x86, 0x60, 0x60, 0x24}};
+// {3512C23B-9998-47B9-8CD3-10B983B2EFED}
+inline constexpr Guid kClassId = {0x3512C23B, 0x9998, 0x47B9, {0x8C, 0xD3, 0x10, 0xB9, 0x83, 0xB2, 0xEF, 0xED}};
+
+inline constexpr char16_t kVersionedProgId[] = u"TavloAudioInformation2.AudioInformation2.2";
+inline constexpr char16_t kProgId[] = u"TavloAudioInformation2.AudioInformation2";
+
+}  // namespace audioinfo

@@ -1,0 +1,311 @@
+#include "audioinfo/audio_information.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/dispatch.h"
+#include "core/probes.h"
+#include "formats/mpeg/genre_table.h"
+#include "platform/text.h"
+
+namespace audioinfo {
+namespace {
+
+// Stores a copy of the host's text up to its first zero; null stores "".
+HRESULT StoreText(AutomationString& field, const AutomationString& value) {
+  try {
+    if (!value) {
+      field = std::u16string();
+    } else {
+      std::u16string_view text(*value);
+      field = std::u16string(text.substr(0, text.find(u'\0')));
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    field.reset();
+    return E_OUTOFMEMORY;
+  }
+}
+
+// Stores a cue text: null stays null, otherwise a copy.
+HRESULT StoreCueText(AutomationString& field, const AutomationString& value) {
+  try {
+    field = value;
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    field.reset();
+    return E_OUTOFMEMORY;
+  }
+}
+
+}  // namespace
+
+AudioInformation2::AudioInformation2() = default;
+AudioInformation2::~AudioInformation2() = default;
+
+HRESULT AudioInformation2::GetAudioInformation(const AutomationString& fileName) {
+  return audioinfo::GetAudioInformation(state_, fileName);
+}
+
+HRESULT AudioInformation2::SetAudioInformation(const AutomationString& fileName) {
+  return audioinfo::SetAudioInformation(state_, fileName);
+}
+
+HRESULT AudioInformation2::ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
+                                              bool (*answer)(AudioState&, const Path&)) {
+  Result = kFalse;
+  Path path = ToPath(fileName);
+  if (MeasureFileSize(path) < 0) return ReportError(ErrFileAccess);
+  if (answer(state_, path)) Result = kTrue;
+  return S_OK;
+}
+
+HRESULT AudioInformation2::IsWAVFile(const AutomationString& fileName, VariantBool& Result) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return RunProbe(s, FileTypeWav, p) == 1;
+  });
+}
+
+HRESULT AudioInformation2::IsMP3File(const AutomationString& fileName, VariantBool& Result) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return RunProbe(s, FileTypeMpeg, p) == 3;
+  });
+}
+
+HRESULT AudioInformation2::IsMP2File(const AutomationString& fileName, VariantBool& Result) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return RunProbe(s, FileTypeMpeg, p) == 2;
+  });
+}
+
+HRESULT AudioInformation2::IsMPCFile(const AutomationString& fileName, VariantBool& Result) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return RunProbe(s, FileTypeMpc, p) > 0;
+  });
+}
+
+HRESULT AudioInformation2::IsAVIFile(const AutomationString& fileName, VariantBool& Result) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return RunProbe(s, FileTypeAvi, p) > 0;
+  });
+}
+
+HRESULT AudioInformation2::IsOggVorbisFile(const AutomationString& fileName, VariantBool& Result) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return RunProbe(s, FileTypeOggVorbis, p) > 0;
+  });
+}
+
+HRESULT AudioInformation2::IsWMAFile(const AutomationString& fileName, VariantBool& Result) {
+  Result = kFalse;
+  if (!state_.wmaTagEditor) return S_OK;  // without an editor: no, and the file is not touched
+  return ProbeWithSizeCheck(fileName, Result, CheckWmaFile);
+}
+
+HRESULT AudioInformation2::IsAudioFile(const AutomationString& fileName, VariantBool& Result) {
+  DetectFileType(state_, fileName);
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+    return SearchAudioFormats(s, p) > 0;
+  });
+}
+
+HRESULT AudioInformation2::IsInfoSupported(const AutomationString& fileName, VariantBool& Result) {
+  Result = kFalse;
+  DetectFileType(state_, fileName);
+  switch (state_.Type) {
+    case FileTypeWav:
+    case FileTypeMpeg:
+    case FileTypeOggVorbis:
+    case FileTypeMpc:
+      if (RunProbe(state_, state_.Type, ToPath(fileName)) > 0) Result = kTrue;
+      break;
+    default:
+      break;
+  }
+  return S_OK;
+}
+
+HRESULT AudioInformation2::GenreToString(std::int16_t nGenre, AutomationString& sGenre) {
+  sGenre = FromAnsi(GenreName(nGenre));
+  return S_OK;
+}
+
+AutomationString AudioInformation2::FormatString() const { return FromAnsi(state_.FormatText()); }
+
+HRESULT AudioInformation2::put_mp3TagInfoVersion(std::int16_t value) {
+  state_.mp3TagInfoVersion = std::clamp<std::int16_t>(value, 1, 2);
+  return S_OK;
+}
+
+HRESULT AudioInformation2::put_WmaFormatEnabled(std::int32_t value) {
+  if (static_cast<std::int16_t>(value) != 0) {
+    if (!state_.wmaTagEditor) state_.wmaTagEditor = CreateWmaTagEditor(WmaTagEditorClass::OnEnable);
+  } else {
+    state_.wmaTagEditor.reset();
+  }
+  return S_OK;
+}
+
+HRESULT AudioInformation2::put_mp3FastAnalysis(std::int16_t value) {
+  state_.mp3FastAnalysis = value;
+  return S_OK;
+}
+
+HRESULT AudioInformation2::put_infoAlbum(const AutomationString& v) { return StoreText(state_.infoAlbum, v); }
+HRESULT AudioInformation2::put_infoArtist(const AutomationString& v) { return StoreText(state_.infoArtist, v); }
+HRESULT AudioInformation2::put_infoComments(const AutomationString& v) { return StoreText(state_.infoComments, v); }
+HRESULT AudioInformation2::put_infoCopyright(const AutomationString& v) {
+  return StoreText(state_.infoCopyright, v);
+}
+HRESULT AudioInformation2::put_infoTitle(const AutomationString& v) { return StoreText(state_.infoTitle, v); }
+HRESULT AudioInformation2::put_infoURL(const AutomationString& v) { return StoreText(state_.infoURL, v); }
+HRESULT AudioInformation2::put_infoEncodedBy(const AutomationString& v) {
+  return StoreText(state_.infoEncodedBy, v);
+}
+HRESULT AudioInformation2::put_infoComposer(const AutomationString& v) { return StoreText(state_.infoComposer, v); }
+HRESULT AudioInformation2::put_infoGenreS(const AutomationString& v) { return StoreText(state_.infoGenreS, v); }
+HRESULT AudioInformation2::put_infoOriginalArtist(const AutomationString& v) {
+  return StoreText(state_.infoOriginalArtist, v);
+}
+
+HRESULT AudioInformation2::put_infoGenre(std::int16_t value) {
+  state_.infoGenre = value;
+  return S_OK;
+}
+
+HRESULT AudioInformation2::put_infoYear(std::int32_t value) {
+  state_.infoYear = value;
+  return S_OK;
+}
+
+HRESULT AudioInformation2::put_infoTrack(std::int16_t value) {
+  state_.infoTrack = value;
+  return S_OK;
+}
+
+HRESULT AudioInformation2::InsertCue(std::int32_t Position, std::int32_t Length, const AutomationString& Label,
+                                     const AutomationString& Note, const AutomationString& Text,
+                                     std::int16_t Language, std::int16_t Country, std::int16_t Dialect,
+                                     std::int16_t CodePage) {
+  try {
+    CuePoint cue;
+    cue.position = static_cast<std::uint32_t>(Position);
+    cue.length = Length;
+    cue.label = Label;
+    cue.note = Note;
+    cue.text = Text;
+    cue.language = Language;
+    cue.country = Country;
+    cue.dialect = Dialect;
+    cue.codePage = CodePage;
+    state_.cues.InsertCueSorted(std::move(cue));
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
+}
+
+HRESULT AudioInformation2::DeleteCue() {
+  state_.cues.DeleteCurrentCue();
+  return S_OK;
+}
+
+HRESULT AudioInformation2::put_cueNum(std::int32_t value) {
+  state_.cues.SelectCue(value);
+  return S_OK;
+}
+
+std::int32_t AudioInformation2::cuePosition() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? static_cast<std::int32_t>(cue->position) : 0;
+}
+
+HRESULT AudioInformation2::put_cuePosition(std::int32_t value) {
+  CuePoint* cue = state_.cues.current();
+  if (!cue) return S_OK;
+  cue->position = static_cast<std::uint32_t>(std::max(value, 0));
+  state_.cues.SortCues();
+  return S_OK;
+}
+
+std::int32_t AudioInformation2::cueLength() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->length : 0;
+}
+
+HRESULT AudioInformation2::put_cueLength(std::int32_t value) {
+  if (CuePoint* cue = state_.cues.current()) cue->length = std::max(value, 0);
+  return S_OK;
+}
+
+AutomationString AudioInformation2::cueLabel() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->label : AutomationString(std::u16string());
+}
+
+HRESULT AudioInformation2::put_cueLabel(const AutomationString& value) {
+  CuePoint* cue = state_.cues.current();
+  return cue ? StoreCueText(cue->label, value) : S_OK;
+}
+
+AutomationString AudioInformation2::cueNote() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->note : AutomationString(std::u16string());
+}
+
+HRESULT AudioInformation2::put_cueNote(const AutomationString& value) {
+  CuePoint* cue = state_.cues.current();
+  return cue ? StoreCueText(cue->note, value) : S_OK;
+}
+
+AutomationString AudioInformation2::cueText() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->text : AutomationString(std::u16string());
+}
+
+HRESULT AudioInformation2::put_cueText(const AutomationString& value) {
+  CuePoint* cue = state_.cues.current();
+  return cue ? StoreCueText(cue->text, value) : S_OK;
+}
+
+std::int16_t AudioInformation2::cueLanguage() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->language : 0;
+}
+
+HRESULT AudioInformation2::put_cueLanguage(std::int16_t value) {
+  if (CuePoint* cue = state_.cues.current()) cue->language = value;
+  return S_OK;
+}
+
+std::int16_t AudioInformation2::cueCountry() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->country : 0;
+}
+
+HRESULT AudioInformation2::put_cueCountry(std::int16_t value) {
+  if (CuePoint* cue = state_.cues.current()) cue->country = value;
+  return S_OK;
+}
+
+std::int16_t AudioInformation2::cueDialect() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->dialect : 0;
+}
+
+HRESULT AudioInformation2::put_cueDialect(std::int16_t value) {
+  if (CuePoint* cue = state_.cues.current()) cue->dialect = value;
+  return S_OK;
+}
+
+std::int16_t AudioInformation2::cueCodePage() const {
+  const CuePoint* cue = state_.cues.current();
+  return cue ? cue->codePage : 0;
+}
+
+HRESULT AudioInformation2::put_cueCodePage(std::int16_t value) {
+  if (CuePoint* cue = state_.cues.current()) cue->codePage = value;
+  return S_OK;
+}
+
+}  // namespace audioinfo

@@ -1,0 +1,28 @@
+#include <utility>
+
+#include "audioinfo/wma_tag_editor.h"
+
+namespace audioinfo {
+
+// The format's own editor, defined with the WMA format.
+std::unique_ptr<WmaTagEditor> CreateDefaultWmaTagEditor(WmaTagEditorClass editorClass);
+
+namespace {
+WmaTagEditorFactory& FactoryOverride() {
+  static WmaTagEditorFactory factory;
+  return factory;
+}
+}  // namespace
+
+std::unique_ptr<WmaTagEditor> CreateWmaTagEditor(WmaTagEditorClass editorClass) {
+  try {
+    if (FactoryOverride()) return FactoryOverride()(editorClass);
+    return CreateDefaultWmaTagEditor(editorClass);
+  } catch (...) {
+    return nullptr;  // creation failed: no editor is held
+  }
+}
+
+void SetWmaTagEditorFactoryForTesting(WmaTagEditorFactory factory) { FactoryOverride() = std::move(factory); }
+
+}  // namespace audioinfo

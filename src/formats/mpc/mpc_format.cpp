@@ -1,0 +1,11 @@
+#include "core/format_handlers.h"
+
+namespace audioinfo {
+
+// Not read, written or recognised yet.
+const FormatHandlers& MpcFormatHandlers() {
+  static const FormatHandlers handlers{};
+  return handlers;
+}
+
+}  // namespace audioinfo

@@ -1,0 +1,38 @@
+// Reads a file through a large window, so scans that hop through a file with
+// small reads cost memory accesses rather than system calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/file.h"
+
+namespace audioinfo {
+
+class BufferedReader {
+ public:
+  static constexpr std::size_t kDefaultWindow = std::size_t{1} << 20;
+
+  explicit BufferedReader(const File& file, std::size_t window = kDefaultWindow);
+
+  std::int64_t Size() const { return size_; }
+  std::int64_t Tell() const { return position_; }
+  // Seeks anywhere from 0 on; reads past the end give 0 bytes.
+  void Seek(std::int64_t position) { position_ = position < 0 ? 0 : position; }
+  // Reads up to count bytes at the position and moves past them; short at the
+  // end of the file or on an error.
+  std::size_t Read(void* buffer, std::size_t count);
+
+ private:
+  bool Fill(std::int64_t position);
+
+  const File& file_;
+  std::int64_t size_;
+  std::int64_t position_ = 0;
+  std::vector<unsigned char> window_;
+  std::int64_t windowStart_ = 0;
+  std::size_t windowLength_ = 0;
+};
+
+}  // namespace audioinfo

@@ -1,0 +1,223 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace audioinfo {
+namespace {
+
+thread_local std::int64_t writeLimit = -1;
+
+// Takes what the write limit allows of count bytes.
+std::size_t AllowedBytes(std::size_t count) {
+  if (writeLimit < 0) return count;
+  auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(writeLimit, static_cast<std::int64_t>(count)));
+  writeLimit -= static_cast<std::int64_t>(allowed);
+  return allowed;
+}
+
+Path DirectoryOf(const Path& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == Path::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Path BaseNameOf(const Path& path) {
+  auto slash = path.find_last_of('/');
+  return slash == Path::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
+
+std::optional<File> File::Open(const Path& path, Access access) {
+  if (path.empty()) return std::nullopt;
+  int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0) return std::nullopt;
+  File file(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // Regular files never block; drop the flag that kept FIFOs from blocking the open.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+std::int64_t File::Size() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
+std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
+  if (fd_ < 0 || offset < 0) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  if (fd_ < 0 || offset < 0) return false;
+  std::size_t allowed = AllowedBytes(count);
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < allowed) {
+    ssize_t n = ::pwrite(fd_, in + done, allowed - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return allowed == count;
+}
+
+bool File::Truncate(std::int64_t length) {
+  return fd_ >= 0 && length >= 0 && ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+}
+
+bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
+std::int64_t MeasureFileLength(const Path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) return -1;
+  return file->Size();
+}
+
+bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
+                   std::int64_t length) {
+  if (length < 0 || fromOffset < 0 || toOffset < 0) return false;
+  // The kernel copy bypasses the write limit, so tests that set one take the
+  // buffered path below.
+  if (writeLimit < 0) {
+    off_t in = static_cast<off_t>(fromOffset);
+    off_t out = static_cast<off_t>(toOffset);
+    std::int64_t left = length;
+    bool kernelCopyWorks = true;
+    while (left > 0) {
+      ssize_t n = ::copy_file_range(from.descriptor(), &in, to.descriptor(), &out,
+                                    static_cast<std::size_t>(std::min<std::int64_t>(left, 1 << 30)), 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+          kernelCopyWorks = false;
+          break;
+        }
+        return false;  // a read error, a full disk, or a source shorter than promised
+      }
+      left -= n;
+    }
+    if (kernelCopyWorks) return true;
+    fromOffset = in;
+    toOffset = out;
+    length = left;
+  }
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
+  while (length > 0) {
+    auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));
+    std::int64_t n = from.ReadAt(fromOffset, buffer.data(), piece);
+    if (n != static_cast<std::int64_t>(piece)) return false;
+    if (!to.WriteAt(toOffset, buffer.data(), piece)) return false;
+    fromOffset += n;
+    toOffset += n;
+    length -= n;
+  }
+  return true;
+}
+
+ReplacementFile::ReplacementFile(File file, Path target, Path temp)
+    : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)) {}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      tempPath_(std::move(other.tempPath_)),
+      done_(other.done_) {
+  other.done_ = true;
+}
+
+std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target) {
+  if (target.empty()) return std::nullopt;
+  std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
+    name += ".tmp";
+    // O_EXCL: never take over a file that exists, a user's or another writer's.
+    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) return ReplacementFile(File(fd), target, name);
+    if (errno != EEXIST) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool ReplacementFile::Commit() {
+  if (done_) return false;
+  done_ = true;
+  struct stat st {};
+  bool ok = ::stat(target_.c_str(), &st) == 0;
+  ok = ok && ::fchmod(file_.descriptor(), st.st_mode & 07777) == 0;
+  ok = ok && file_.Sync();
+  ok = file_.Close() && ok;
+  ok = ok && ::rename(tempPath_.c_str(), target_.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tempPath_.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (done_) return;
+  file_.Close();
+  ::unlink(tempPath_.c_str());
+}
+
+}  // namespace audioinfo

@@ -1,0 +1,27 @@
+// How the command-line tool shows what the object holds: as text for people,
+// as JSON Lines for programs.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "audioinfo/audio_information.h"
+
+namespace audioinfo::cli {
+
+// The object's properties after a read, keyed by property name.
+nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const std::string& error,
+                                      const AudioInformation2& object);
+// The same as indented text.
+std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
+                           const AudioInformation2& object);
+
+// The message of a failed call: the thread's error description (taken), else the code.
+std::string ErrorMessage(HRESULT hr);
+
+std::string ToUtf8(const AutomationString& text);
+// Null text becomes JSON null.
+nlohmann::ordered_json JsonText(const AutomationString& text);
+
+}  // namespace audioinfo::cli

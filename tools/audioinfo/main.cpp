@@ -1,0 +1,278 @@
+// audioinfo: reads, probes and writes audio files through AudioInformation2.
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include "audioinfo/audio_information.h"
+#include "cli_output.h"
+#include "formats/mpeg/genre_table.h"
+#include "platform/text.h"
+
+namespace audioinfo::cli {
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+AutomationString HostString(const std::string& utf8) { return Utf8ToUtf16(utf8); }
+
+void ReportFailure(const std::string& file, const std::string& message) {
+  fmt::print(stderr, "audioinfo: {}: {}\n", file, message);
+}
+
+struct ReadOptions {
+  bool json = false;
+  int tagVersion = 1;
+  bool fast = false;
+  bool noWma = false;
+};
+
+void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
+  object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  if (options.fast) object.put_mp3FastAnalysis(1);
+  if (options.noWma) object.put_WmaFormatEnabled(0);
+}
+
+int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
+  AudioInformation2 object;
+  ApplySettings(object, options);
+  int status = kExitOk;
+  for (const std::string& file : files) {
+    HRESULT hr = object.GetAudioInformation(HostString(file));
+    std::string error;
+    if (Failed(hr)) {
+      error = ErrorMessage(hr);
+      ReportFailure(file, error);
+      status = kExitFailure;
+    }
+    if (options.json) {
+      std::cout << PropertiesJson(file, hr, error, object).dump() << '\n';
+    } else {
+      std::cout << PropertiesText(file, hr, error, object);
+    }
+  }
+  return status;
+}
+
+struct ProbeMethod {
+  const char* name;
+  HRESULT (AudioInformation2::*probe)(const AutomationString&, VariantBool&);
+};
+
+constexpr ProbeMethod kProbes[] = {
+    {"IsWAVFile", &AudioInformation2::IsWAVFile},         {"IsMP3File", &AudioInformation2::IsMP3File},
+    {"IsMP2File", &AudioInformation2::IsMP2File},         {"IsMPCFile", &AudioInformation2::IsMPCFile},
+    {"IsAVIFile", &AudioInformation2::IsAVIFile},         {"IsWMAFile", &AudioInformation2::IsWMAFile},
+    {"IsOggVorbisFile", &AudioInformation2::IsOggVorbisFile}, {"IsAudioFile", &AudioInformation2::IsAudioFile},
+    {"IsInfoSupported", &AudioInformation2::IsInfoSupported},
+};
+
+int RunProbe(bool json, const std::vector<std::string>& files) {
+  AudioInformation2 object;
+  int status = kExitOk;
+  for (const std::string& file : files) {
+    nlohmann::ordered_json out;
+    out["file"] = file;
+    HRESULT firstFailure = S_OK;
+    std::string error;
+    std::string text = fmt::format("{}\n", file);
+    for (const ProbeMethod& method : kProbes) {
+      VariantBool result = kFalse;
+      HRESULT hr = (object.*method.probe)(HostString(file), result);
+      if (Failed(hr) && Succeeded(firstFailure)) {
+        firstFailure = hr;
+        error = ErrorMessage(hr);
+      }
+      out[method.name] = result != 0;
+      text += fmt::format("  {:<19}{}\n", method.name, result != 0 ? "yes" : "no");
+    }
+    out["hresult"] = static_cast<std::uint32_t>(firstFailure);
+    out["error"] = Failed(firstFailure) ? nlohmann::ordered_json(error) : nlohmann::ordered_json(nullptr);
+    if (Failed(firstFailure)) {
+      ReportFailure(file, error);
+      status = kExitFailure;
+    }
+    if (json) {
+      std::cout << out.dump() << '\n';
+    } else {
+      std::cout << text;
+    }
+  }
+  return status;
+}
+
+using TextSetter = HRESULT (AudioInformation2::*)(const AutomationString&);
+const std::map<std::string, TextSetter>& TextSetters() {
+  static const std::map<std::string, TextSetter> setters = {
+      {"infoAlbum", &AudioInformation2::put_infoAlbum},         {"infoArtist", &AudioInformation2::put_infoArtist},
+      {"infoComments", &AudioInformation2::put_infoComments},   {"infoCopyright", &AudioInformation2::put_infoCopyright},
+      {"infoTitle", &AudioInformation2::put_infoTitle},         {"infoURL", &AudioInformation2::put_infoURL},
+      {"infoEncodedBy", &AudioInformation2::put_infoEncodedBy}, {"infoComposer", &AudioInformation2::put_infoComposer},
+      {"infoGenreS", &AudioInformation2::put_infoGenreS},
+      {"infoOriginalArtist", &AudioInformation2::put_infoOriginalArtist},
+  };
+  return setters;
+}
+
+// Applies one NAME=VALUE; false for an unknown name or a bad number.
+bool ApplySetting(AudioInformation2& object, const std::string& assignment) {
+  auto equals = assignment.find('=');
+  if (equals == std::string::npos) return false;
+  std::string name = assignment.substr(0, equals);
+  std::string value = assignment.substr(equals + 1);
+  if (auto it = TextSetters().find(name); it != TextSetters().end()) {
+    (object.*(it->second))(HostString(value));
+    return true;
+  }
+  long long number = 0;
+  try {
+    std::size_t used = 0;
+    number = std::stoll(value, &used);
+    if (used != value.size()) return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (name == "infoYear") return object.put_infoYear(static_cast<std::int32_t>(number)), true;
+  if (name == "infoGenre") return object.put_infoGenre(static_cast<std::int16_t>(number)), true;
+  if (name == "infoTrack") return object.put_infoTrack(static_cast<std::int16_t>(number)), true;
+  return false;
+}
+
+// POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]; texts not given are absent.
+bool ApplyCue(AudioInformation2& object, const std::string& spec) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (parts.size() < 4) {
+    auto comma = spec.find(',', start);
+    if (comma == std::string::npos) break;
+    parts.push_back(spec.substr(start, comma - start));
+    start = comma + 1;
+  }
+  parts.push_back(spec.substr(start));
+  long long position = 0, length = 0;
+  try {
+    std::size_t used = 0;
+    position = std::stoll(parts[0], &used);
+    if (used != parts[0].size()) return false;
+    if (parts.size() > 1) {
+      length = std::stoll(parts[1], &used);
+      if (used != parts[1].size()) return false;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+  auto text = [&](std::size_t i) { return i < parts.size() ? HostString(parts[i]) : AutomationString(); };
+  object.InsertCue(static_cast<std::int32_t>(position), static_cast<std::int32_t>(length), text(2), text(3), text(4));
+  return true;
+}
+
+struct WriteOptions {
+  std::string file;
+  int tagVersion = 1;
+  std::vector<std::string> settings;
+  bool clearCues = false;
+  std::vector<std::string> cues;
+};
+
+int RunWrite(const WriteOptions& options) {
+  AudioInformation2 object;
+  object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  HRESULT hr = object.GetAudioInformation(HostString(options.file));
+  if (Failed(hr)) {
+    ReportFailure(options.file, ErrorMessage(hr));
+    return kExitFailure;
+  }
+  for (const std::string& assignment : options.settings) {
+    if (!ApplySetting(object, assignment)) {
+      fmt::print(stderr, "audioinfo: --set {}: unknown property or bad value\n", assignment);
+      return kExitUsage;
+    }
+  }
+  if (options.clearCues) {
+    while (object.cueCount() > 0) object.DeleteCue();
+  }
+  for (const std::string& cue : options.cues) {
+    if (!ApplyCue(object, cue)) {
+      fmt::print(stderr, "audioinfo: --cue {}: expected POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]\n", cue);
+      return kExitUsage;
+    }
+  }
+  hr = object.SetAudioInformation(HostString(options.file));
+  if (Failed(hr)) {
+    ReportFailure(options.file, ErrorMessage(hr));
+    return kExitFailure;
+  }
+  return kExitOk;
+}
+
+int RunGenres() {
+  for (int genre = 0; genre < kGenreCount; ++genre) {
+    std::cout << genre << '\t' << Utf16ToUtf8(FromAnsi(GenreName(genre))) << '\n';
+  }
+  return kExitOk;
+}
+
+int Parse(CLI::App& app, int argc, char** argv) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    int code = app.exit(e);
+    return code == 0 ? -1 : kExitUsage;  // -1: help was printed, stop with success
+  }
+  return kExitOk;
+}
+
+int Main(int argc, char** argv) {
+  std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "probe") {
+    CLI::App app{"Probes files for each audio format", "audioinfo probe"};
+    bool json = false;
+    std::vector<std::string> files;
+    app.add_flag("--json", json, "one JSON object per line");
+    app.add_option("FILE", files, "files to probe")->required();
+    if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+    return RunProbe(json, files);
+  }
+  if (mode == "write") {
+    CLI::App app{"Reads a file, changes its properties and writes them back", "audioinfo write"};
+    WriteOptions options;
+    app.add_option("FILE", options.file, "the file to change")->required();
+    app.add_option("--tag-version", options.tagVersion, "MPEG: 1 writes ID3v1, 2 writes ID3v2.3")
+        ->check(CLI::IsMember({1, 2}));
+    app.add_option("--set", options.settings, "NAME=VALUE, NAME a property such as infoTitle");
+    app.add_flag("--clear-cues", options.clearCues, "remove every cue point first");
+    app.add_option("--cue", options.cues, "POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]: add a cue point");
+    if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+    return RunWrite(options);
+  }
+  if (mode == "genres") {
+    CLI::App app{"Lists the genre table", "audioinfo genres"};
+    if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+    return RunGenres();
+  }
+  CLI::App app{"Reads audio files and prints their properties.\n"
+               "Other commands: audioinfo probe, audioinfo write, audioinfo genres",
+               "audioinfo"};
+  ReadOptions options;
+  std::vector<std::string> files;
+  app.add_flag("--json", options.json, "one JSON object per line");
+  app.add_option("--tag-version", options.tagVersion, "MPEG: 1 reads ID3v1, 2 reads ID3v2.3")
+      ->check(CLI::IsMember({1, 2}));
+  app.add_flag("--fast", options.fast, "MPEG: skip the walk over every frame");
+  app.add_flag("--no-wma", options.noWma, "read no WMA file");
+  app.add_option("FILE", files, "files to read")->required();
+  if (int rc = Parse(app, argc, argv); rc != kExitOk) return rc < 0 ? kExitOk : rc;
+  return RunRead(options, files);
+}
+
+}  // namespace
+}  // namespace audioinfo::cli
+
+int main(int argc, char** argv) { return audioinfo::cli::Main(argc, argv); }
