@@ -48,7 +48,13 @@ bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
 
 const FormatHandlers kNoHandlers{};
 
+std::array<const FormatHandlers*, kAudioFileTypeCount> handlerOverrides{};
+
 }  // namespace
+
+void SetFormatHandlersForTesting(std::int16_t type, const FormatHandlers* handlers) {
+  if (type > FileTypeNone && type < kAudioFileTypeCount) handlerOverrides[static_cast<std::size_t>(type)] = handlers;
+}
 
 AudioFileType FileTypeOfName(const AutomationString& fileName) {
   if (!fileName) return FileTypeNone;
@@ -64,6 +70,9 @@ void DetectFileType(AudioState& state, const AutomationString& fileName) { state
 std::int64_t MeasureFileSize(const Path& path) { return MeasureFileLength(path); }
 
 const FormatHandlers& HandlersFor(std::int16_t type) {
+  if (type > FileTypeNone && type < kAudioFileTypeCount) {
+    if (const FormatHandlers* handlers = handlerOverrides[static_cast<std::size_t>(type)]) return *handlers;
+  }
   switch (type) {
     case FileTypeWav: return WaveFormatHandlers();
     case FileTypeMpeg: return MpegFormatHandlers();

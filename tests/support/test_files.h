@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ std::u16string U16(const std::string& utf8);
 
 // The folder of the bundled samples.
 std::string SamplesDir();
+
+// Runs a function in a child process without root's rights (as nobody when
+// the tests run as root), so permission bits hold; its exit status, or -1.
+// The paths it uses must be reachable by that user.
+int RunUnprivileged(const std::function<int()>& body);
 
 // True when a program is on PATH.
 bool HaveTool(const std::string& program);

@@ -121,32 +121,56 @@ const std::map<std::string, TextSetter>& TextSetters() {
   return setters;
 }
 
-// Applies one NAME=VALUE; false for an unknown name or a bad number.
-bool ApplySetting(AudioInformation2& object, const std::string& assignment) {
-  auto equals = assignment.find('=');
-  if (equals == std::string::npos) return false;
-  std::string name = assignment.substr(0, equals);
-  std::string value = assignment.substr(equals + 1);
-  if (auto it = TextSetters().find(name); it != TextSetters().end()) {
-    (object.*(it->second))(HostString(value));
-    return true;
-  }
+// One --set NAME=VALUE, checked before anything is read.
+struct Setting {
+  std::string name;
+  std::string value;
   long long number = 0;
+};
+
+bool ParseNumber(const std::string& text, long long& number) {
   try {
     std::size_t used = 0;
-    number = std::stoll(value, &used);
-    if (used != value.size()) return false;
+    number = std::stoll(text, &used);
+    return used == text.size();
   } catch (const std::exception&) {
     return false;
   }
-  if (name == "infoYear") return object.put_infoYear(static_cast<std::int32_t>(number)), true;
-  if (name == "infoGenre") return object.put_infoGenre(static_cast<std::int16_t>(number)), true;
-  if (name == "infoTrack") return object.put_infoTrack(static_cast<std::int16_t>(number)), true;
-  return false;
 }
 
-// POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]; texts not given are absent.
-bool ApplyCue(AudioInformation2& object, const std::string& spec) {
+bool IsNumberProperty(const std::string& name) {
+  return name == "infoYear" || name == "infoGenre" || name == "infoTrack";
+}
+
+std::optional<Setting> ParseSetting(const std::string& assignment) {
+  auto equals = assignment.find('=');
+  if (equals == std::string::npos) return std::nullopt;
+  Setting setting{assignment.substr(0, equals), assignment.substr(equals + 1)};
+  if (TextSetters().count(setting.name)) return setting;
+  if (IsNumberProperty(setting.name) && ParseNumber(setting.value, setting.number)) return setting;
+  return std::nullopt;
+}
+
+void ApplySetting(AudioInformation2& object, const Setting& setting) {
+  if (auto it = TextSetters().find(setting.name); it != TextSetters().end()) {
+    (object.*(it->second))(HostString(setting.value));
+  } else if (setting.name == "infoYear") {
+    object.put_infoYear(static_cast<std::int32_t>(setting.number));
+  } else if (setting.name == "infoGenre") {
+    object.put_infoGenre(static_cast<std::int16_t>(setting.number));
+  } else if (setting.name == "infoTrack") {
+    object.put_infoTrack(static_cast<std::int16_t>(setting.number));
+  }
+}
+
+// One --cue POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]; texts not given are absent.
+struct Cue {
+  long long position = 0;
+  long long length = 0;
+  AutomationString label, note, text;
+};
+
+std::optional<Cue> ParseCue(const std::string& spec) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (parts.size() < 4) {
@@ -156,21 +180,14 @@ bool ApplyCue(AudioInformation2& object, const std::string& spec) {
     start = comma + 1;
   }
   parts.push_back(spec.substr(start));
-  long long position = 0, length = 0;
-  try {
-    std::size_t used = 0;
-    position = std::stoll(parts[0], &used);
-    if (used != parts[0].size()) return false;
-    if (parts.size() > 1) {
-      length = std::stoll(parts[1], &used);
-      if (used != parts[1].size()) return false;
-    }
-  } catch (const std::exception&) {
-    return false;
-  }
+  Cue cue;
+  if (!ParseNumber(parts[0], cue.position)) return std::nullopt;
+  if (parts.size() > 1 && !ParseNumber(parts[1], cue.length)) return std::nullopt;
   auto text = [&](std::size_t i) { return i < parts.size() ? HostString(parts[i]) : AutomationString(); };
-  object.InsertCue(static_cast<std::int32_t>(position), static_cast<std::int32_t>(length), text(2), text(3), text(4));
-  return true;
+  cue.label = text(2);
+  cue.note = text(3);
+  cue.text = text(4);
+  return cue;
 }
 
 struct WriteOptions {
@@ -182,6 +199,25 @@ struct WriteOptions {
 };
 
 int RunWrite(const WriteOptions& options) {
+  std::vector<Setting> settings;
+  for (const std::string& assignment : options.settings) {
+    auto setting = ParseSetting(assignment);
+    if (!setting) {
+      fmt::print(stderr, "audioinfo: --set {}: unknown property or bad value\n", assignment);
+      return kExitUsage;
+    }
+    settings.push_back(*setting);
+  }
+  std::vector<Cue> cues;
+  for (const std::string& spec : options.cues) {
+    auto cue = ParseCue(spec);
+    if (!cue) {
+      fmt::print(stderr, "audioinfo: --cue {}: expected POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]\n", spec);
+      return kExitUsage;
+    }
+    cues.push_back(*cue);
+  }
+
   AudioInformation2 object;
   object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
   HRESULT hr = object.GetAudioInformation(HostString(options.file));
@@ -189,20 +225,13 @@ int RunWrite(const WriteOptions& options) {
     ReportFailure(options.file, ErrorMessage(hr));
     return kExitFailure;
   }
-  for (const std::string& assignment : options.settings) {
-    if (!ApplySetting(object, assignment)) {
-      fmt::print(stderr, "audioinfo: --set {}: unknown property or bad value\n", assignment);
-      return kExitUsage;
-    }
-  }
+  for (const Setting& setting : settings) ApplySetting(object, setting);
   if (options.clearCues) {
     while (object.cueCount() > 0) object.DeleteCue();
   }
-  for (const std::string& cue : options.cues) {
-    if (!ApplyCue(object, cue)) {
-      fmt::print(stderr, "audioinfo: --cue {}: expected POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]\n", cue);
-      return kExitUsage;
-    }
+  for (const Cue& cue : cues) {
+    object.InsertCue(static_cast<std::int32_t>(cue.position), static_cast<std::int32_t>(cue.length), cue.label,
+                     cue.note, cue.text);
   }
   hr = object.SetAudioInformation(HostString(options.file));
   if (Failed(hr)) {

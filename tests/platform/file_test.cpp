@@ -1,0 +1,139 @@
+// The file layer: what opens, positioned reads and writes, buffered reads and
+// the replacement of a file by a wholly written new one.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <numeric>
+
+#include "platform/buffered_reader.h"
+#include "platform/file.h"
+#include "support/test_files.h"
+
+namespace audioinfo {
+namespace {
+
+TEST(FileOpen, RefusesWhatIsNotARegularFile) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(File::Open(dir.File("fifo"), File::Access::Read));
+  EXPECT_FALSE(File::Open(dir.path(), File::Access::Read));
+  EXPECT_FALSE(File::Open("/dev/zero", File::Access::Read));
+  EXPECT_FALSE(File::Open(dir.File("missing"), File::Access::Read));
+  EXPECT_FALSE(File::Open("", File::Access::Read));
+  EXPECT_EQ(MeasureFileLength(dir.File("missing")), -1);
+  EXPECT_FALSE(test::Exists(dir.File("missing")));
+}
+
+TEST(FileIo, ReadsShortAtTheEndAndWritesInPlace) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("f"), {1, 2, 3, 4});
+  auto file = File::Open(dir.File("f"), File::Access::ReadWrite);
+  ASSERT_TRUE(file);
+  unsigned char buffer[8] = {};
+  EXPECT_EQ(file->ReadAt(2, buffer, 8), 2);
+  EXPECT_EQ(buffer[0], 3);
+  EXPECT_EQ(file->ReadAt(10, buffer, 8), 0);
+  EXPECT_TRUE(file->WriteAt(1, "\x09", 1));
+  EXPECT_TRUE(file->Truncate(3));
+  EXPECT_EQ(file->Size(), 3);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(test::ReadBytes(dir.File("f")), (test::Bytes{1, 9, 3}));
+}
+
+TEST(FileIo, WriteLimitFailsWritesLikeAFullDisk) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("f"), {});
+  auto file = File::Open(dir.File("f"), File::Access::ReadWrite);
+  SetWriteLimitForTesting(3);
+  EXPECT_TRUE(file->WriteAt(0, "ab", 2));
+  EXPECT_FALSE(file->WriteAt(2, "cd", 2));
+  EXPECT_FALSE(file->WriteAt(4, "e", 1));
+  SetWriteLimitForTesting(-1);
+  EXPECT_TRUE(file->WriteAt(4, "e", 1));
+}
+
+TEST(BufferedReader, ReadsAcrossWindowsAndSeeksBack) {
+  test::TempDir dir;
+  test::Bytes bytes(1000);
+  std::iota(bytes.begin(), bytes.end(), 0);
+  test::WriteBytes(dir.File("f"), bytes);
+  auto file = File::Open(dir.File("f"), File::Access::Read);
+  BufferedReader reader(*file, 64);
+  EXPECT_EQ(reader.Size(), 1000);
+  unsigned char buffer[100];
+  reader.Seek(50);
+  ASSERT_EQ(reader.Read(buffer, 100), 100u);
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(buffer[i], static_cast<unsigned char>(50 + i));
+  EXPECT_EQ(reader.Tell(), 150);
+  reader.Seek(10);
+  ASSERT_EQ(reader.Read(buffer, 4), 4u);
+  EXPECT_EQ(buffer[0], 10);
+  reader.Seek(998);
+  EXPECT_EQ(reader.Read(buffer, 4), 2u);
+  reader.Seek(5000);
+  EXPECT_EQ(reader.Read(buffer, 4), 0u);
+}
+
+TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissions) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("song.mp3"), {1, 2, 3});
+  ::chmod(dir.File("song.mp3").c_str(), 0640);
+  test::WriteBytes(dir.File("song.mp3~"), {7});  // a user's own file
+  {
+    auto replacement = ReplacementFile::CreateBeside(dir.File("song.mp3"));
+    ASSERT_TRUE(replacement);
+    ASSERT_TRUE(replacement->file().WriteAt(0, "\x05\x06", 2));
+    EXPECT_TRUE(replacement->Commit());
+  }
+  EXPECT_EQ(test::ReadBytes(dir.File("song.mp3")), (test::Bytes{5, 6}));
+  struct stat st {};
+  ::stat(dir.File("song.mp3").c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.mp3", "song.mp3~"}));
+  EXPECT_EQ(test::ReadBytes(dir.File("song.mp3~")), (test::Bytes{7}));
+}
+
+TEST(ReplacementFile, WithoutCommitLeavesTheTargetAndRemovesItself) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("song.ogg"), {1, 2, 3});
+  {
+    auto replacement = ReplacementFile::CreateBeside(dir.File("song.ogg"));
+    ASSERT_TRUE(replacement);
+    replacement->file().WriteAt(0, "xx", 2);
+    EXPECT_EQ(dir.Entries().size(), 2u);
+  }
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.ogg"}));
+  EXPECT_EQ(test::ReadBytes(dir.File("song.ogg")), (test::Bytes{1, 2, 3}));
+}
+
+TEST(ReplacementFile, FailsInAnUnwritableFolder) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a"), {1});
+  ::chmod(dir.File("a").c_str(), 0666);
+  ::chmod(dir.path().c_str(), 0555);
+  int status = test::RunUnprivileged([&] { return ReplacementFile::CreateBeside(dir.File("a")) ? 1 : 0; });
+  ::chmod(dir.path().c_str(), 0700);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a"}));
+}
+
+TEST(CopyFileRange, CopiesInTheKernelOrThroughABuffer) {
+  test::TempDir dir;
+  test::Bytes bytes(300000);
+  std::iota(bytes.begin(), bytes.end(), 0);
+  test::WriteBytes(dir.File("from"), bytes);
+  test::WriteBytes(dir.File("to"), {});
+  for (std::int64_t limit : {std::int64_t{-1}, std::int64_t{1} << 40}) {
+    auto from = File::Open(dir.File("from"), File::Access::Read);
+    auto to = File::Open(dir.File("to"), File::Access::ReadWrite);
+    to->Truncate(0);
+    SetWriteLimitForTesting(limit);
+    EXPECT_TRUE(CopyFileRange(*from, 100, *to, 0, 299900));
+    SetWriteLimitForTesting(-1);
+    EXPECT_EQ(test::ReadBytes(dir.File("to")), test::Bytes(bytes.begin() + 100, bytes.end()));
+    EXPECT_FALSE(CopyFileRange(*from, 299000, *to, 0, 5000)) << "the source ends early";
+  }
+}
+
+}  // namespace
+}  // namespace audioinfo

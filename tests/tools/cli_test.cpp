@@ -1,0 +1,120 @@
+// The audioinfo command: output, exit status and the write path.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/riff_builder.h"
+#include "support/test_files.h"
+
+namespace audioinfo {
+namespace {
+
+struct CliRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+CliRun Audioinfo(const std::string& args) {
+  test::TempDir dir;
+  std::string command = std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo " + args + " 2>" + dir.File("err");
+  CliRun run;
+  run.out = test::RunCommand(command, &run.status);
+  auto err = test::ReadBytes(dir.File("err"));
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+TEST(AudioinfoRead, MissingFileGivesTheFileAccessErrorAndStatusOne) {
+  CliRun run = Audioinfo("--json does-not-exist.mp3");
+  EXPECT_EQ(run.status, 1);
+  auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["file"], "does-not-exist.mp3");
+  EXPECT_EQ(json["hresult"], 2147746569u);
+  EXPECT_EQ(json["error"], "File Access error.");
+  EXPECT_EQ(json["Type"], 2);
+  EXPECT_TRUE(json["cues"].is_array());
+  EXPECT_NE(run.err.find("does-not-exist.mp3: File Access error."), std::string::npos) << run.err;
+}
+
+TEST(AudioinfoRead, PrintsOneJsonLinePerFileWithEveryProperty) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.xyz"), test::Bytes(10, 0));
+  test::WriteBytes(dir.File("b.xyz"), test::Bytes(20, 0));
+  CliRun run = Audioinfo("--json " + Quote(dir.File("a.xyz")) + " " + Quote(dir.File("b.xyz")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::vector<nlohmann::json> objects;
+  while (std::getline(lines, line)) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1]["Size"], 20);
+  EXPECT_EQ(objects[0]["hresult"], 0);
+  EXPECT_TRUE(objects[0]["error"].is_null());
+  for (const char* key : {"Type", "Frequency", "Bitrate", "Duration", "Size", "Samples", "Channels",
+                          "BitsPerSample", "FormatTag", "FormatString", "infoAlbum", "infoArtist", "infoComments",
+                          "infoCopyright", "infoGenre", "infoGenreS", "infoTitle", "infoYear", "infoURL",
+                          "infoTrack", "infoEncodedBy", "infoComposer", "infoOriginalArtist", "cues"}) {
+    EXPECT_TRUE(objects[0].contains(key)) << key;
+  }
+}
+
+TEST(AudioinfoRead, TextOutputNamesTheProperties) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.xyz"), test::Bytes(10, 0));
+  CliRun run = Audioinfo(Quote(dir.File("a.xyz")));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Size               10"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("infoGenre          12 (Other)"), std::string::npos) << run.out;
+}
+
+TEST(AudioinfoUsage, BadArgumentsGiveStatusTwo) {
+  for (const char* args : {"", "--tag-version 3 x.mp3", "--no-such-flag x.mp3", "probe", "write",
+                           "write x.wav --cue abc", "genres extra"}) {
+    EXPECT_EQ(Audioinfo(args).status, 2) << args;
+  }
+  EXPECT_EQ(Audioinfo("--help").status, 0);
+}
+
+TEST(AudioinfoProbe, AnswersEveryProbeByName) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.wav"), test::PcmWave(1, 8000, 8, 8));
+  CliRun run = Audioinfo("probe --json " + Quote(dir.File("a.wav")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["IsWAVFile"], true);
+  EXPECT_EQ(json["IsAudioFile"], true);
+  EXPECT_EQ(json["IsMP3File"], false);
+  for (const char* key : {"IsMP2File", "IsMPCFile", "IsAVIFile", "IsWMAFile", "IsOggVorbisFile", "IsInfoSupported"}) {
+    EXPECT_TRUE(json.contains(key)) << key;
+  }
+  EXPECT_EQ(Audioinfo("probe /nonexistent/x.wav").status, 1);
+}
+
+TEST(AudioinfoWrite, ChecksItsChangesAndFailsOnAMissingFile) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.xyz"), test::Bytes(10, 0));
+  std::string file = Quote(dir.File("a.xyz"));
+  EXPECT_EQ(Audioinfo("write " + file + " --set infoTitle=x --set infoYear=1999 --cue 10,2,l,n,t").status, 0);
+  EXPECT_EQ(Audioinfo("write " + file + " --set noSuchProperty=1").status, 2);
+  EXPECT_EQ(Audioinfo("write " + file + " --set infoYear=soon").status, 2);
+  EXPECT_EQ(Audioinfo("write /nonexistent/a.wav --set infoTitle=x").status, 1);
+  EXPECT_EQ(test::ReadBytes(dir.File("a.xyz")), test::Bytes(10, 0)) << "no type: nothing written";
+}
+
+TEST(AudioinfoGenres, ListsTheWholeTable) {
+  CliRun run = Audioinfo("genres");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("0\tBlues\n"), std::string::npos);
+  EXPECT_NE(run.out.find("17\tRock\n"), std::string::npos);
+  EXPECT_NE(run.out.find("147\tSynthPop\n"), std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 148);
+}
+
+}  // namespace
+}  // namespace audioinfo
