@@ -49,7 +49,11 @@ Bytes Sv456Stream(const Sv456Header& header, std::size_t fileSize);
 // An ID3v1 block. Texts are written as given and filled with `pad`; a track
 // above 0 goes into comment byte 29 after a zero byte (ID3v1.1).
 struct Id3v1Fields {
-  std::string title, artist, album, year, comment;
+  std::string title{};
+  std::string artist{};
+  std::string album{};
+  std::string year{};
+  std::string comment{};
   int track = 0;
   std::uint8_t genre = 255;
   char pad = 0;
