@@ -1,6 +1,7 @@
 #include "support/mpc_builder.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace audioinfo::test {
@@ -44,7 +45,9 @@ class BitWriter {
 // leaves after the header; stops when the next frame would not fit.
 void PutFrames(BitWriter& w, std::uint64_t frames, unsigned frameBits, std::size_t fileSize) {
   if (frames == 0) return;
-  const std::uint64_t total = static_cast<std::uint64_t>(fileSize) * 8;
+  // Frames of a given payload without a size take what they need.
+  const std::uint64_t total = fileSize == 0 && frameBits != 0 ? std::numeric_limits<std::uint64_t>::max()
+                                                              : static_cast<std::uint64_t>(fileSize) * 8;
   if (total <= w.BitCount()) return;
   std::uint64_t perFrame = (total - w.BitCount()) / frames;
   std::uint64_t payload = perFrame > 20 ? std::min<std::uint64_t>(perFrame - 20, 0xFFFFF) : 0;
@@ -94,7 +97,9 @@ Bytes Sv456Stream(const Sv456Header& h, std::size_t fileSize) {
   } else {
     w.Put(h.frames, 32);
   }
-  PutFrames(w, h.frames, h.frameBits, fileSize);
+  // Versions 4 and 5 store one frame more than they hold.
+  std::uint64_t stored = h.version < 5 ? (h.frames & 0xFFFF) : h.frames;
+  PutFrames(w, h.version < 6 && stored > 0 ? stored - 1 : stored, h.frameBits, fileSize);
   return w.Finish(fileSize);
 }
 

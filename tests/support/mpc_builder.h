@@ -28,7 +28,7 @@ struct Sv7Header {
 
 struct Sv456Header {
   unsigned version = 6;  // 10-bit field
-  std::uint32_t frames = 0;  // version 4 keeps the low 16 bits
+  std::uint32_t frames = 0;  // as stored: versions 4 and 5 hold one less; version 4 keeps 16 bits
   unsigned headerBitrate = 0;  // 9-bit field
   bool intensityStereo = false;
   bool midSide = false;
@@ -42,7 +42,8 @@ int Sv7Frequency(unsigned frequencyIndex);
 
 // A whole stream of exactly fileSize bytes (at least the header's words):
 // the header, then as many equal frames as the header counts and the size
-// holds, then zero bytes.
+// holds, then zero bytes. With frameBits set, a fileSize of 0 gives all the
+// frames and no more.
 Bytes Sv7Stream(const Sv7Header& header, std::size_t fileSize);
 Bytes Sv456Stream(const Sv456Header& header, std::size_t fileSize);
 

@@ -1,6 +1,5 @@
 #include "formats/mpc/mpc_stream.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -11,7 +10,6 @@ namespace {
 
 constexpr std::size_t kTitleAt = 3, kArtistAt = 33, kAlbumAt = 63, kYearAt = 93, kCommentAt = 97;
 constexpr std::size_t kGenreAt = 127;
-constexpr std::size_t kFieldWidth = 30, kYearWidth = 4;
 constexpr double kSamplesPerFrame = 1152;
 
 template <std::size_t N>

@@ -58,7 +58,8 @@ Id3v1Block BuildMpcTag(const MpcTagFields& tag) {
 
 int WriteMpcTag(File& file, const MpcStreamInfo& info) {
   const std::int64_t length = file.Size();
-  if (length < 0) return -1;
+  // A tag after a header shorter than its 12 bytes would become part of it.
+  if (length < static_cast<std::int64_t>(kMpcHeaderBytes)) return -1;
   const Id3v1Block block = BuildMpcTag(info.tag);
 
   // The new tag goes over the old one, so the file is never without a tag

@@ -18,6 +18,7 @@ Id3v1Block BuildMpcTag(const MpcTagFields& tag);
 
 // Writes the tag over the file's old one, or after its end when it has none.
 // 0 when written, -1 when not; a failed write leaves the audio as it was.
+// A file shorter than the header words gets no tag.
 int WriteMpcTag(File& file, const MpcStreamInfo& info);
 int WriteMpcTag(const Path& path, const MpcStreamInfo& info);
 

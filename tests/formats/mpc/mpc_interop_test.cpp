@@ -47,6 +47,8 @@ struct StreamCase {
   std::size_t fileSize;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
 const StreamCase kSv7Streams[] = {
     {"sv7_44100", true, 7, 0, 2000, 60000},  {"sv7_48000", true, 7, 1, 1500, 50000},
     {"sv7_37800", true, 7, 2, 900, 30000},   {"sv7_32000", true, 7, 3, 700, 25000},

@@ -268,3 +268,24 @@ TEST_F(MpcRead, Probes) {
 
 }  // namespace
 }  // namespace audioinfo::test
+
+namespace audioinfo::test {
+namespace {
+
+TEST(MpcSample, BundledSv7File) {
+  AudioInformation2 object;
+  ASSERT_EQ(object.GetAudioInformation(HostName(SamplesDir() + "/sv7-silence.mpc")), S_OK);
+  EXPECT_EQ(object.Type(), FileTypeMpc);
+  EXPECT_EQ(object.Samples(), 2000 * 2304);
+  EXPECT_EQ(object.Duration(), 52244);
+  EXPECT_EQ(object.Frequency(), 44100);
+  EXPECT_EQ(object.Size(), 7028);
+  EXPECT_EQ(object.FormatString(), u"MPEG Plus SV-7 standard 44,100 kHz; 44100; 1 Kbps; VBR");
+  EXPECT_EQ(object.infoTitle(), u"Silence");
+  EXPECT_EQ(object.infoArtist(), u"AudioInformation2");
+  EXPECT_EQ(object.infoYear(), 2026);
+  EXPECT_EQ(object.infoGenre(), 52);
+}
+
+}  // namespace
+}  // namespace audioinfo::test

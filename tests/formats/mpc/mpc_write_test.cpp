@@ -205,6 +205,17 @@ TEST_F(MpcWrite, RefusedFilesAreNotWritten) {
   }
 }
 
+TEST_F(MpcWrite, AFileShorterThanTheHeaderGetsNoTag) {
+  // Read with the missing bytes as zeros, but a tag would fill them.
+  const Bytes bytes = ByteBuilder().Text("MP+").U8(7).U32LE(5).Build();
+  std::string path = Write(bytes);
+  ASSERT_EQ(object_.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(object_.Type(), FileTypeMpc);
+  object_.put_infoTitle(U16("Title"));
+  Save(path);
+  EXPECT_EQ(ReadBytes(path), bytes);
+}
+
 TEST_F(MpcWrite, ATagInsideTheHeaderIsNotOverwritten) {
   Bytes bytes = ByteBuilder().Text("MP+").U8(7).Text("TAG").Zeros(125).Build();
   std::string path = Write(bytes);
