@@ -1,0 +1,67 @@
+// Musepack streams laid out bit by bit: the "MP+" header of stream version 7
+// and the packed header of versions 4 to 6, followed by frames of silence
+// (each a 20-bit length and that many zero bits), and ID3v1 tags.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/test_files.h"
+
+namespace audioinfo::test {
+
+struct Sv7Header {
+  std::uint32_t frames = 0;
+  std::uint8_t versionByte = 7;
+  unsigned profile = 10;        // 4-bit field; 8 to 12 are thumb to insane
+  unsigned frequencyIndex = 0;  // 0 44100, 1 48000, 2 37800, 3 32000 Hz
+  bool intensityStereo = false;
+  bool midSide = false;
+  unsigned maxBand = 0;  // frames of zero bits decode as silence with band 0 alone
+  unsigned lastFrameSamples = 1152;
+  std::uint8_t encoderVersion = 0;
+  // Bits after each frame's length: 0 spreads the frames over the file
+  // size; 8 makes the smallest frame of silence that decoders take whole
+  // (two 4-bit band resolutions of 0), the rest of the size then being zeros.
+  unsigned frameBits = 0;
+};
+
+struct Sv456Header {
+  unsigned version = 6;  // 10-bit field
+  std::uint32_t frames = 0;  // as stored: versions 4 and 5 hold one less; version 4 keeps 16 bits
+  unsigned headerBitrate = 0;  // 9-bit field
+  bool intensityStereo = false;
+  bool midSide = false;
+  unsigned maxBand = 0;
+  unsigned blockSize = 1;  // 6-bit field
+  unsigned frameBits = 0;  // as for Sv7Header
+};
+
+// The frequency of an index of the version 7 header.
+int Sv7Frequency(unsigned frequencyIndex);
+
+// A whole stream of exactly fileSize bytes (at least the header's words):
+// the header, then as many equal frames as the header counts and the size
+// holds, then zero bytes. With frameBits set, a fileSize of 0 gives all the
+// frames and no more.
+Bytes Sv7Stream(const Sv7Header& header, std::size_t fileSize);
+Bytes Sv456Stream(const Sv456Header& header, std::size_t fileSize);
+
+// An ID3v1 block. Texts are written as given and filled with `pad`; a track
+// above 0 goes into comment byte 29 after a zero byte (ID3v1.1).
+struct Id3v1Fields {
+  std::string title{};
+  std::string artist{};
+  std::string album{};
+  std::string year{};
+  std::string comment{};
+  int track = 0;
+  std::uint8_t genre = 255;
+  char pad = 0;
+};
+Bytes Id3v1Bytes(const Id3v1Fields& fields);
+
+// a followed by b.
+Bytes Concat(Bytes a, const Bytes& b);
+
+}  // namespace audioinfo::test
