@@ -56,8 +56,8 @@ class ByteCursor {
     const std::uint8_t* p = Take(8);
     return p ? LoadU64(p) : 0;
   }
-  Guid ReadGuid() {
-    Guid g;
+  AsfGuid ReadAsfGuid() {
+    AsfGuid g;
     if (const std::uint8_t* p = Take(16)) std::memcpy(g.bytes.data(), p, 16);
     return g;
   }
@@ -85,7 +85,7 @@ class ByteWriter {
   ByteWriter& U64(std::uint64_t v) {
     return U32(static_cast<std::uint32_t>(v)).U32(static_cast<std::uint32_t>(v >> 32));
   }
-  ByteWriter& WriteGuid(const Guid& g) { return Raw(g.bytes.data(), g.bytes.size()); }
+  ByteWriter& WriteAsfGuid(const AsfGuid& g) { return Raw(g.bytes.data(), g.bytes.size()); }
   ByteWriter& Raw(const std::uint8_t* p, std::size_t n) {
     bytes_.insert(bytes_.end(), p, p + n);
     return *this;

@@ -59,7 +59,7 @@ void ReadFileProperties(AsfHeader& header, const AsfObject& object) {
 void ReadStreamProperties(AsfHeader& header, std::size_t at, std::size_t size) {
   ByteCursor c(header.bytes.data() + at, size);
   c.Skip(kAsfObjectHeaderSize);
-  Guid type = c.ReadGuid();
+  AsfGuid type = c.ReadAsfGuid();
   c.Skip(16 + 8);  // error correction type, time offset
   std::uint32_t typeSpecificLength = c.U32();
   std::uint32_t errorCorrectionLength = c.U32();
@@ -329,7 +329,7 @@ std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAt
 AsfHeader ParseAsfHeader(std::vector<std::uint8_t> bytes, std::int64_t fileLength) {
   try {
     if (bytes.size() < kAsfHeaderObjectFixedSize) return Failed(AsfErrNotAsf);
-    Guid id;
+    AsfGuid id;
     std::memcpy(id.bytes.data(), bytes.data(), 16);
     if (id != kAsfHeaderObject) return Failed(AsfErrNotAsf);
     std::uint64_t size = LoadU64(bytes.data() + 16);
@@ -361,7 +361,7 @@ AsfHeader ReadAsfHeader(const File& file) {
     if (got < 0) return Failed(AsfErrFileAccess);
     std::vector<std::uint8_t> bytes(start, start + got);
     if (got == static_cast<std::int64_t>(sizeof start)) {
-      Guid id;
+      AsfGuid id;
       std::memcpy(id.bytes.data(), start, 16);
       std::uint64_t size = LoadU64(start + 16);
       // Only a header that the file holds and the cap allows is read in.

@@ -45,7 +45,7 @@ enum AsfValueType : std::uint16_t {
 
 // An object inside the header bytes (offsets from the start of the header).
 struct AsfObject {
-  Guid id;
+  AsfGuid id;
   std::size_t offset = 0;
   std::size_t size = 0;
 };

@@ -23,9 +23,9 @@ void WriteStored(ByteWriter& w, std::u16string_view text) {
 }
 
 // Starts an object; FinishObject patches its size.
-std::size_t BeginObject(ByteWriter& w, const Guid& id) {
+std::size_t BeginObject(ByteWriter& w, const AsfGuid& id) {
   std::size_t at = w.size();
-  w.WriteGuid(id).U64(0);
+  w.WriteAsfGuid(id).U64(0);
   return at;
 }
 void FinishObject(ByteWriter& w, std::size_t at) { w.PatchU64(at + 16, w.size() - at); }
@@ -202,7 +202,7 @@ std::vector<std::uint8_t> BuildMarkerObject(const AsfHeader& header, const std::
   std::size_t at = BeginObject(w, kAsfMarkerObject);
   std::uint16_t reserved = 0;
   std::vector<std::uint8_t> name;  // the object's own name, kept
-  Guid reservedGuid = kAsfMarkerReserved;
+  AsfGuid reservedGuid = kAsfMarkerReserved;
   if (header.haveMarkerObject) {
     const std::uint8_t* p = header.bytes.data() + header.markerObjectOffset + kAsfObjectHeaderSize;
     std::memcpy(reservedGuid.bytes.data(), p, 16);
@@ -211,7 +211,7 @@ std::vector<std::uint8_t> BuildMarkerObject(const AsfHeader& header, const std::
     name.assign(p + 24, p + 24 + nameLength);
   }
   std::size_t count = std::min(markers.size(), kAsfMaxMarkers);
-  w.WriteGuid(reservedGuid).U32(static_cast<std::uint32_t>(count)).U16(reserved);
+  w.WriteAsfGuid(reservedGuid).U32(static_cast<std::uint32_t>(count)).U16(reserved);
   w.U16(static_cast<std::uint16_t>(name.size())).Raw(name);
   std::uint64_t prerollTime = header.fileProperties ? header.fileProperties->prerollTicks() : 0;
   for (std::size_t i = 0; i < count; ++i) {
@@ -251,7 +251,7 @@ std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits
                                 MetadataHasEditedName(header.metadataLibrary, edits));
 
   ByteWriter w;
-  w.WriteGuid(kAsfHeaderObject).U64(0).U32(0).U8(header.bytes[28]).U8(header.bytes[29]);
+  w.WriteAsfGuid(kAsfHeaderObject).U64(0).U32(0).U8(header.bytes[28]).U8(header.bytes[29]);
   std::uint32_t count = 0;
   std::optional<std::size_t> filePropertiesAt;
   bool contentDone = false, extendedDone = false, markersDone = false, extensionDone = false;

@@ -24,7 +24,7 @@ namespace g = test::asf_guid;
 
 AsfHeader Parse(const Bytes& file) { return ParseAsfHeader(file, static_cast<std::int64_t>(file.size())); }
 
-Bytes ObjectBytes(const AsfHeader& h, const Guid& id) {
+Bytes ObjectBytes(const AsfHeader& h, const AsfGuid& id) {
   for (const AsfObject& o : h.children) {
     if (o.id == id) return Bytes(h.bytes.begin() + static_cast<std::ptrdiff_t>(o.offset),
                                  h.bytes.begin() + static_cast<std::ptrdiff_t>(o.offset + o.size));
@@ -32,13 +32,13 @@ Bytes ObjectBytes(const AsfHeader& h, const Guid& id) {
   return {};
 }
 
-std::size_t CountOf(const AsfHeader& h, const Guid& id) {
+std::size_t CountOf(const AsfHeader& h, const AsfGuid& id) {
   return static_cast<std::size_t>(std::count_if(h.children.begin(), h.children.end(), [&](auto& o) { return o.id == id; }));
 }
 
-Guid IdOf(const char* text) {
+AsfGuid IdOf(const char* text) {
   Bytes b = test::GuidBytes(text);
-  Guid id;
+  AsfGuid id;
   std::copy(b.begin(), b.end(), id.bytes.begin());
   return id;
 }
@@ -145,7 +145,7 @@ TEST(AsfSave, WritesTheNewTextsAndMarkersAndKeepsTheRest) {
   AsfHeader old = Parse(f.before), now = Parse(after);
   ASSERT_EQ(now.error, AsfOk);
   // Objects the edit does not concern stay byte for byte.
-  for (const Guid& id : {kAsfStreamPropertiesObject, kAsfCodecListObject, kAsfPaddingObject, IdOf(g::kUnknownObject)}) {
+  for (const AsfGuid& id : {kAsfStreamPropertiesObject, kAsfCodecListObject, kAsfPaddingObject, IdOf(g::kUnknownObject)}) {
     EXPECT_EQ(ObjectBytes(now, id), ObjectBytes(old, id));
   }
   // The header's count and size, and the file size in File Properties.
@@ -182,7 +182,7 @@ TEST(AsfSave, ChangesOnlyWhatWasPut) {
   f.Save();
   AsfHeader old = Parse(f.before), now = Parse(f.after());
   ASSERT_EQ(now.error, AsfOk);
-  for (const Guid& id : {kAsfContentDescriptionObject, kAsfMarkerObject, kAsfHeaderExtensionObject}) {
+  for (const AsfGuid& id : {kAsfContentDescriptionObject, kAsfMarkerObject, kAsfHeaderExtensionObject}) {
     EXPECT_EQ(ObjectBytes(now, id), ObjectBytes(old, id));
   }
   WmaTagEditorInitial check;
