@@ -207,8 +207,8 @@ void ReadMarkers(AsfHeader& header, const AsfObject& object) {
   std::uint16_t nameLength = c.U16();
   c.Skip(nameLength);
   Require(c.ok() && count <= kAsfMaxMarkers);
-  // Every entry takes at least 34 bytes: a count beyond the object is false.
-  Require(count <= c.left() / 34);
+  // Every entry takes at least 30 bytes: a count beyond the object is false.
+  Require(count <= c.left() / 30);
   std::vector<AsfMarker> markers;
   markers.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {

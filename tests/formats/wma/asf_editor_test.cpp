@@ -364,5 +364,18 @@ TEST(AsfEditor, ThousandsOfMarkersAndDescriptorsAreRead) {
   EXPECT_EQ(o.editor.GetMarkerTime(), 2999);
 }
 
+TEST(AsfEditor, MarkersWithoutNames) {
+  // Entries of 30 bytes with no description at all, as some writers make them.
+  test::ByteBuilder mk;
+  mk.Bytes(test::GuidBytes(g::kMarkerReserved)).U32LE(100).U16LE(0).U16LE(0);
+  for (int i = 0; i < 100; ++i) mk.U64LE(0).U64LE(5000000 + std::uint64_t(i) * 10000000).U16LE(12).U32LE(0).U32LE(0).U32LE(0);
+  Opened o(test::SimpleWma({test::AsfObject(g::kMarker, mk.Build())}));
+  EXPECT_EQ(o.editor.GetErrorCode(), 0);
+  ASSERT_EQ(o.editor.GetMarkerCount(), 100);
+  o.editor.SelectMarker(100);
+  EXPECT_EQ(o.editor.GetMarkerTime(), 99);
+  EXPECT_EQ(o.editor.GetMarkerName(), u"");
+}
+
 }  // namespace
 }  // namespace audioinfo
