@@ -21,7 +21,7 @@ std::uint8_t HexByteAt(std::string_view s, std::size_t at) {
 
 void Append(Bytes& to, const Bytes& from) { to.insert(to.end(), from.begin(), from.end()); }
 
-Bytes Attribute(const AsfAttributeSpec& a) {
+Bytes Attribute(const AsfAttributeValue& a) {
   Bytes name = Utf16(a.name);
   ByteBuilder b;
   b.U16LE(static_cast<std::uint16_t>(name.size())).Bytes(name).U16LE(a.type);
@@ -62,7 +62,7 @@ Bytes AsfHeaderObject(const std::vector<Bytes>& children) {
   return AsfObject(asf_guid::kHeader, payload.Build());
 }
 
-Bytes AsfFileProperties(const AsfFilePropertiesSpec& s) {
+Bytes AsfFileProperties(const AsfFilePropertiesOptions& s) {
   ByteBuilder b;
   b.Bytes(GuidBytes("11111111-2222-3333-4444-555555555555"));
   b.U64LE(s.fileSize).U64LE(0x01D0000000000000ull).U64LE(s.dataPackets);
@@ -71,7 +71,7 @@ Bytes AsfFileProperties(const AsfFilePropertiesSpec& s) {
   return AsfObject(asf_guid::kFileProperties, b.Build());
 }
 
-Bytes AsfStreamProperties(const AsfAudioSpec& s) {
+Bytes AsfStreamProperties(const AsfAudioStreamOptions& s) {
   ByteBuilder wave;
   wave.U16LE(s.formatTag).U16LE(s.channels).U32LE(s.rate).U32LE(s.bytesPerSecond);
   wave.U16LE(s.blockAlign).U16LE(s.bits).U16LE(10).Zeros(10);
@@ -93,26 +93,26 @@ Bytes AsfContentDescription(std::u16string_view title, std::u16string_view autho
   return AsfObject(asf_guid::kContentDescription, lengths.Bytes(texts.Build()).Build());
 }
 
-AsfAttributeSpec TextAttribute(std::u16string name, std::u16string_view value) {
+AsfAttributeValue TextAttribute(std::u16string name, std::u16string_view value) {
   return {std::move(name), 0, Utf16(value)};
 }
 
-AsfAttributeSpec DwordAttribute(std::u16string name, std::uint32_t value) {
+AsfAttributeValue DwordAttribute(std::u16string name, std::uint32_t value) {
   return {std::move(name), 3, ByteBuilder().U32LE(value).Build()};
 }
 
-AsfAttributeSpec WordAttribute(std::u16string name, std::uint16_t value) {
+AsfAttributeValue WordAttribute(std::u16string name, std::uint16_t value) {
   return {std::move(name), 5, ByteBuilder().U16LE(value).Build()};
 }
 
-Bytes AsfExtendedContentDescription(const std::vector<AsfAttributeSpec>& descriptors) {
+Bytes AsfExtendedContentDescription(const std::vector<AsfAttributeValue>& descriptors) {
   ByteBuilder b;
   b.U16LE(static_cast<std::uint16_t>(descriptors.size()));
   for (const auto& d : descriptors) b.Bytes(Attribute(d));
   return AsfObject(asf_guid::kExtendedContentDescription, b.Build());
 }
 
-Bytes AsfMetadataObject(const std::vector<AsfAttributeSpec>& records, bool library) {
+Bytes AsfMetadataObject(const std::vector<AsfAttributeValue>& records, bool library) {
   ByteBuilder b;
   b.U16LE(static_cast<std::uint16_t>(records.size()));
   for (const auto& r : records) {
@@ -131,7 +131,7 @@ Bytes AsfHeaderExtension(const std::vector<Bytes>& children) {
   return AsfObject(asf_guid::kHeaderExtension, b.Build());
 }
 
-Bytes AsfMarkerObject(const std::vector<AsfMarkerSpec>& markers) {
+Bytes AsfMarkerObject(const std::vector<AsfMarkerEntry>& markers) {
   ByteBuilder b;
   b.Bytes(GuidBytes(asf_guid::kMarkerReserved)).U32LE(static_cast<std::uint32_t>(markers.size())).U16LE(0).U16LE(0);
   for (const auto& m : markers) {
@@ -177,8 +177,8 @@ Bytes AsfFile(const std::vector<Bytes>& headerChildren, const Bytes& data, const
   return file;
 }
 
-Bytes SimpleWma(const std::vector<Bytes>& extraChildren, const AsfAudioSpec& audio) {
-  AsfFilePropertiesSpec fp;
+Bytes SimpleWma(const std::vector<Bytes>& extraChildren, const AsfAudioStreamOptions& audio) {
+  AsfFilePropertiesOptions fp;
   fp.playDuration = 35000000;
   fp.preroll = 500;
   fp.dataPackets = 4;

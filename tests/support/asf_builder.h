@@ -47,7 +47,7 @@ Bytes Utf16(std::u16string_view text, bool terminated = true);
 // The Header Object: size, child count, the two reserved bytes and the children.
 Bytes AsfHeaderObject(const std::vector<Bytes>& children);
 
-struct AsfFilePropertiesSpec {
+struct AsfFilePropertiesOptions {
   std::uint64_t fileSize = 0;       // AsfFile fills it in
   std::uint64_t dataPackets = 4;
   std::uint64_t playDuration = 0;   // 100 ns, preroll included
@@ -56,9 +56,9 @@ struct AsfFilePropertiesSpec {
   std::uint32_t packetSize = 256;
   std::uint32_t maxBitrate = 0;
 };
-Bytes AsfFileProperties(const AsfFilePropertiesSpec& spec);
+Bytes AsfFileProperties(const AsfFilePropertiesOptions& options);
 
-struct AsfAudioSpec {
+struct AsfAudioStreamOptions {
   std::uint16_t formatTag = 0x0161;
   std::uint16_t channels = 2;
   std::uint32_t rate = 44100;
@@ -68,32 +68,32 @@ struct AsfAudioSpec {
   std::uint16_t streamNumber = 1;
   std::string_view streamType = asf_guid::kAudioMedia;
 };
-Bytes AsfStreamProperties(const AsfAudioSpec& spec);
+Bytes AsfStreamProperties(const AsfAudioStreamOptions& options);
 
 Bytes AsfContentDescription(std::u16string_view title, std::u16string_view author, std::u16string_view copyright,
                             std::u16string_view description, std::u16string_view rating = u"");
 
-struct AsfAttributeSpec {
+struct AsfAttributeValue {
   std::u16string name;
   std::uint16_t type = 0;
   Bytes value;
   std::uint16_t stream = 0;  // Metadata and Metadata Library records
 };
-AsfAttributeSpec TextAttribute(std::u16string name, std::u16string_view value);
-AsfAttributeSpec DwordAttribute(std::u16string name, std::uint32_t value);
-AsfAttributeSpec WordAttribute(std::u16string name, std::uint16_t value);
-Bytes AsfExtendedContentDescription(const std::vector<AsfAttributeSpec>& descriptors);
+AsfAttributeValue TextAttribute(std::u16string name, std::u16string_view value);
+AsfAttributeValue DwordAttribute(std::u16string name, std::uint32_t value);
+AsfAttributeValue WordAttribute(std::u16string name, std::uint16_t value);
+Bytes AsfExtendedContentDescription(const std::vector<AsfAttributeValue>& descriptors);
 // A Metadata Object, or a Metadata Library Object when library.
-Bytes AsfMetadataObject(const std::vector<AsfAttributeSpec>& records, bool library = false);
+Bytes AsfMetadataObject(const std::vector<AsfAttributeValue>& records, bool library = false);
 Bytes AsfHeaderExtension(const std::vector<Bytes>& children);
 
-struct AsfMarkerSpec {
+struct AsfMarkerEntry {
   std::uint64_t presentationTime = 0;  // 100 ns, preroll included
   std::u16string name;
   std::uint64_t offset = 0;
   std::uint32_t sendTime = 0;
 };
-Bytes AsfMarkerObject(const std::vector<AsfMarkerSpec>& markers);
+Bytes AsfMarkerObject(const std::vector<AsfMarkerEntry>& markers);
 
 // A Codec List with one audio entry.
 Bytes AsfCodecList(std::u16string_view name, std::u16string_view description, std::uint16_t formatTag);
@@ -107,6 +107,6 @@ Bytes AsfFile(const std::vector<Bytes>& headerChildren, const Bytes& data, const
 
 // A small sound WMA file: File Properties (3.5 s play time with a 500 ms
 // preroll), an audio stream, and the extra children given.
-Bytes SimpleWma(const std::vector<Bytes>& extraChildren = {}, const AsfAudioSpec& audio = {});
+Bytes SimpleWma(const std::vector<Bytes>& extraChildren = {}, const AsfAudioStreamOptions& audio = {});
 
 }  // namespace audioinfo::test

@@ -14,7 +14,7 @@
 namespace audioinfo {
 namespace {
 
-using test::AsfAttributeSpec;
+using test::AsfAttributeValue;
 using test::Bytes;
 using test::TempDir;
 namespace g = test::asf_guid;
@@ -33,7 +33,7 @@ struct Opened {
 };
 
 TEST(AsfEditor, ReadsTechnicalValues) {
-  test::AsfAudioSpec audio;
+  test::AsfAudioStreamOptions audio;
   audio.channels = 1;
   audio.rate = 22050;
   audio.bytesPerSecond = 4000;
@@ -64,11 +64,11 @@ TEST(AsfEditor, AudioStreamInsideHeaderExtension) {
   // An Extended Stream Properties Object carrying the Stream Properties Object.
   test::ByteBuilder esp;
   esp.Zeros(8 + 8 + 4 * 8).U16LE(1).U16LE(0).U64LE(0).U16LE(0).U16LE(0);
-  test::AsfAudioSpec audio;
+  test::AsfAudioStreamOptions audio;
   audio.rate = 48000;
   esp.Bytes(test::AsfStreamProperties(audio));
   Bytes ext = test::AsfHeaderExtension({test::AsfObject(g::kExtendedStreamProperties, esp.Build())});
-  test::AsfFilePropertiesSpec fp;
+  test::AsfFilePropertiesOptions fp;
   fp.playDuration = 20000000;
   Opened o(test::AsfFile({test::AsfFileProperties(fp), ext}, test::AsfDataObject(1, 64)));
   EXPECT_EQ(o.editor.GetErrorCode(), 0);
@@ -108,7 +108,7 @@ TEST(AsfEditor, ReadsTheTwelveTexts) {
 
 struct TrackCase {
   const char* what;
-  AsfAttributeSpec attribute;
+  AsfAttributeValue attribute;
   std::u16string expected;
 };
 
@@ -272,7 +272,7 @@ std::vector<BadCase> BadCases() {
   cases.push_back({"truncated header", truncated, AsfErrMalformed});
   cases.push_back({"no audio stream",
                    test::AsfFile({test::AsfFileProperties({})}, test::AsfDataObject(1, 32)), AsfErrNoAudioStream});
-  test::AsfAudioSpec video;
+  test::AsfAudioStreamOptions video;
   video.streamType = g::kVideoMedia;
   cases.push_back({"video stream only", test::SimpleWma({}, video), AsfErrNoAudioStream});
   {
@@ -353,9 +353,9 @@ TEST(AsfEditor, DamagedHeadersReportAnError) {
 }
 
 TEST(AsfEditor, ThousandsOfMarkersAndDescriptorsAreRead) {
-  std::vector<test::AsfMarkerSpec> markers;
+  std::vector<test::AsfMarkerEntry> markers;
   for (int i = 0; i < 3000; ++i) markers.push_back({5000000 + std::uint64_t(i) * 10000000, u"m"});
-  std::vector<AsfAttributeSpec> descriptors;
+  std::vector<AsfAttributeValue> descriptors;
   for (int i = 0; i < 3000; ++i) descriptors.push_back(test::TextAttribute(u"X" + std::u16string(1, char16_t(u'a' + i % 26)), u"v"));
   Opened o(test::SimpleWma({test::AsfMarkerObject(markers), test::AsfExtendedContentDescription(descriptors)}));
   EXPECT_EQ(o.editor.GetErrorCode(), 0);

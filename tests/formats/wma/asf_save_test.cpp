@@ -56,7 +56,7 @@ std::size_t Occurrences(const std::vector<AsfAttribute>& list, std::u16string_vi
 
 // A file with every kind of object the writer keeps or rebuilds, and an index after the data.
 Bytes RichFile() {
-  test::AsfFilePropertiesSpec fp;
+  test::AsfFilePropertiesOptions fp;
   fp.playDuration = 35000000;
   fp.preroll = 500;
   return test::AsfFile(

@@ -219,7 +219,7 @@ TEST(WmaObject, YearZeroIsWrittenAsText) {
 TEST(WmaObject, CuesWithoutFrequencyBecomeMarkersAtZero) {
   TempDir dir;
   std::string path = dir.File("x.wma");
-  test::AsfAudioSpec audio;
+  test::AsfAudioStreamOptions audio;
   audio.rate = 0;
   test::WriteBytes(path, test::SimpleWma({}, audio));
   AudioInformation2 o;
@@ -250,7 +250,7 @@ TEST(WmaObject, IsWmaFile) {
   std::string wma = dir.File("x.dat"), text = dir.File("t.wma"), noAudio = dir.File("v.wma");
   test::WriteBytes(wma, TaggedWma());
   test::WriteBytes(text, test::ByteBuilder().Text("hello").Build());
-  test::AsfAudioSpec video;
+  test::AsfAudioStreamOptions video;
   video.streamType = test::asf_guid::kVideoMedia;
   test::WriteBytes(noAudio, test::SimpleWma({}, video));
   AudioInformation2 o;
