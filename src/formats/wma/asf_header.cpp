@@ -119,7 +119,10 @@ void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) 
     a.name = DecodeUtf16(name, nameLength);
     descriptors.push_back(std::move(a));
   }
-  if (header.haveExtendedContentDescription) return;
+  if (header.haveExtendedContentDescription) {
+    header.laterDescriptors.insert(header.laterDescriptors.end(), descriptors.begin(), descriptors.end());
+    return;
+  }
   header.haveExtendedContentDescription = true;
   header.descriptors = std::move(descriptors);
 }

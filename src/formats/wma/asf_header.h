@@ -118,6 +118,9 @@ struct AsfHeader {
 
   bool haveExtendedContentDescription = false;
   std::vector<AsfAttribute> descriptors;
+  // Descriptors of further Extended Content Description Objects: not read
+  // for texts, but kept apart on save.
+  std::vector<AsfAttribute> laterDescriptors;
 
   std::optional<AsfHeaderExtension> extension;
   std::vector<AsfAttribute> metadata;         // Metadata Object records

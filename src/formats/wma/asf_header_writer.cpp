@@ -132,10 +132,11 @@ bool MetadataHasEditedName(const std::vector<AsfAttribute>& records, const AsfEd
                      [&](const AsfAttribute& a) { return EditedFieldOf(edits, a.name) >= 0; });
 }
 
-// A Metadata or Metadata Library Object without the records of edited texts,
-// so that no older copy of a value outlives the new one.
-void WriteMetadataWithout(ByteWriter& w, const AsfHeader& header, const AsfObject& object,
-                          const std::vector<AsfAttribute>& records, const AsfEdits& edits) {
+// An object of counted records (Metadata, Metadata Library, a further
+// Extended Content Description) without the records of edited texts, so that
+// no older copy of a value outlives the new one.
+void WriteRecordsWithout(ByteWriter& w, const AsfHeader& header, const AsfObject& object,
+                         const std::vector<AsfAttribute>& records, const AsfEdits& edits) {
   std::size_t at = BeginObject(w, object.id);
   std::size_t countAt = w.size();
   w.U16(0);
@@ -162,9 +163,9 @@ void WriteHeaderExtension(ByteWriter& w, const AsfHeader& header, const AsfEdits
   std::size_t dataStart = w.size();
   for (const AsfObject& child : ext.children) {
     if (child.id == kAsfMetadataObject && MetadataHasEditedName(header.metadata, edits)) {
-      WriteMetadataWithout(w, header, child, header.metadata, edits);
+      WriteRecordsWithout(w, header, child, header.metadata, edits);
     } else if (child.id == kAsfMetadataLibraryObject && MetadataHasEditedName(header.metadataLibrary, edits)) {
-      WriteMetadataWithout(w, header, child, header.metadataLibrary, edits);
+      WriteRecordsWithout(w, header, child, header.metadataLibrary, edits);
     } else {
       w.Raw(header.bytes.data() + child.offset, child.size);
     }
@@ -262,7 +263,12 @@ std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits
       contentDone = true;
       w.Raw(BuildContentDescription(header, edits));
     } else if (child.id == kAsfExtendedContentDescriptionObject && textsEdited) {
-      if (extendedDone) continue;
+      if (extendedDone) {
+        // A further copy keeps what it holds but the old values of edited texts.
+        WriteRecordsWithout(w, header, child, header.laterDescriptors, edits);
+        ++count;
+        continue;
+      }
       extendedDone = true;
       auto bytes = BuildExtendedContentDescription(header, edits);
       if (bytes.empty()) continue;

@@ -212,6 +212,30 @@ TEST(AsfSave, SavingTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(Find(now.descriptors, u"WM/TrackNumber")->type, AsfUnicode);
 }
 
+TEST(AsfSave, FurtherCopiesOfTheTextObjects) {
+  // A second Content Description goes (its texts would hide the new ones); a
+  // second Extended Content Description keeps all but the edited names.
+  SavedFile f(test::SimpleWma({
+      test::AsfContentDescription(u"First", u"", u"", u""),
+      test::AsfExtendedContentDescription({test::TextAttribute(u"WM/AlbumTitle", u"First album")}),
+      test::AsfContentDescription(u"Second", u"", u"", u""),
+      test::AsfExtendedContentDescription({test::TextAttribute(u"WM/AlbumTitle", u"Second album"),
+                                           test::TextAttribute(u"Other", u"kept")}),
+  }));
+  f.editor.PutTitle(u"New");
+  f.editor.PutAlbum(u"New album");
+  f.Save();
+  AsfHeader now = Parse(f.after());
+  ASSERT_EQ(now.error, AsfOk);
+  EXPECT_EQ(CountOf(now, kAsfContentDescriptionObject), 1u);
+  EXPECT_EQ(CountOf(now, kAsfExtendedContentDescriptionObject), 2u);
+  EXPECT_EQ(now.content[AsfTitle], u"New");
+  EXPECT_EQ(Occurrences(now.descriptors, u"WM/AlbumTitle"), 1u);
+  EXPECT_EQ(Occurrences(now.laterDescriptors, u"WM/AlbumTitle"), 0u);
+  EXPECT_EQ(Occurrences(now.laterDescriptors, u"Other"), 1u);
+  EXPECT_EQ(LoadU32(now.bytes.data() + 24), now.children.size());
+}
+
 TEST(AsfSave, EmptyTextsRemoveTheirValues) {
   SavedFile f(RichFile());
   f.editor.PutAlbum(u"");
