@@ -1,15 +1,148 @@
+// WMA files through the tag editor: the reader, the writer, the two content
+// checks and the factory of the editor classes.
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+
 #include "audioinfo/wma_tag_editor.h"
 #include "core/format_handlers.h"
+#include "formats/wma/asf_tag_editor.h"
+#include "formats/wma/wma_format.h"
+#include "platform/text.h"
 
 namespace audioinfo {
+namespace {
 
-// No ASF editor yet: creation fails, so no editor is held.
-std::unique_ptr<WmaTagEditor> CreateDefaultWmaTagEditor(WmaTagEditorClass) { return nullptr; }
+std::int32_t LeadingNumber(const AutomationString& text) { return ParseLeadingInteger(ToAnsi(text)); }
 
-bool CheckWmaFile(AudioState&, const Path&) { return false; }
+AutomationString Decimal(std::int32_t value) {
+  std::string digits = std::to_string(value);
+  return std::u16string(digits.begin(), digits.end());
+}
+
+// The editor's name for a file: the path as the host would have spelled it.
+AutomationString EditorName(const Path& path) { return Utf8ToUtf16(path); }
+
+int ProbeWma(AudioState& state, const Path& path) {
+  WmaTagEditor* editor = state.wmaTagEditor.get();
+  if (!editor) return 0;
+  editor->Open(EditorName(path));
+  return editor->GetErrorCode() == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<WmaTagEditor> CreateDefaultWmaTagEditor(WmaTagEditorClass editorClass) {
+  if (editorClass == WmaTagEditorClass::OnEnable) return std::make_unique<WmaTagEditorOnEnable>();
+  return std::make_unique<WmaTagEditorInitial>();
+}
+
+void ReadWmaFile(AudioState& state, const Path& path) {
+  WmaTagEditor* editor = state.wmaTagEditor.get();
+  if (!editor) return;
+  try {
+    editor->Open(EditorName(path));
+
+    state.infoAlbum = editor->GetAlbum();
+    state.infoArtist = editor->GetArtist();
+    state.infoComments = editor->GetComments();
+    state.infoCopyright = editor->GetCopyright();
+    state.infoGenreS = editor->GetGenre();
+    state.infoTitle = editor->GetTitle();
+    state.infoURL = editor->GetURL();
+    state.infoEncodedBy = editor->GetEncodedBy();
+    state.infoComposer = editor->GetComposer();
+    state.infoOriginalArtist = editor->GetOriginalArtist();
+
+    state.infoYear = LeadingNumber(editor->GetYear());
+    state.infoTrack = static_cast<std::int16_t>(LeadingNumber(editor->GetTrack()));
+
+    state.SetFormatString(ToAnsi(editor->GetFormatText()));
+
+    state.Frequency = editor->GetFrequency();
+    state.Channels = editor->GetChannels();
+    state.Size = editor->GetSize();
+    state.BitsPerSample = editor->GetBitsPerSample();
+    state.Samples = editor->GetSamples();
+    state.Duration = editor->GetDuration();
+    state.Bitrate = editor->GetBitrate();
+
+    std::int32_t count = editor->GetMarkerCount();
+    for (std::int32_t i = 1; i <= count; ++i) {
+      editor->SelectMarker(i);
+      std::int32_t seconds = editor->GetMarkerTime();
+      CuePoint cue;
+      cue.position = MarkerPosition(state.Frequency, seconds);
+      cue.label = editor->GetMarkerName();
+      cue.note = std::u16string();
+      cue.text = std::u16string();
+      state.cues.InsertCueSorted(std::move(cue));
+    }
+  } catch (const std::bad_alloc&) {
+    // What was read stays; the object reports nothing for a read.
+  }
+}
+
+void WriteWmaFile(AudioState& state, const Path& path) {
+  WmaTagEditor* editor = state.wmaTagEditor.get();
+  if (!editor) return;
+  try {
+    editor->PutAlbum(state.infoAlbum);
+    editor->PutArtist(state.infoArtist);
+    editor->PutComments(state.infoComments);
+    editor->PutCopyright(state.infoCopyright);
+    editor->PutGenre(state.infoGenreS);
+    editor->PutTitle(state.infoTitle);
+    editor->PutURL(state.infoURL);
+    editor->PutEncodedBy(state.infoEncodedBy);
+    editor->PutComposer(state.infoComposer);
+    editor->PutOriginalArtist(state.infoOriginalArtist);
+
+    editor->PutYear(Decimal(state.infoYear));
+    editor->PutTrack(Decimal(state.infoTrack));
+
+    std::int32_t count = editor->GetMarkerCount();
+    for (std::int32_t i = 0; i < count; ++i) editor->RemoveMarker();
+
+    for (std::int32_t n = 1; n <= state.cues.cueCount(); ++n) {
+      state.cues.SelectCue(n);
+      const CuePoint* cue = state.cues.current();
+      editor->AddMarker(cue->label, MarkerSeconds(cue->position, state.Frequency));
+    }
+
+    editor->Save(EditorName(path));
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+std::uint32_t MarkerPosition(std::int32_t frequency, std::int32_t seconds) {
+  // Frequency × seconds; a product past the 32-bit range stays at its limit.
+  std::int64_t product = std::int64_t{frequency} * seconds;
+  if (product < 0) return 0;
+  if (product > std::int64_t{UINT32_MAX}) return UINT32_MAX;
+  return static_cast<std::uint32_t>(product);
+}
+
+std::int32_t MarkerSeconds(std::uint32_t position, std::int32_t frequency) {
+  // Without a frequency there is no time to give: the marker goes at 0.
+  if (frequency <= 0) return 0;
+  return static_cast<std::int32_t>(std::int64_t{position} / frequency);
+}
+
+bool CheckWmaFile(AudioState& state, const Path& path) {
+  WmaTagEditor* editor = state.wmaTagEditor.get();
+  if (!editor) return false;
+  try {
+    std::int32_t opened = editor->Open(EditorName(path));
+    return opened == 0 && editor->GetErrorCode() == 0;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 const FormatHandlers& WmaFormatHandlers() {
-  static const FormatHandlers handlers{};
+  static const FormatHandlers handlers{&ReadWmaFile, &WriteWmaFile, &ProbeWma};
   return handlers;
 }
 

@@ -1,0 +1,385 @@
+#include "formats/wma/asf_header.h"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "formats/wma/asf_bytes.h"
+
+namespace audioinfo {
+namespace {
+
+// Thrown inside the parser when a size does not fit; caught at the entry.
+struct Malformed {};
+
+void Require(bool condition) {
+  if (!condition) throw Malformed{};
+}
+
+// The children of an object: a run of objects that fills [begin, end) exactly.
+std::vector<AsfObject> ReadChildren(const std::vector<std::uint8_t>& bytes, std::size_t begin, std::size_t end) {
+  std::vector<AsfObject> children;
+  std::size_t at = begin;
+  while (at < end) {
+    Require(end - at >= kAsfObjectHeaderSize);
+    AsfObject object;
+    std::memcpy(object.id.bytes.data(), bytes.data() + at, 16);
+    std::uint64_t size = LoadU64(bytes.data() + at + 16);
+    Require(size >= kAsfObjectHeaderSize && size <= end - at);
+    object.offset = at;
+    object.size = static_cast<std::size_t>(size);
+    Require(children.size() < kAsfMaxChildren);
+    children.push_back(object);
+    at += object.size;
+  }
+  return children;
+}
+
+void ReadFileProperties(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize + 16);  // file id
+  AsfFileProperties fp;
+  fp.objectOffset = object.offset;
+  fp.fileSize = c.U64();
+  c.Skip(8);  // creation date
+  fp.dataPackets = c.U64();
+  fp.playDuration = c.U64();
+  c.Skip(8);  // send duration
+  fp.preroll = c.U64();
+  fp.flags = c.U32();
+  fp.minPacketSize = c.U32();
+  fp.maxPacketSize = c.U32();
+  fp.maxBitrate = c.U32();
+  Require(c.ok());
+  if (!header.fileProperties) header.fileProperties = fp;
+}
+
+// A Stream Properties Object at [at, at + size) of the header bytes; the first
+// audio stream is kept.
+void ReadStreamProperties(AsfHeader& header, std::size_t at, std::size_t size) {
+  ByteCursor c(header.bytes.data() + at, size);
+  c.Skip(kAsfObjectHeaderSize);
+  AsfGuid type = c.ReadAsfGuid();
+  c.Skip(16 + 8);  // error correction type, time offset
+  std::uint32_t typeSpecificLength = c.U32();
+  std::uint32_t errorCorrectionLength = c.U32();
+  std::uint16_t flags = c.U16();
+  c.Skip(4);
+  Require(c.ok());
+  Require(typeSpecificLength <= c.left() && errorCorrectionLength <= c.left() - typeSpecificLength);
+  if (type != kAsfAudioMedia || header.audio) return;
+  if (typeSpecificLength < 16) return;  // no WAVEFORMATEX: not a stream we can describe
+  AsfAudioStream audio;
+  audio.streamNumber = static_cast<std::uint16_t>(flags & 0x7F);
+  audio.formatTag = c.U16();
+  audio.channels = c.U16();
+  audio.samplesPerSecond = c.U32();
+  audio.averageBytesPerSecond = c.U32();
+  audio.blockAlign = c.U16();
+  audio.bitsPerSample = c.U16();
+  Require(c.ok());
+  header.audio = audio;
+}
+
+void ReadContentDescription(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize);
+  std::uint16_t lengths[kAsfContentFieldCount];
+  for (auto& length : lengths) length = c.U16();
+  Require(c.ok());
+  std::u16string texts[kAsfContentFieldCount];
+  for (int i = 0; i < kAsfContentFieldCount; ++i) {
+    const std::uint8_t* p = c.Take(lengths[i]);
+    Require(p != nullptr);
+    texts[i] = DecodeUtf16(p, lengths[i]);
+  }
+  if (header.haveContentDescription) return;  // the first one counts
+  header.haveContentDescription = true;
+  for (int i = 0; i < kAsfContentFieldCount; ++i) header.content[i] = std::move(texts[i]);
+}
+
+void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize);
+  std::uint16_t count = c.U16();
+  Require(c.ok());
+  std::vector<AsfAttribute> descriptors;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    AsfAttribute a;
+    a.rawOffset = object.offset + c.position();
+    std::uint16_t nameLength = c.U16();
+    const std::uint8_t* name = c.Take(nameLength);
+    a.type = c.U16();
+    std::uint16_t valueLength = c.U16();
+    Require(c.ok() && name != nullptr);
+    a.valueOffset = object.offset + c.position();
+    Require(c.Take(valueLength) != nullptr);
+    a.valueSize = valueLength;
+    a.rawSize = object.offset + c.position() - a.rawOffset;
+    a.name = DecodeUtf16(name, nameLength);
+    descriptors.push_back(std::move(a));
+  }
+  if (header.haveExtendedContentDescription) {
+    header.laterDescriptors.insert(header.laterDescriptors.end(), descriptors.begin(), descriptors.end());
+    return;
+  }
+  header.haveExtendedContentDescription = true;
+  header.descriptors = std::move(descriptors);
+}
+
+// Metadata and Metadata Library records share a layout; only the meaning of
+// the first field differs.
+void ReadMetadataRecords(AsfHeader& header, const AsfObject& object, std::vector<AsfAttribute>& into) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize);
+  std::uint16_t count = c.U16();
+  Require(c.ok());
+  for (std::uint16_t i = 0; i < count; ++i) {
+    AsfAttribute a;
+    a.rawOffset = object.offset + c.position();
+    c.Skip(4);  // language index or reserved, stream number
+    std::uint16_t nameLength = c.U16();
+    a.type = c.U16();
+    std::uint32_t valueLength = c.U32();
+    const std::uint8_t* name = c.Take(nameLength);
+    Require(c.ok() && name != nullptr);
+    a.valueOffset = object.offset + c.position();
+    Require(c.Take(valueLength) != nullptr);
+    a.valueSize = valueLength;
+    a.rawSize = object.offset + c.position() - a.rawOffset;
+    a.name = DecodeUtf16(name, nameLength);
+    into.push_back(std::move(a));
+  }
+}
+
+// An Extended Stream Properties Object may carry a Stream Properties Object
+// after its own fields.
+void ReadExtendedStreamProperties(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize + 8 + 8 + 4 * 8 + 2 + 2 + 8);
+  std::uint16_t nameCount = c.U16();
+  std::uint16_t extensionCount = c.U16();
+  Require(c.ok());
+  for (std::uint16_t i = 0; i < nameCount; ++i) {
+    c.Skip(2);
+    std::uint16_t length = c.U16();
+    c.Skip(length);
+  }
+  for (std::uint16_t i = 0; i < extensionCount; ++i) {
+    c.Skip(16 + 2);
+    std::uint32_t length = c.U32();
+    c.Skip(length);
+  }
+  Require(c.ok());
+  if (c.left() == 0) return;
+  std::size_t at = object.offset + c.position();
+  std::vector<AsfObject> inner = ReadChildren(header.bytes, at, object.offset + object.size);
+  for (const AsfObject& child : inner) {
+    if (child.id == kAsfStreamPropertiesObject) ReadStreamProperties(header, child.offset, child.size);
+  }
+}
+
+void ReadHeaderExtension(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize + 16 + 2);
+  std::uint32_t dataSize = c.U32();
+  Require(c.ok() && dataSize <= c.left());
+  if (header.extension) return;
+  AsfHeaderExtension extension;
+  extension.objectOffset = object.offset;
+  extension.dataOffset = object.offset + c.position();
+  extension.dataSize = dataSize;
+  extension.children = ReadChildren(header.bytes, extension.dataOffset, extension.dataOffset + dataSize);
+  for (const AsfObject& child : extension.children) {
+    if (child.id == kAsfMetadataObject) {
+      ReadMetadataRecords(header, child, header.metadata);
+    } else if (child.id == kAsfMetadataLibraryObject) {
+      ReadMetadataRecords(header, child, header.metadataLibrary);
+    } else if (child.id == kAsfExtendedStreamPropertiesObject) {
+      ReadExtendedStreamProperties(header, child);
+    }
+  }
+  header.extension = std::move(extension);
+}
+
+void ReadMarkers(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize + 16);
+  std::uint32_t count = c.U32();
+  c.Skip(2);
+  std::uint16_t nameLength = c.U16();
+  c.Skip(nameLength);
+  Require(c.ok() && count <= kAsfMaxMarkers);
+  // Every entry takes at least 30 bytes: a count beyond the object is false.
+  Require(count <= c.left() / 30);
+  std::vector<AsfMarker> markers;
+  markers.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    AsfMarker m;
+    m.offset = c.U64();
+    m.presentationTime = c.U64();
+    std::uint16_t entryLength = c.U16();
+    m.sendTime = c.U32();
+    m.flags = c.U32();
+    std::uint32_t descriptionLength = c.U32();  // in characters
+    Require(c.ok() && descriptionLength <= c.left() / 2);
+    const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2);
+    Require(description != nullptr);
+    m.name = DecodeUtf16(description, std::size_t{descriptionLength} * 2);
+    // An entry longer than its fields carries bytes we skip.
+    std::size_t used = 12 + std::size_t{descriptionLength} * 2;
+    if (entryLength > used) c.Skip(entryLength - used);
+    Require(c.ok());
+    markers.push_back(std::move(m));
+  }
+  if (header.haveMarkerObject) return;
+  header.haveMarkerObject = true;
+  header.markerObjectOffset = object.offset;
+  header.markers = std::move(markers);
+}
+
+void ReadCodecList(AsfHeader& header, const AsfObject& object) {
+  ByteCursor c(header.bytes.data() + object.offset, object.size);
+  c.Skip(kAsfObjectHeaderSize + 16);
+  std::uint32_t count = c.U32();
+  Require(c.ok());
+  bool found = header.haveCodecList;
+  for (std::uint32_t i = 0; i < count && c.left() > 0; ++i) {
+    std::uint16_t type = c.U16();
+    std::uint16_t nameLength = c.U16();
+    const std::uint8_t* name = c.Take(std::size_t{nameLength} * 2);
+    std::uint16_t descriptionLength = c.U16();
+    const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2);
+    std::uint16_t infoLength = c.U16();
+    c.Skip(infoLength);
+    Require(c.ok() && name != nullptr && description != nullptr);
+    if (type == 2 && !found) {
+      found = true;
+      header.haveCodecList = true;
+      header.codecName = DecodeUtf16(name, std::size_t{nameLength} * 2);
+      header.codecDescription = DecodeUtf16(description, std::size_t{descriptionLength} * 2);
+    }
+  }
+}
+
+void ReadChildObjects(AsfHeader& header) {
+  std::size_t end = header.bytes.size();
+  header.children = ReadChildren(header.bytes, kAsfHeaderObjectFixedSize, end);
+  for (const AsfObject& object : header.children) {
+    if (object.id == kAsfFilePropertiesObject) {
+      ReadFileProperties(header, object);
+    } else if (object.id == kAsfStreamPropertiesObject) {
+      ReadStreamProperties(header, object.offset, object.size);
+    } else if (object.id == kAsfContentDescriptionObject) {
+      ReadContentDescription(header, object);
+    } else if (object.id == kAsfExtendedContentDescriptionObject) {
+      ReadExtendedContentDescription(header, object);
+    } else if (object.id == kAsfHeaderExtensionObject) {
+      ReadHeaderExtension(header, object);
+    } else if (object.id == kAsfMarkerObject) {
+      ReadMarkers(header, object);
+    } else if (object.id == kAsfCodecListObject) {
+      ReadCodecList(header, object);
+    }
+  }
+}
+
+AsfHeader Failed(AsfError error) {
+  AsfHeader header;
+  header.error = error;
+  return header;
+}
+
+}  // namespace
+
+std::u16string DecodeUtf16(const std::uint8_t* data, std::size_t size) {
+  std::u16string text;
+  std::size_t count = size / 2;
+  text.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    auto c = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return text;
+}
+
+std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAttribute& a) {
+  const std::uint8_t* p = header.bytes.data() + a.valueOffset;
+  auto decimal = [](std::uint64_t v) {
+    std::string digits = std::to_string(v);
+    return std::u16string(digits.begin(), digits.end());
+  };
+  switch (a.type) {
+    case AsfUnicode: return DecodeUtf16(p, a.valueSize);
+    case AsfBool:
+      if (a.valueSize == 4) return decimal(LoadU32(p) != 0);
+      if (a.valueSize == 2) return decimal(LoadU16(p) != 0);
+      return std::nullopt;
+    case AsfDword:
+      if (a.valueSize == 4) return decimal(LoadU32(p));
+      return std::nullopt;
+    case AsfQword:
+      if (a.valueSize == 8) return decimal(LoadU64(p));
+      return std::nullopt;
+    case AsfWord:
+      if (a.valueSize == 2) return decimal(LoadU16(p));
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+AsfHeader ParseAsfHeader(std::vector<std::uint8_t> bytes, std::int64_t fileLength) {
+  try {
+    if (bytes.size() < kAsfHeaderObjectFixedSize) return Failed(AsfErrNotAsf);
+    AsfGuid id;
+    std::memcpy(id.bytes.data(), bytes.data(), 16);
+    if (id != kAsfHeaderObject) return Failed(AsfErrNotAsf);
+    std::uint64_t size = LoadU64(bytes.data() + 16);
+    if (size < kAsfHeaderObjectFixedSize || fileLength < 0 || size > static_cast<std::uint64_t>(fileLength)) {
+      return Failed(AsfErrMalformed);
+    }
+    if (size > kAsfMaxHeaderSize) return Failed(AsfErrTooLarge);
+    if (bytes.size() < size) return Failed(AsfErrMalformed);
+    bytes.resize(static_cast<std::size_t>(size));
+    AsfHeader header;
+    header.fileLength = fileLength;
+    header.bytes = std::move(bytes);
+    ReadChildObjects(header);
+    header.error = header.audio ? AsfOk : AsfErrNoAudioStream;
+    return header;
+  } catch (const Malformed&) {
+    return Failed(AsfErrMalformed);
+  } catch (const std::bad_alloc&) {
+    return Failed(AsfErrOutOfMemory);
+  }
+}
+
+AsfHeader ReadAsfHeader(const File& file) {
+  try {
+    std::int64_t length = file.Size();
+    if (length < 0) return Failed(AsfErrFileAccess);
+    std::uint8_t start[kAsfHeaderObjectFixedSize];
+    std::int64_t got = file.ReadAt(0, start, sizeof start);
+    if (got < 0) return Failed(AsfErrFileAccess);
+    std::vector<std::uint8_t> bytes(start, start + got);
+    if (got == static_cast<std::int64_t>(sizeof start)) {
+      AsfGuid id;
+      std::memcpy(id.bytes.data(), start, 16);
+      std::uint64_t size = LoadU64(start + 16);
+      // Only a header that the file holds and the cap allows is read in.
+      if (id == kAsfHeaderObject && size > sizeof start && size <= static_cast<std::uint64_t>(length) &&
+          size <= kAsfMaxHeaderSize) {
+        bytes.resize(static_cast<std::size_t>(size));
+        std::size_t rest = bytes.size() - sizeof start;
+        got = file.ReadAt(sizeof start, bytes.data() + sizeof start, rest);
+        if (got != static_cast<std::int64_t>(rest)) return Failed(AsfErrFileAccess);
+      }
+    }
+    return ParseAsfHeader(std::move(bytes), length);
+  } catch (const std::bad_alloc&) {
+    return Failed(AsfErrOutOfMemory);
+  }
+}
+
+}  // namespace audioinfo

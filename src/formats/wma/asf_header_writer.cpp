@@ -1,0 +1,317 @@
+#include "formats/wma/asf_header_writer.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "formats/wma/asf_bytes.h"
+
+namespace audioinfo {
+namespace {
+
+std::u16string_view Capped(const std::u16string& text, std::size_t cap) {
+  std::u16string_view view(text);
+  view = view.substr(0, view.find(u'\0'));
+  return view.substr(0, std::min(view.size(), cap));
+}
+
+// Bytes of a text with its terminator; none for an empty text.
+std::size_t StoredLength(std::u16string_view text) { return text.empty() ? 0 : (text.size() + 1) * 2; }
+
+void WriteStored(ByteWriter& w, std::u16string_view text) {
+  if (text.empty()) return;
+  w.Utf16(text).U16(0);
+}
+
+// Starts an object; FinishObject patches its size.
+std::size_t BeginObject(ByteWriter& w, const AsfGuid& id) {
+  std::size_t at = w.size();
+  w.WriteAsfGuid(id).U64(0);
+  return at;
+}
+void FinishObject(ByteWriter& w, std::size_t at) { w.PatchU64(at + 16, w.size() - at); }
+
+bool AnyEdit(const AsfEdits& edits) {
+  return std::any_of(edits.texts.begin(), edits.texts.end(), [](const auto& t) { return t.has_value(); });
+}
+
+// The dirty field an attribute name belongs to, or -1.
+int EditedFieldOf(const AsfEdits& edits, std::u16string_view name) {
+  for (int i = 0; i < kTagFieldCount; ++i) {
+    if (edits.texts[static_cast<std::size_t>(i)] && NameBelongsTo(name, static_cast<TagField>(i))) return i;
+  }
+  return -1;
+}
+
+std::vector<std::uint8_t> BuildContentDescription(const AsfHeader& header, const AsfEdits& edits) {
+  std::u16string texts[kAsfContentFieldCount];
+  for (int i = 0; i < kAsfContentFieldCount; ++i) texts[i] = header.content[i];
+  for (int f = 0; f < kTagFieldCount; ++f) {
+    int place = MappingOf(static_cast<TagField>(f)).contentField;
+    if (place >= 0 && edits.texts[static_cast<std::size_t>(f)]) texts[place] = *edits.texts[static_cast<std::size_t>(f)];
+  }
+  ByteWriter w;
+  std::size_t at = BeginObject(w, kAsfContentDescriptionObject);
+  std::u16string_view views[kAsfContentFieldCount];
+  for (int i = 0; i < kAsfContentFieldCount; ++i) {
+    views[i] = Capped(texts[i], kAsfMaxTextLength);
+    w.U16(static_cast<std::uint16_t>(StoredLength(views[i])));
+  }
+  for (auto view : views) WriteStored(w, view);
+  FinishObject(w, at);
+  return std::move(w.bytes());
+}
+
+bool IsDecimal(std::u16string_view text, std::uint64_t limit, std::uint64_t& value) {
+  if (text.empty() || text.size() > 20) return false;
+  value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+    std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
+    if (value > (limit - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+// One Extended Content Description record for a text, as a number when the
+// value it replaces was one and the text is a plain decimal that fits.
+void WriteDescriptor(ByteWriter& w, std::u16string_view name, std::u16string_view text, int previousType) {
+  w.U16(static_cast<std::uint16_t>(StoredLength(name)));
+  WriteStored(w, name);
+  std::uint64_t value = 0;
+  if (previousType == AsfDword && IsDecimal(text, 0xFFFFFFFFu, value)) {
+    w.U16(AsfDword).U16(4).U32(static_cast<std::uint32_t>(value));
+  } else if (previousType == AsfQword && IsDecimal(text, std::numeric_limits<std::uint64_t>::max(), value)) {
+    w.U16(AsfQword).U16(8).U64(value);
+  } else if (previousType == AsfWord && IsDecimal(text, 0xFFFF, value)) {
+    w.U16(AsfWord).U16(2).U16(static_cast<std::uint16_t>(value));
+  } else {
+    w.U16(AsfUnicode).U16(static_cast<std::uint16_t>(StoredLength(text)));
+    WriteStored(w, text);
+  }
+}
+
+std::vector<std::uint8_t> BuildExtendedContentDescription(const AsfHeader& header, const AsfEdits& edits) {
+  // Each record of the result: raw bytes of a kept descriptor or a new one.
+  std::vector<std::vector<std::uint8_t>> records;
+  std::array<bool, kTagFieldCount> placed{};
+  auto newRecord = [&](int f, int previousType) {
+    placed[static_cast<std::size_t>(f)] = true;
+    const TagFieldMapping& mapping = MappingOf(static_cast<TagField>(f));
+    std::u16string_view text = Capped(*edits.texts[static_cast<std::size_t>(f)], kAsfMaxTextLength);
+    // Content Description texts live there; their attribute copies go.
+    if (mapping.contentField >= 0 || text.empty()) return;
+    ByteWriter w;
+    WriteDescriptor(w, mapping.names[0], text, previousType);
+    records.push_back(std::move(w.bytes()));
+  };
+  for (const AsfAttribute& d : header.descriptors) {
+    int f = EditedFieldOf(edits, d.name);
+    if (f < 0) {
+      records.emplace_back(header.bytes.begin() + static_cast<std::ptrdiff_t>(d.rawOffset),
+                           header.bytes.begin() + static_cast<std::ptrdiff_t>(d.rawOffset + d.rawSize));
+    } else if (!placed[static_cast<std::size_t>(f)] && SameAttributeName(d.name, MappingOf(static_cast<TagField>(f)).names[0])) {
+      newRecord(f, d.type);  // the new value takes the old one's place
+    }
+  }
+  for (int f = 0; f < kTagFieldCount; ++f) {
+    if (edits.texts[static_cast<std::size_t>(f)] && !placed[static_cast<std::size_t>(f)]) newRecord(f, AsfUnicode);
+  }
+  if (records.empty() && !header.haveExtendedContentDescription) return {};
+  if (records.size() > 0xFFFF) records.resize(0xFFFF);
+  ByteWriter w;
+  std::size_t at = BeginObject(w, kAsfExtendedContentDescriptionObject);
+  w.U16(static_cast<std::uint16_t>(records.size()));
+  for (const auto& r : records) w.Raw(r);
+  FinishObject(w, at);
+  return std::move(w.bytes());
+}
+
+bool MetadataHasEditedName(const std::vector<AsfAttribute>& records, const AsfEdits& edits) {
+  return std::any_of(records.begin(), records.end(),
+                     [&](const AsfAttribute& a) { return EditedFieldOf(edits, a.name) >= 0; });
+}
+
+// An object of counted records (Metadata, Metadata Library, a further
+// Extended Content Description) without the records of edited texts, so that
+// no older copy of a value outlives the new one.
+void WriteRecordsWithout(ByteWriter& w, const AsfHeader& header, const AsfObject& object,
+                         const std::vector<AsfAttribute>& records, const AsfEdits& edits) {
+  std::size_t at = BeginObject(w, object.id);
+  std::size_t countAt = w.size();
+  w.U16(0);
+  std::uint16_t count = 0;
+  const std::size_t begin = object.offset, end = object.offset + object.size;
+  for (const AsfAttribute& a : records) {
+    if (a.rawOffset < begin || a.rawOffset >= end) continue;  // another object's record
+    if (EditedFieldOf(edits, a.name) >= 0) continue;
+    w.Raw(header.bytes.data() + a.rawOffset, a.rawSize);
+    ++count;
+  }
+  w.bytes()[countAt] = static_cast<std::uint8_t>(count);
+  w.bytes()[countAt + 1] = static_cast<std::uint8_t>(count >> 8);
+  FinishObject(w, at);
+}
+
+void WriteHeaderExtension(ByteWriter& w, const AsfHeader& header, const AsfEdits& edits) {
+  const AsfHeaderExtension& ext = *header.extension;
+  std::size_t at = w.size();
+  // Fixed part as it was: GUID, size, reserved GUID and 16-bit field.
+  w.Raw(header.bytes.data() + ext.objectOffset, kAsfObjectHeaderSize + 18);
+  std::size_t dataSizeAt = w.size();
+  w.U32(0);
+  std::size_t dataStart = w.size();
+  for (const AsfObject& child : ext.children) {
+    if (child.id == kAsfMetadataObject && MetadataHasEditedName(header.metadata, edits)) {
+      WriteRecordsWithout(w, header, child, header.metadata, edits);
+    } else if (child.id == kAsfMetadataLibraryObject && MetadataHasEditedName(header.metadataLibrary, edits)) {
+      WriteRecordsWithout(w, header, child, header.metadataLibrary, edits);
+    } else {
+      w.Raw(header.bytes.data() + child.offset, child.size);
+    }
+  }
+  // Bytes after the children that the data size covered stay too.
+  std::size_t childrenEnd = ext.children.empty() ? ext.dataOffset : ext.children.back().offset + ext.children.back().size;
+  w.Raw(header.bytes.data() + childrenEnd, ext.dataOffset + ext.dataSize - childrenEnd);
+  std::size_t extEnd = ext.dataOffset + ext.dataSize;
+  std::size_t objectEnd = ext.objectOffset + static_cast<std::size_t>(LoadU64(header.bytes.data() + ext.objectOffset + 16));
+  w.Raw(header.bytes.data() + extEnd, objectEnd - extEnd);
+  auto dataSize = static_cast<std::uint32_t>(w.size() - dataStart - (objectEnd - extEnd));
+  for (int i = 0; i < 4; ++i) w.bytes()[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(dataSize >> (8 * i));
+  FinishObject(w, at);
+}
+
+// Where a marker's packet begins, estimated from the packet count and the
+// play time when the packets have one size; 0 when that is unknown.
+std::uint64_t EstimateOffset(const AsfHeader& header, std::uint64_t mediaTime) {
+  if (!header.fileProperties) return 0;
+  const AsfFileProperties& fp = *header.fileProperties;
+  std::uint64_t prerollTime = fp.prerollTicks();
+  if (fp.broadcast() || fp.minPacketSize == 0 || fp.minPacketSize != fp.maxPacketSize || fp.dataPackets == 0 ||
+      fp.playDuration <= prerollTime) {
+    return 0;
+  }
+  long double share = static_cast<long double>(mediaTime) / static_cast<long double>(fp.playDuration - prerollTime);
+  long double packet = share * static_cast<long double>(fp.dataPackets);
+  std::uint64_t index = packet >= static_cast<long double>(fp.dataPackets) ? fp.dataPackets - 1
+                                                                            : static_cast<std::uint64_t>(packet);
+  return index * fp.minPacketSize;
+}
+
+std::vector<std::uint8_t> BuildMarkerObject(const AsfHeader& header, const std::vector<AsfMarkerEdit>& markers) {
+  ByteWriter w;
+  std::size_t at = BeginObject(w, kAsfMarkerObject);
+  std::uint16_t reserved = 0;
+  std::vector<std::uint8_t> name;  // the object's own name, kept
+  AsfGuid reservedGuid = kAsfMarkerReserved;
+  if (header.haveMarkerObject) {
+    const std::uint8_t* p = header.bytes.data() + header.markerObjectOffset + kAsfObjectHeaderSize;
+    std::memcpy(reservedGuid.bytes.data(), p, 16);
+    reserved = LoadU16(p + 20);
+    std::uint16_t nameLength = LoadU16(p + 22);
+    name.assign(p + 24, p + 24 + nameLength);
+  }
+  std::size_t count = std::min(markers.size(), kAsfMaxMarkers);
+  w.WriteAsfGuid(reservedGuid).U32(static_cast<std::uint32_t>(count)).U16(reserved);
+  w.U16(static_cast<std::uint16_t>(name.size())).Raw(name);
+  std::uint64_t prerollTime = header.fileProperties ? header.fileProperties->prerollTicks() : 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const AsfMarkerEdit& m = markers[i];
+    std::u16string_view text = Capped(m.name, kAsfMaxMarkerNameLength);
+    auto characters = static_cast<std::uint32_t>(text.size() + 1);
+    AsfMarker entry;
+    if (m.original) {
+      entry = *m.original;
+    } else {
+      entry.presentationTime = m.mediaTime > std::numeric_limits<std::uint64_t>::max() - prerollTime
+                                   ? std::numeric_limits<std::uint64_t>::max()
+                                   : m.mediaTime + prerollTime;
+      entry.offset = EstimateOffset(header, m.mediaTime);
+      entry.sendTime = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.presentationTime / 10000, 0xFFFFFFFFu));
+      entry.flags = 0;
+    }
+    w.U64(entry.offset).U64(entry.presentationTime).U16(static_cast<std::uint16_t>(12 + characters * 2));
+    w.U32(entry.sendTime).U32(entry.flags).U32(characters).Utf16(text).U16(0);
+  }
+  FinishObject(w, at);
+  return std::move(w.bytes());
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits& edits) {
+  const bool textsEdited = AnyEdit(edits);
+  bool contentEdited = false;
+  for (int f = 0; f < kTagFieldCount; ++f) {
+    if (edits.texts[static_cast<std::size_t>(f)] && MappingOf(static_cast<TagField>(f)).contentField >= 0) {
+      contentEdited = true;
+    }
+  }
+  const bool extensionEdited = header.extension && textsEdited &&
+                               (MetadataHasEditedName(header.metadata, edits) ||
+                                MetadataHasEditedName(header.metadataLibrary, edits));
+
+  ByteWriter w;
+  w.WriteAsfGuid(kAsfHeaderObject).U64(0).U32(0).U8(header.bytes[28]).U8(header.bytes[29]);
+  std::uint32_t count = 0;
+  std::optional<std::size_t> filePropertiesAt;
+  bool contentDone = false, extendedDone = false, markersDone = false, extensionDone = false;
+  for (const AsfObject& child : header.children) {
+    const std::uint8_t* raw = header.bytes.data() + child.offset;
+    if (child.id == kAsfContentDescriptionObject && contentEdited) {
+      if (contentDone) continue;  // a second copy would hide the new texts
+      contentDone = true;
+      w.Raw(BuildContentDescription(header, edits));
+    } else if (child.id == kAsfExtendedContentDescriptionObject && textsEdited) {
+      if (extendedDone) {
+        // A further copy keeps what it holds but the old values of edited texts.
+        WriteRecordsWithout(w, header, child, header.laterDescriptors, edits);
+        ++count;
+        continue;
+      }
+      extendedDone = true;
+      auto bytes = BuildExtendedContentDescription(header, edits);
+      if (bytes.empty()) continue;
+      w.Raw(bytes);
+    } else if (child.id == kAsfMarkerObject && edits.markers) {
+      if (markersDone) continue;
+      markersDone = true;
+      w.Raw(BuildMarkerObject(header, *edits.markers));
+    } else if (child.id == kAsfHeaderExtensionObject && extensionEdited && !extensionDone &&
+               child.offset == header.extension->objectOffset) {
+      extensionDone = true;
+      WriteHeaderExtension(w, header, edits);
+    } else {
+      if (child.id == kAsfFilePropertiesObject && header.fileProperties &&
+          child.offset == header.fileProperties->objectOffset) {
+        filePropertiesAt = w.size();
+      }
+      w.Raw(raw, child.size);
+    }
+    ++count;
+  }
+  if (contentEdited && !contentDone) {
+    w.Raw(BuildContentDescription(header, edits));
+    ++count;
+  }
+  if (textsEdited && !extendedDone) {
+    auto bytes = BuildExtendedContentDescription(header, edits);
+    if (!bytes.empty()) {
+      w.Raw(bytes);
+      ++count;
+    }
+  }
+  if (edits.markers && !markersDone && !edits.markers->empty()) {
+    w.Raw(BuildMarkerObject(header, *edits.markers));
+    ++count;
+  }
+  w.PatchU64(16, w.size());
+  for (int i = 0; i < 4; ++i) w.bytes()[24 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
+  if (filePropertiesAt && !header.fileProperties->broadcast()) {
+    auto tail = static_cast<std::uint64_t>(header.fileLength) - header.headerSize();
+    w.PatchU64(*filePropertiesAt + kAsfObjectHeaderSize + 16, w.size() + tail);
+  }
+  return std::move(w.bytes());
+}
+
+}  // namespace audioinfo

@@ -1,0 +1,39 @@
+// Builds a new Header Object from a header read from a file and the edits of
+// the editor: new Content Description, Extended Content Description and
+// Marker Object, every other object byte for byte as it was.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/wma/asf_header.h"
+#include "formats/wma/asf_tags.h"
+
+namespace audioinfo {
+
+struct AsfMarkerEdit {
+  std::uint64_t mediaTime = 0;  // 100 ns units from the start of the media, preroll excluded
+  std::u16string name;
+  // The entry as the file held it, when the marker came from this file.
+  std::optional<AsfMarker> original;
+};
+
+struct AsfEdits {
+  // Set for the texts that change; an empty text removes the value.
+  std::array<std::optional<std::u16string>, kTagFieldCount> texts;
+  // Set when the markers are replaced by this list.
+  std::optional<std::vector<AsfMarkerEdit>> markers;
+};
+
+// The longest text each place can hold, in characters without the terminator.
+inline constexpr std::size_t kAsfMaxTextLength = 32766;
+inline constexpr std::size_t kAsfMaxMarkerNameLength = 32760;
+
+// The new Header Object for a header that read without error. The File
+// Properties' file size counts the bytes after the header unchanged.
+std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits& edits);
+
+}  // namespace audioinfo

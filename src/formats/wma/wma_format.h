@@ -1,0 +1,21 @@
+// WMA files through the held WMA tag editor.
+#pragma once
+
+#include <cstdint>
+
+#include "audioinfo/audio_state.h"
+#include "audioinfo/types.h"
+
+namespace audioinfo {
+
+// Fills the state from the editor after opening the file; nothing without an editor.
+void ReadWmaFile(AudioState& state, const Path& path);
+// Puts the state's texts and cues into the editor and saves the file; nothing without an editor.
+void WriteWmaFile(AudioState& state, const Path& path);
+
+// A marker's cue position: frequency × seconds, kept within 0..2^32-1.
+std::uint32_t MarkerPosition(std::int32_t frequency, std::int32_t seconds);
+// A cue's marker time: position / frequency in whole seconds; 0 without a frequency.
+std::int32_t MarkerSeconds(std::uint32_t position, std::int32_t frequency);
+
+}  // namespace audioinfo
