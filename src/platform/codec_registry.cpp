@@ -103,6 +103,10 @@ struct Codec {
   std::uint16_t (*decodedBits)(const WaveFormatRecord&);
   // Sample frames that the source bytes decode to.
   std::uint64_t (*frames)(const WaveFormatRecord&, std::uint64_t);
+  // Whether those frames can be had at all: the MPEG estimates need a byte rate.
+  bool sizable(const WaveFormatRecord& f) const {
+    return !(tag == kWaveFormatMpeg || tag == kWaveFormatMpegLayer3) || f.header.nAvgBytesPerSec >= 1;
+  }
   std::string (*details)(const WaveFormatRecord&);
 };
 
@@ -180,18 +184,14 @@ const Codec kCodecs[] = {
      [](const WaveFormatRecord&, std::uint64_t bytes) { return bytes / 65 * 320; },
      [](const WaveFormatRecord& f) { return Rate(f.header.nSamplesPerSec) + ", " + ChannelWord(f.header.nChannels); }},
     {CodecDriverId::MpegAudio, kWaveFormatMpeg, "MPEG Layer 1/2",
-     [](const WaveFormatRecord& f) {
-       return HasBasics(f.header) && f.header.nChannels <= 2 && f.header.nAvgBytesPerSec >= 1;
-     },
+     [](const WaveFormatRecord& f) { return HasBasics(f.header) && f.header.nChannels <= 2; },
      [](const WaveFormatRecord&) -> std::uint16_t { return 16; },
      [](const WaveFormatRecord& f, std::uint64_t bytes) {
        return ScaleU64(bytes, f.header.nSamplesPerSec, f.header.nAvgBytesPerSec);
      },
      MpegDetails},
     {CodecDriverId::MpegLayer3, kWaveFormatMpegLayer3, "MPEG Layer-3",
-     [](const WaveFormatRecord& f) {
-       return HasBasics(f.header) && f.header.nChannels <= 2 && f.header.nAvgBytesPerSec >= 1;
-     },
+     [](const WaveFormatRecord& f) { return HasBasics(f.header) && f.header.nChannels <= 2; },
      [](const WaveFormatRecord&) -> std::uint16_t { return 16; },
      [](const WaveFormatRecord& f, std::uint64_t bytes) {
        return ScaleU64(bytes, f.header.nSamplesPerSec, f.header.nAvgBytesPerSec);
@@ -273,7 +273,7 @@ std::optional<WaveFormatEx> SuggestDecodedFormat(const WaveFormatRecord& format)
 std::optional<CodecConversion> CodecConversion::Open(const WaveFormatRecord& source,
                                                      const WaveFormatEx& destination) {
   const Codec* codec = DecodingCodec(source);
-  if (!codec) return std::nullopt;
+  if (!codec || !codec->sizable(source)) return std::nullopt;
   std::optional<WaveFormatEx> suggested = SuggestDecodedFormat(source);
   // The codecs convert to their own PCM form only.
   if (!suggested || destination.wFormatTag != kWaveFormatPcm || destination.nChannels != suggested->nChannels ||

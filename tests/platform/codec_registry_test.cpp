@@ -94,7 +94,6 @@ TEST(CodecRegistry, RefusesFormatsItCannotDecode) {
       Format(0x11, 1, 8000, 4000, 0, 4),
       Format(0x11, 2, 8000, 4000, 4, 4),                       // block smaller than its header
       Format(0x31, 2, 8000, 1625, 65, 0),                      // GSM is mono
-      Format(0x55, 2, 44100, 0, 1, 0),                         // no byte rate to estimate from
       Format(0x50, 0, 44100, 16000, 1, 0),                     // no channels
       Format(6, 1, 8000, 8000, 1, 16),                         // G.711 is 8 bits
       Format(3, 1, 8000, 8000, 1, 24),                         // no 24-bit float
@@ -106,6 +105,15 @@ TEST(CodecRegistry, RefusesFormatsItCannotDecode) {
     SCOPED_TRACE(f.header.wFormatTag);
     EXPECT_FALSE(SuggestDecodedFormat(f));
     EXPECT_FALSE(CodecConversion::Open(f, WaveFormatEx{1, 1, 8000, 16000, 2, 16, 0}));
+  }
+}
+
+TEST(CodecRegistry, MpegWithoutByteRateDecodesButCannotBeSized) {
+  for (std::uint16_t tag : {kWaveFormatMpeg, kWaveFormatMpegLayer3}) {
+    WaveFormatRecord f = Format(tag, 2, 44100, 0, 1152, 0, Bytes(12, 0));
+    std::optional<WaveFormatEx> decoded = SuggestDecodedFormat(f);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(CodecConversion::Open(f, *decoded));
   }
 }
 
