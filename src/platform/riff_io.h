@@ -48,7 +48,11 @@ struct RiffChunk {
 // no size from the file can wrap an offset.
 class RiffReader {
  public:
-  explicit RiffReader(const File& file) : reader_(file) {}
+  // A page-sized window: walking the metadata chunks reads the pages that
+  // hold them, never the bulk of a "data" chunk that is stepped over.
+  static constexpr std::size_t kWindow = 4096;
+
+  explicit RiffReader(const File& file) : reader_(file, kWindow) {}
 
   std::int64_t FileSize() const { return reader_.Size(); }
   std::int64_t Tell() const { return reader_.Tell(); }
