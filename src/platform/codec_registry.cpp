@@ -222,6 +222,7 @@ std::string Cut(std::string text, std::size_t limit) {
 
 WaveFormatRecord WaveFormatRecord::FromBytes(const std::uint8_t* bytes, std::size_t count) {
   WaveFormatRecord record;
+  if (count == 0) return record;
   std::uint8_t raw[kWaveFormatHeaderSize] = {};
   std::memcpy(raw, bytes, std::min(count, kWaveFormatHeaderSize));
   WaveFormatEx& h = record.header;
@@ -233,7 +234,7 @@ WaveFormatRecord WaveFormatRecord::FromBytes(const std::uint8_t* bytes, std::siz
   h.wBitsPerSample = LoadU16(raw + 14);
   const std::size_t present = count > kWaveFormatHeaderSize ? count - kWaveFormatHeaderSize : 0;
   h.cbSize = static_cast<std::uint16_t>(std::min<std::size_t>({LoadU16(raw + 16), present, kWaveFormatMaxExtra}));
-  std::memcpy(record.extra.data(), bytes + kWaveFormatHeaderSize, h.cbSize);
+  if (h.cbSize > 0) std::memcpy(record.extra.data(), bytes + kWaveFormatHeaderSize, h.cbSize);
   return record;
 }
 

@@ -56,6 +56,14 @@ TEST_F(AviStreamsTest, FormatIsCutToTheRecordAndShortHeadersHaveNoLength) {
   EXPECT_EQ(streams->firstAudio->format->size(), 180u);
 }
 
+TEST_F(AviStreamsTest, EmptyFormatChunk) {
+  Bytes file = Riff("AVI ", {List("LIST", "hdrl", {List("LIST", "strl", {Chunk("strh", ByteBuilder().Text("auds").Build()),
+                                                                         Chunk("strf", {})})})});
+  auto streams = Look(file);
+  ASSERT_TRUE(streams && streams->firstAudio && streams->firstAudio->format);
+  EXPECT_TRUE(streams->firstAudio->format->empty());
+}
+
 TEST_F(AviStreamsTest, AudioStreamWithoutFormat) {
   auto streams = Look(AviFile({{"auds", 5, {}}}));
   ASSERT_TRUE(streams && streams->firstAudio);

@@ -232,6 +232,7 @@ TEST_F(WaveReaderTest, ShortFormatChunksTakeWhatTheyHold) {
     EXPECT_GT(s.Samples, 0);
   }
   ExpectGivenUp(Read(Riff("WAVE", {tiny, Chunk("data", Bytes(512, 0))})));
+  ExpectGivenUp(Read(Riff("WAVE", {Chunk("fmt ", {}), Chunk("data", Bytes(512, 0))})));
 }
 
 TEST_F(WaveReaderTest, ZeroBlockAlignKeepsByteCountAndNoDescription) {
