@@ -116,9 +116,6 @@ class WaveWalk {
       if (riff_.Read(record, 24) != 24) return false;
       CuePoint cue;
       cue.position = LoadU32(record + 4);
-      cue.note.reset();
-      cue.label.reset();
-      cue.text.reset();
       state_.cues.InsertCueAfterCurrent(std::move(cue));
     }
     return true;

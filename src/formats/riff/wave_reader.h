@@ -12,6 +12,8 @@ namespace audioinfo {
 void ReadWaveFile(AudioState& state, const Path& path);
 
 // Most cue points taken from one file, whatever its "cue " chunks declare.
-inline constexpr std::int32_t kMaxWaveCues = 65536;
+// Cues of a later "cue " chunk go after the current cue, so the cap also
+// bounds the work of inserting them.
+inline constexpr std::int32_t kMaxWaveCues = 16384;
 
 }  // namespace audioinfo

@@ -78,6 +78,15 @@ int WriteInto(AudioState& state, const Path& path) {
   {
     RiffReader reader(*file);
     if (!reader.FindRiff(kIdWave, riff) || !reader.FindChunk(kIdData, riff, data)) return 0;
+    // The new tail replaces whatever follows "data"; a file with a "fmt "
+    // there would lose the format it is read with and become unreadable.
+    RiffChunk chunk;
+    if (!reader.FindChunk(kIdFmt, riff, chunk) || chunk.dataOffset > data.dataOffset) return 0;
+    reader.Seek(data.PaddedEnd());
+    while (reader.Descend(chunk, riff)) {
+      if (chunk.id == kIdFmt) return 0;
+      reader.Ascend(chunk);
+    }
     // A "data" chunk that the file does not hold would put the tail past
     // its end; such a file is left alone.
     if (data.DataEnd() > reader.FileSize()) return 0;

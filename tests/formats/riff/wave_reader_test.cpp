@@ -322,3 +322,24 @@ TEST(WaveReader, UnopenableFileOnlyClearsType) {
 
 }  // namespace
 }  // namespace audioinfo::test
+
+namespace audioinfo::test {
+namespace {
+
+TEST(WaveReaderCap, CueChunksTogetherGiveAtMostTheCap) {
+  // Two "cue " chunks, with a text between them that makes the first cue
+  // current, so the second chunk's cues go into the middle of the list.
+  std::vector<std::uint32_t> positions(kMaxWaveCues / 2 + 10);
+  for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint32_t>(i);
+  TempDir dir;
+  std::string path = dir.File("many.wav");
+  WriteBytes(path, Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), Chunk("data", Bytes(2, 0)),
+                                 CueChunk(positions), AdtlList({CueTextChunk("labl", 1, "x")}),
+                                 CueChunk(positions)}));
+  AudioState state;
+  ReadWaveFile(state, path);
+  EXPECT_EQ(state.cues.cueCount(), kMaxWaveCues);
+}
+
+}  // namespace
+}  // namespace audioinfo::test

@@ -221,6 +221,8 @@ TEST_F(WaveWriterTest, FilesWithoutWaveOrDataAreLeftAlone) {
       Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8)}),
       Riff("AVI ", {Chunk("data", Bytes(4, 0))}),
       ByteBuilder().Text("plain text, not RIFF").Build(),
+      // "fmt " after "data" would be lost with the old tail.
+      Riff("WAVE", {Chunk("data", Bytes(4, 0)), FormatChunk(1, 1, 8000, 8000, 1, 8)}),
       // A "data" chunk that claims more than the file holds.
       Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), ChunkWithSize("data", 0x7FFFFFF0u, Bytes(4, 0))}),
       Bytes{},
