@@ -111,14 +111,37 @@ class WaveWalk {
     if (riff_.Read(countBytes, 4) != 4) return false;
     std::uint64_t count = std::min<std::uint64_t>(LoadU32(countBytes), (available - 4) / 24);
     count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(kMaxWaveCues - state_.cues.cueCount()));
+    std::vector<std::uint32_t> positions;
+    positions.reserve(static_cast<std::size_t>(count));
     std::uint8_t record[24];
     for (std::uint64_t i = 0; i < count; ++i) {
       if (riff_.Read(record, 24) != 24) return false;
-      CuePoint cue;
-      cue.position = LoadU32(record + 4);
-      state_.cues.InsertCueAfterCurrent(std::move(cue));
+      positions.push_back(LoadU32(record + 4));
     }
+    InsertAfterCurrent(positions);
     return true;
+  }
+
+  // Inserts new cues after the current one, in order, the last of them
+  // becoming current. Cues behind the current one are taken off the end and
+  // put back, so the insertions cost no shifting of the list.
+  void InsertAfterCurrent(const std::vector<std::uint32_t>& positions) {
+    CueList& cues = state_.cues;
+    const std::int32_t place = cues.cueNum();
+    std::vector<CuePoint> behind;
+    for (std::int32_t n = cues.cueCount(); n > place; --n) {
+      cues.SelectCue(n);
+      behind.push_back(std::move(*cues.current()));
+      cues.DeleteCurrentCue();
+    }
+    if (place > 0) cues.SelectCue(place);
+    for (std::uint32_t position : positions) {
+      CuePoint cue;
+      cue.position = position;
+      cues.InsertCueAfterCurrent(std::move(cue));
+    }
+    for (auto it = behind.rbegin(); it != behind.rend(); ++it) cues.InsertCueAfterCurrent(std::move(*it));
+    if (!behind.empty()) cues.SelectCue(place + static_cast<std::int32_t>(positions.size()));
   }
 
   bool ReadTitle(const RiffChunk& chunk) {

@@ -156,6 +156,23 @@ TEST_F(WaveReaderTest, CuesComeSortedWithTheirTexts) {
   EXPECT_FALSE(cues[2].text.has_value());
 }
 
+TEST_F(WaveReaderTest, LaterCueChunkGoesAfterTheCurrentCue) {
+  // The label selects the first cue, so the second chunk's cues follow it:
+  // the list is 10, 40, 50, 20, 30 when the last texts are read.
+  const AudioState& s = Read(Pcm({CueChunk({10, 20, 30}), AdtlList({CueTextChunk("labl", 1, "a")}),
+                                  CueChunk({40, 50}),
+                                  AdtlList({CueTextChunk("labl", 2, "x"), CueTextChunk("labl", 4, "y"),
+                                            CueTextChunk("note", 3, "z")})}));
+  ASSERT_EQ(s.cues.cueCount(), 5);
+  const auto& cues = s.cues.cues();
+  const std::uint32_t positions[] = {10, 20, 30, 40, 50};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(cues[i].position, positions[i]);
+  EXPECT_EQ(cues[0].label, u"a");
+  EXPECT_EQ(cues[1].label, u"y");
+  EXPECT_EQ(cues[3].label, u"x");
+  EXPECT_EQ(cues[4].note, u"z");
+}
+
 TEST_F(WaveReaderTest, TextIdentifiersSelectCuesByPlace) {
   struct Case {
     std::uint32_t id;
