@@ -46,9 +46,9 @@ Bytes FormatChunk(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
   return Chunk("fmt ", b.Build());
 }
 
-Bytes AviFile(const std::vector<AviStreamSpec>& streams) {
+Bytes AviFile(const std::vector<AviStreamFixture>& streams) {
   std::vector<Bytes> hdrl = {Chunk("avih", Bytes(56, 0))};
-  for (const AviStreamSpec& s : streams) {
+  for (const AviStreamFixture& s : streams) {
     ByteBuilder strh;
     strh.Text(s.type).Zeros(28).U32LE(s.length).Zeros(20);
     std::vector<Bytes> strl = {Chunk("strh", strh.Build())};

@@ -39,11 +39,11 @@ Bytes FormatChunk(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate,
 
 // An AVI file: one LIST "strl" per stream, each "strh" of the type with
 // dwLength, and a "strf" when format is not empty.
-struct AviStreamSpec {
+struct AviStreamFixture {
   std::string type;  // "auds", "vids", ...
   std::uint32_t length = 0;
   Bytes format;
 };
-Bytes AviFile(const std::vector<AviStreamSpec>& streams);
+Bytes AviFile(const std::vector<AviStreamFixture>& streams);
 
 }  // namespace audioinfo::test
