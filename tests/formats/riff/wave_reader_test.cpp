@@ -260,6 +260,21 @@ TEST_F(WaveReaderTest, ZeroBlockAlignKeepsByteCountAndNoDescription) {
   EXPECT_EQ(s.FormatText(), "");
 }
 
+TEST_F(WaveReaderTest, DecodableButUnsizableFormatKeepsByteCount) {
+  // An MPEG Layer-3 record without a byte rate: a decoded form, no conversion.
+  Bytes fmt = FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0));
+  const AudioState& s = Read(Riff("WAVE", {fmt, Chunk("data", Bytes(4410, 0))}));
+  EXPECT_EQ(s.Type, FileTypeWav);
+  EXPECT_EQ(s.FormatTag, 0x55);
+  EXPECT_EQ(s.Frequency, 44100);
+  EXPECT_EQ(s.Channels, 2);
+  EXPECT_EQ(s.BitsPerSample, 16);
+  EXPECT_EQ(s.Bitrate, 0);
+  EXPECT_EQ(s.Samples, 4410);
+  EXPECT_EQ(s.Duration, 100);
+  EXPECT_EQ(s.FormatText(), "");
+}
+
 TEST_F(WaveReaderTest, CueCountIsBoundedByTheChunk) {
   Bytes cue = ByteBuilder().U32LE(0xFFFFFFFFu).U32LE(1).U32LE(5).Text("data").Zeros(12).Build();
   const AudioState& s = Read(Pcm({Chunk("cue ", cue)}));

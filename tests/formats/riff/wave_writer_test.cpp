@@ -216,6 +216,18 @@ TEST_F(WaveWriterTest, ChunksBeforeDataStayAndOnesAfterAreReplaced) {
   EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
 }
 
+TEST_F(WaveWriterTest, CueChunkBeforeDataAddsItsCuesAgain) {
+  std::string path = Put(Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), CueChunk({5}),
+                                       Chunk("data", Bytes(10, 1))}));
+  AudioState s;
+  ReadWaveFile(s, path);
+  ASSERT_EQ(s.cues.cueCount(), 1);
+  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  AudioState r;
+  ReadWaveFile(r, path);
+  EXPECT_EQ(r.cues.cueCount(), 2);
+}
+
 TEST_F(WaveWriterTest, FilesWithoutWaveOrDataAreLeftAlone) {
   const Bytes cases[] = {
       Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8)}),
