@@ -1,0 +1,17 @@
+// The technical properties of the first audio stream of an AVI file.
+#pragma once
+
+#include "audioinfo/audio_state.h"
+#include "audioinfo/types.h"
+
+namespace audioinfo {
+
+// Fills Size, Samples, Duration, Frequency, Channels, BitsPerSample, Bitrate,
+// FormatTag and FormatString from the first audio stream. On failure the
+// properties keep what they had and Type stays FileTypeAvi.
+void ReadAviAudio(AudioState& state, const Path& path);
+
+// 1 when the file is AVI with an audio stream, else -1.
+int ProbeAviFile(const Path& path);
+
+}  // namespace audioinfo

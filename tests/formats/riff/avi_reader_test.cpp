@@ -1,0 +1,127 @@
+// Reading the first audio stream of AVI files through the object.
+#include <gtest/gtest.h>
+
+#include "audioinfo/audio_information.h"
+#include "formats/riff/avi_reader.h"
+#include "support/byte_builder.h"
+#include "support/test_files.h"
+#include "support/wave_builder.h"
+
+namespace audioinfo::test {
+namespace {
+
+class AviReaderTest : public ::testing::Test {
+ protected:
+  const AudioState& Read(const Bytes& bytes, const std::string& name = "a.avi") {
+    path_ = dir_.File(name);
+    WriteBytes(path_, bytes);
+    EXPECT_EQ(object_.GetAudioInformation(HostName(path_)), S_OK);
+    return object_.state();
+  }
+  VariantBool IsAvi() {
+    VariantBool result = 7;
+    EXPECT_EQ(object_.IsAVIFile(HostName(path_), result), S_OK);
+    return result;
+  }
+
+  TempDir dir_;
+  std::string path_;
+  AudioInformation2 object_;
+};
+
+const Bytes kPcm = WaveFormat(1, 2, 44100, 176400, 4, 16);
+
+TEST_F(AviReaderTest, PcmStreamGivesItsProperties) {
+  const AudioState& s = Read(AviFile({{"vids", 250, Bytes(40, 0)}, {"auds", 441000, kPcm}}));
+  EXPECT_EQ(s.Type, FileTypeAvi);
+  EXPECT_EQ(s.Size, 1764000);
+  EXPECT_EQ(s.Samples, 441000);
+  EXPECT_EQ(s.Duration, 10000);
+  EXPECT_EQ(s.Bitrate, 1411200);
+  EXPECT_EQ(s.FormatTag, 1);
+  EXPECT_EQ(s.Channels, 2);
+  EXPECT_EQ(s.BitsPerSample, 16);
+  EXPECT_EQ(s.Frequency, 44100);
+  EXPECT_EQ(s.FormatText(), "PCM 44,100 kHz, 16 Bit, Stereo");
+  EXPECT_EQ(IsAvi(), kTrue);
+}
+
+TEST_F(AviReaderTest, FirstOfSeveralAudioStreamsDescribesTheFile) {
+  Bytes ima = ByteBuilder().Bytes(WaveFormat(0x11, 1, 22050, 11100, 512, 4, 2)).U16LE(1017).Build();
+  const AudioState& s = Read(AviFile({{"auds", 10, ima}, {"auds", 441000, kPcm}}));
+  EXPECT_EQ(s.FormatTag, 0x11);
+  EXPECT_EQ(s.Size, 5120);
+  EXPECT_EQ(s.Samples, 10170);
+  EXPECT_EQ(s.BitsPerSample, 16);
+  EXPECT_EQ(s.FormatText(), "IMA ADPCM 22,050 kHz, 4 Bit, Mono");
+}
+
+TEST_F(AviReaderTest, WaveAndAviWithTheSameFormatReadTheSameText) {
+  std::string wav = dir_.File("same.wav");
+  WriteBytes(wav, Riff("WAVE", {FormatChunk(6, 1, 8000, 8000, 1, 8), Chunk("data", Bytes(80, 0))}));
+  ASSERT_EQ(object_.GetAudioInformation(HostName(wav)), S_OK);
+  const std::string text(object_.state().FormatText());
+  EXPECT_FALSE(text.empty());
+  const AudioState& s = Read(AviFile({{"auds", 80, WaveFormat(6, 1, 8000, 8000, 1, 8, 0)}}));
+  EXPECT_EQ(s.FormatText(), text);
+  EXPECT_EQ(s.Samples, 80);
+}
+
+TEST_F(AviReaderTest, VideoOnlyKeepsTheFileSizeAndIsNoAviForTheProbes) {
+  Bytes file = AviFile({{"vids", 250, Bytes(40, 0)}});
+  const AudioState& s = Read(file);
+  EXPECT_EQ(s.Type, FileTypeAvi);
+  EXPECT_EQ(s.Size, static_cast<std::int32_t>(file.size()));
+  EXPECT_EQ(s.Frequency, 0);
+  EXPECT_EQ(s.Samples, 0);
+  EXPECT_EQ(IsAvi(), kFalse);
+}
+
+TEST_F(AviReaderTest, FilesThatAreNotAviKeepTheResetState) {
+  const Bytes cases[] = {
+      ByteBuilder().Text("plain text").Build(),
+      PcmWave(2, 44100, 16, 100),
+      AviFile({{"auds", 100, {}}}),  // no format chunk
+  };
+  for (const Bytes& bytes : cases) {
+    const AudioState& s = Read(bytes);
+    EXPECT_EQ(s.Type, FileTypeAvi);
+    EXPECT_EQ(s.Size, static_cast<std::int32_t>(bytes.size()));
+    EXPECT_EQ(s.Frequency, 0);
+    EXPECT_EQ(s.FormatTag, 0);
+  }
+  EXPECT_EQ(ProbeAviFile(dir_.File("missing.avi")), -1);
+}
+
+TEST_F(AviReaderTest, UndecodableFormatSetsOnlyTheSize) {
+  const AudioState& s = Read(AviFile({{"auds", 100, WaveFormat(0x1234, 2, 44100, 1000, 4, 16, 0)}}));
+  EXPECT_EQ(s.Size, 400);
+  EXPECT_EQ(s.FormatTag, 0);
+  EXPECT_EQ(s.Frequency, 0);
+  EXPECT_EQ(IsAvi(), kTrue);
+}
+
+TEST_F(AviReaderTest, ZeroBlockAlignOrHugeLengthStaySafe) {
+  const AudioState& a = Read(AviFile({{"auds", 441000, WaveFormat(1, 2, 44100, 176400, 0, 16, 0)}}));
+  EXPECT_EQ(a.Size, 0);
+  EXPECT_EQ(a.Samples, 0);
+  EXPECT_EQ(a.FormatText(), "");
+  const AudioState& b = Read(AviFile({{"auds", 0xFFFFFFFFu, WaveFormat(1, 2, 44100, 176400, 4, 16, 0)}}));
+  // Samples keeps the low 32 bits; the duration comes from the whole count.
+  EXPECT_EQ(static_cast<std::uint32_t>(b.Samples), 0xFFFFFFFFu);
+  EXPECT_EQ(b.Duration, 97391549);
+}
+
+TEST_F(AviReaderTest, AudioSearchReachesAviAndEndsThere) {
+  Read(AviFile({{"auds", 4, kPcm}}), "x.dat");
+  VariantBool result = 0;
+  EXPECT_EQ(object_.IsAudioFile(HostName(path_), result), S_OK);
+  EXPECT_EQ(result, kTrue);
+  Read(ByteBuilder().Text("just text").Build(), "x.txt");
+  EXPECT_EQ(object_.IsAudioFile(HostName(path_), result), S_OK);
+  EXPECT_EQ(result, kFalse);
+  EXPECT_EQ(object_.Type(), FileTypeNone);
+}
+
+}  // namespace
+}  // namespace audioinfo::test
