@@ -367,9 +367,18 @@ int CopyAfterNewHeaders(const File& input, File& output, BufferedReader& reader,
   return writer.Finish() ? kOggRewriteDone : kOggRewriteIoFailed;
 }
 
+// The audio packets completed on one input page, with their sample counts.
+struct PagePackets {
+  std::vector<ogg_packet> packets;
+  std::vector<Bytes> data;
+  std::vector<ogg_int64_t> samples;
+};
+
 // For a stream whose first audio packets share a page with the setup
 // header, the audio pages can't be kept: the link's packets are paged anew
-// through libogg, with granule positions counted from the block sizes.
+// through libogg. Every packet gets the granule position it has in the
+// input's timeline, counted back from the granule of the page it ends on,
+// so the decoded audio starts and ends where it did.
 int RepageFirstLink(const File& input, File& output, BufferedReader& reader, PageSync& sync,
                     CommentRewriteState& st, const Bytes& comment) {
   OutputStream os(st.serial);
@@ -379,54 +388,65 @@ int RepageFirstLink(const File& input, File& output, BufferedReader& reader, Pag
   OutputWriter writer(output);
 
   long previousBlock = 0;
-  ogg_int64_t granule = 0;
-  bool needFlush = false;
-  bool needOut = false;
+  ogg_int64_t granule = 0;  // of the last packet submitted
   bool ended = st.endedWithHeaders;
   std::int64_t linkEnd = st.headerEnd;
-  ogg_packet packet{};
-  for (;;) {
-    int r = ogg_stream_packetout(&st.in, &packet);
-    if (r < 0) continue;  // a gap in the audio: libogg reports it once
-    if (r == 0) {
-      ogg_page page{};
-      std::int64_t offset = 0;
-      if (ended || !sync.Next(page, offset)) break;
-      if (static_cast<std::uint32_t>(ogg_page_serialno(&page)) != st.serial) {
-        if (!ogg_page_bos(&page)) return kOggRewriteMultiplexed;
-        linkEnd = offset;
-        break;
+  PagePackets page;
+  auto submitPage = [&]() {
+    std::size_t n = page.packets.size();
+    if (n == 0) return true;
+    ogg_int64_t last = page.packets.back().granulepos;
+    if (last == -1) {
+      // A page that gives no position: count on from the previous one.
+      for (std::size_t i = 0; i < n; ++i) page.packets[i].granulepos = (granule += page.samples[i]);
+    } else {
+      page.packets[n - 1].granulepos = last;
+      for (std::size_t i = n - 1; i > 0; --i) {
+        page.packets[i - 1].granulepos = page.packets[i].granulepos - page.samples[i];
       }
-      if (ogg_stream_pagein(&st.in, &page) != 0) return kOggRewriteBadHeaders;
-      linkEnd = offset + PageLength(page);
-      ended = ogg_page_eos(&page) != 0;
-      continue;
+      granule = last;
     }
-    long block = std::max(vorbis_packet_blocksize(&st.info, &packet), 0L);
-    granule += previousBlock == 0 ? 0 : (previousBlock + block) / 4;
-    previousBlock = block;
-    if (needFlush) {
-      os.FlushOne(pages);
-    } else if (needOut) {
+    for (std::size_t i = 0; i < n; ++i) {
+      page.packets[i].packet = page.data[i].data();
+      if (!os.In(page.packets[i])) return false;
       os.PagesOut(pages);
     }
-    needFlush = needOut = false;
-    packet.b_o_s = 0;
-    packet.e_o_s = 0;
-    if (packet.granulepos == -1) {
-      packet.granulepos = granule;
-    } else if (granule > packet.granulepos) {
-      granule = packet.granulepos;
-      needFlush = true;
-    } else {
-      needOut = true;
-    }
-    if (!os.In(packet)) return kOggRewriteIoFailed;
+    page.packets.clear();
+    page.data.clear();
+    page.samples.clear();
     if (pages.size() >= kWriteBuffer) {
       writer.Append(pages.data(), pages.size());
       pages.clear();
     }
-    if (!writer.ok()) return kOggRewriteIoFailed;
+    return writer.ok();
+  };
+
+  for (;;) {
+    ogg_packet packet{};
+    int r = ogg_stream_packetout(&st.in, &packet);
+    if (r < 0) continue;  // a gap in the audio: libogg reports it once
+    if (r > 0) {
+      long block = std::max(vorbis_packet_blocksize(&st.info, &packet), 0L);
+      page.samples.push_back(previousBlock == 0 || block == 0 ? 0 : (previousBlock + block) / 4);
+      previousBlock = block;
+      page.data.emplace_back(packet.packet, packet.packet + packet.bytes);
+      packet.b_o_s = 0;
+      packet.e_o_s = 0;
+      page.packets.push_back(packet);
+      continue;
+    }
+    if (!submitPage()) return kOggRewriteIoFailed;
+    ogg_page next{};
+    std::int64_t offset = 0;
+    if (ended || !sync.Next(next, offset)) break;
+    if (static_cast<std::uint32_t>(ogg_page_serialno(&next)) != st.serial) {
+      if (!ogg_page_bos(&next)) return kOggRewriteMultiplexed;
+      linkEnd = offset;
+      break;
+    }
+    if (ogg_stream_pagein(&st.in, &next) != 0) return kOggRewriteBadHeaders;
+    linkEnd = offset + PageLength(next);
+    ended = ogg_page_eos(&next) != 0;
   }
   os.MarkEnded();
   os.FlushAll(pages);
