@@ -38,6 +38,11 @@ std::vector<std::uint8_t> Contents(const std::string& path) {
 
 }  // namespace
 
+// vorbisfile 1.3.7 loses the serial-number list of a link whose headers
+// fail while it searches a damaged file for links: a few bytes inside the
+// library, not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string input = TempFile(data, size);
   if (input.empty()) return 0;
