@@ -26,6 +26,7 @@ constexpr std::int64_t kMaxHeaderBytes = std::int64_t{64} << 20;
 // How far past damaged bytes the page walk looks for the next page.
 constexpr std::int64_t kResyncLimit = std::int64_t{1} << 20;
 constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
+constexpr std::size_t kDirectWrite = std::size_t{64} << 10;
 
 // libogg's sync layer over the file, keeping the file offset of each page.
 class PageSync {
@@ -174,7 +175,8 @@ class OutputWriter {
 
   void Append(const unsigned char* data, std::size_t length) {
     if (buffer_.size() + length > kWriteBuffer) Flush();
-    if (length >= kWriteBuffer) {
+    if (length >= kDirectWrite) {  // large runs go out as they are, without another copy
+      Flush();
       ok_ = ok_ && output_.WriteAt(offset_, data, length);
       offset_ += static_cast<std::int64_t>(length);
       return;
@@ -185,12 +187,28 @@ class OutputWriter {
     Append(page.header, static_cast<std::size_t>(page.header_len));
     Append(page.body, static_cast<std::size_t>(page.body_len));
   }
-  // Copies a range of the input unchanged, in the kernel where it can.
+  // Copies a range of the input unchanged: in the kernel when source and
+  // destination share their offset within a memory page (it then moves
+  // whole pages), through a buffer otherwise, which is faster than the
+  // kernel's copy of unaligned ranges.
   void CopyRange(const File& input, std::int64_t from, std::int64_t length) {
     if (length <= 0) return;
     Flush();
-    ok_ = ok_ && CopyFileRange(input, from, output_, offset_, length);
-    offset_ += length;
+    constexpr std::int64_t kPage = 4096;
+    if ((from - offset_) % kPage == 0) {
+      ok_ = ok_ && CopyFileRange(input, from, output_, offset_, length);
+      offset_ += length;
+      return;
+    }
+    Bytes buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, kWriteBuffer)));
+    while (ok_ && length > 0) {
+      auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));
+      ok_ = input.ReadAt(from, buffer.data(), piece) == static_cast<std::int64_t>(piece) &&
+            output_.WriteAt(offset_, buffer.data(), piece);
+      from += static_cast<std::int64_t>(piece);
+      offset_ += static_cast<std::int64_t>(piece);
+      length -= static_cast<std::int64_t>(piece);
+    }
   }
   bool Finish() {
     Flush();
@@ -300,40 +318,92 @@ bool BuildHeaderPages(const CommentRewriteState& st, const Bytes& comment, Bytes
   return PageHeaders(os, st, comment, false, out, pages);
 }
 
-// Walks the pages of the first link that follow its headers, calling
-// visit(page, ours) for each, and finds where the link ends: after its
-// end-of-stream page, at the first page that begins another stream, or at
-// the end of the file. A page of another stream inside the link means the
-// file is multiplexed. Bytes that hold no page stay where they are.
-template <typename Visit>
-int WalkFirstLink(BufferedReader& reader, const CommentRewriteState& st, std::int64_t& linkEnd, Visit&& visit) {
-  linkEnd = st.headerEnd;
-  if (st.endedWithHeaders) return kOggRewriteDone;
-  std::vector<std::uint8_t> scratch;
-  std::int64_t position = st.headerEnd;
-  while (position < reader.Size()) {
-    OggPageInfo page;
-    if (!ReadOggPageHeader(reader, position, page) && !FindOggPage(reader, position, kResyncLimit, page)) break;
-    bool ours = page.serial == st.serial;
-    if (!ours) {
-      if (page.flags & kOggBeginOfStream) {
-        linkEnd = page.offset;
-        return kOggRewriteDone;
+// Copies the pages of the first link that follow its headers, reading the
+// file once through a large buffer and writing the same bytes on from it;
+// pages of the stream are renumbered in place when shift is not 0. Finds
+// where the link ends: after its end-of-stream page, at the first page that
+// begins another stream, or where no more pages can be found. A page of
+// another stream inside the link means the file is multiplexed.
+class FirstLinkCopier {
+ public:
+  static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+  FirstLinkCopier(const File& input, BufferedReader& reader, OutputWriter& writer)
+      : input_(input), reader_(reader), writer_(writer), buffer_(kChunkBytes + kOggMaxPageSize) {}
+
+  int Copy(const CommentRewriteState& st, std::uint32_t shift, std::int64_t& linkEnd) {
+    position_ = run_ = bufferStart_ = st.headerEnd;
+    bufferLength_ = 0;
+    linkEnd = st.headerEnd;
+    if (st.endedWithHeaders) return kOggRewriteDone;
+    const std::int64_t size = reader_.Size();
+    while (position_ < size) {
+      OggPageInfo page;
+      std::uint8_t* bytes = PageAt(position_, page);
+      if (bytes == nullptr) {
+        // No page here: copy the damaged bytes up to the next sound page as they are.
+        FlushTo(position_);
+        OggPageInfo next;
+        if (!FindOggPage(reader_, position_, kResyncLimit, next)) break;
+        writer_.CopyRange(input_, position_, next.offset - position_);
+        position_ = run_ = bufferStart_ = next.offset;
+        bufferLength_ = 0;
+        continue;
       }
-      if (!ReadOggPage(reader, page, scratch)) return kOggRewriteIoFailed;
-      // A sound page of another stream; a damaged one's serial can't be trusted.
-      if (OggPageChecksumValid(scratch)) return kOggRewriteMultiplexed;
+      bool ours = page.serial == st.serial;
+      if (!ours) {
+        if (page.flags & kOggBeginOfStream) break;  // the next link
+        // A sound page of another stream; a damaged one's serial can't be trusted.
+        if (OggPageChecksumValid(bytes, page.length)) return kOggRewriteMultiplexed;
+      } else if (shift != 0) {
+        RenumberOggPage(bytes, page.length, page.sequence + shift);
+      }
+      position_ += page.length;
+      if (ours && (page.flags & kOggEndOfStream)) break;
     }
-    if (!visit(page, ours)) return kOggRewriteIoFailed;
-    position = page.offset + page.length;
-    if (ours && (page.flags & kOggEndOfStream)) {
-      linkEnd = position;
-      return kOggRewriteDone;
+    FlushTo(position_);
+    linkEnd = position_;
+    return writer_.ok() ? kOggRewriteDone : kOggRewriteIoFailed;
+  }
+
+ private:
+  // The whole page at offset in the buffer, refilling it from offset on
+  // when needed; null when no well-formed page lies there inside the file.
+  std::uint8_t* PageAt(std::int64_t offset, OggPageInfo& page) {
+    for (bool refilled = false;; refilled = true) {
+      std::size_t available = static_cast<std::size_t>(bufferStart_ + static_cast<std::int64_t>(bufferLength_) - offset);
+      std::uint8_t* at = buffer_.data() + (offset - bufferStart_);
+      int parsed = ParseOggPageHeader(at, available, page);
+      if (parsed == 0) return nullptr;
+      if (parsed == 1 && page.length <= available) {
+        page.offset = offset;
+        return at;
+      }
+      if (refilled) return nullptr;  // the page runs past the end of the file
+      FlushTo(offset);
+      std::int64_t got = input_.ReadAt(offset, buffer_.data(), buffer_.size());
+      bufferStart_ = offset;
+      bufferLength_ = got > 0 ? static_cast<std::size_t>(got) : 0;
     }
   }
-  linkEnd = reader.Size();
-  return kOggRewriteDone;
-}
+
+  // Writes the buffered bytes from the last write up to offset.
+  void FlushTo(std::int64_t offset) {
+    if (offset > run_) {
+      writer_.Append(buffer_.data() + (run_ - bufferStart_), static_cast<std::size_t>(offset - run_));
+    }
+    run_ = offset;
+  }
+
+  const File& input_;
+  BufferedReader& reader_;
+  OutputWriter& writer_;
+  Bytes buffer_;
+  std::int64_t bufferStart_ = 0;
+  std::size_t bufferLength_ = 0;
+  std::int64_t position_ = 0;  // the next page
+  std::int64_t run_ = 0;       // read but not yet written from here on
+};
 
 // The usual case: header pages from libogg, the link's audio pages copied
 // as they are (renumbered only when the header's page count changed), and
@@ -343,27 +413,14 @@ int CopyAfterNewHeaders(const File& input, File& output, BufferedReader& reader,
   Bytes headerPages;
   int pages = 0;
   if (!BuildHeaderPages(st, comment, headerPages, pages)) return kOggRewriteBadHeaders;
-  std::int64_t linkEnd = 0;
-  int walked = WalkFirstLink(reader, st, linkEnd, [](const OggPageInfo&, bool) { return true; });
-  if (walked != kOggRewriteDone) return walked;
-
   OutputWriter writer(output);
   writer.Append(headerPages.data(), headerPages.size());
   std::uint32_t shift = static_cast<std::uint32_t>(pages) - (st.lastHeaderSequence + 1);
-  std::int64_t copied = st.headerEnd;
-  if (shift != 0) {
-    std::vector<std::uint8_t> bytes;
-    walked = WalkFirstLink(reader, st, linkEnd, [&](const OggPageInfo& page, bool ours) {
-      writer.CopyRange(input, copied, page.offset - copied);
-      if (!ReadOggPage(reader, page, bytes)) return false;
-      if (ours) RenumberOggPage(bytes, page.sequence + shift);
-      writer.Append(bytes.data(), bytes.size());
-      copied = page.offset + page.length;
-      return writer.ok();
-    });
-    if (walked != kOggRewriteDone) return walked;
-  }
-  writer.CopyRange(input, copied, reader.Size() - copied);
+  std::int64_t linkEnd = 0;
+  FirstLinkCopier copier(input, reader, writer);
+  int copied = copier.Copy(st, shift, linkEnd);
+  if (copied != kOggRewriteDone) return copied;
+  writer.CopyRange(input, linkEnd, reader.Size() - linkEnd);
   return writer.Finish() ? kOggRewriteDone : kOggRewriteIoFailed;
 }
 

@@ -19,12 +19,14 @@ using OggComment = std::pair<std::string, std::string>;
 // The state's texts, year and track, in the order and spelling written.
 std::vector<OggComment> BuildOggCommentList(const AudioState& state);
 
+// Any result but kOggRewriteDone leaves the output unusable (empty when the
+// headers could not be read): the caller discards it.
 enum OggRewriteResult : int {
   kOggRewriteDone = 1,
   kOggRewriteBadHeaders = -1,   // the Vorbis header packets can't be read; nothing written
-  kOggRewriteMultiplexed = -2,  // other streams interleave with the first link; nothing written
+  kOggRewriteMultiplexed = -2,  // other streams interleave with the first link
   kOggRewriteTooLarge = -3,     // the new comment header would be unreasonably large; nothing written
-  kOggRewriteIoFailed = -4,     // a read or write failed part-way; the output is incomplete
+  kOggRewriteIoFailed = -4,     // a read or write failed part-way
 };
 
 // Copies input to output with the first stream's comments replaced by the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace audioinfo {
 namespace {
@@ -17,78 +18,71 @@ void PutLe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// libogg's own CRC, computed over the page as it stands (CRC field zeroed).
-std::uint32_t ComputeChecksum(std::vector<std::uint8_t>& bytes) {
-  std::uint32_t headerLength = kOggPageHeaderSize + bytes[26];
+// libogg's own CRC of the page as it stands; leaves it in the CRC field.
+std::uint32_t ComputeChecksum(std::uint8_t* bytes, std::size_t length) {
+  long headerLength = static_cast<long>(kOggPageHeaderSize + bytes[26]);
   ogg_page page{};
-  page.header = bytes.data();
+  page.header = bytes;
   page.header_len = headerLength;
-  page.body = bytes.data() + headerLength;
-  page.body_len = static_cast<long>(bytes.size() - headerLength);
+  page.body = bytes + headerLength;
+  page.body_len = static_cast<long>(length) - headerLength;
   ogg_page_checksum_set(&page);
-  return Le32(bytes.data() + 22);
+  return Le32(bytes + 22);
 }
 
 }  // namespace
 
-bool ReadOggPageHeader(BufferedReader& reader, std::int64_t offset, OggPageInfo& page) {
-  std::uint8_t header[kOggPageHeaderSize + 255];
-  reader.Seek(offset);
-  if (reader.Read(header, kOggPageHeaderSize) != kOggPageHeaderSize) return false;
-  if (std::memcmp(header, "OggS", 4) != 0 || header[4] != 0) return false;
-  std::size_t segments = header[26];
-  if (reader.Read(header + kOggPageHeaderSize, segments) != segments) return false;
+int ParseOggPageHeader(const std::uint8_t* data, std::size_t available, OggPageInfo& page) {
+  if (available < kOggPageHeaderSize) return -1;
+  if (std::memcmp(data, "OggS", 4) != 0 || data[4] != 0) return 0;
+  std::size_t segments = data[26];
+  if (available < kOggPageHeaderSize + segments) return -1;
   std::uint32_t body = 0;
-  for (std::size_t i = 0; i < segments; ++i) body += header[kOggPageHeaderSize + i];
-  page.offset = offset;
-  page.headerLength = static_cast<std::uint32_t>(kOggPageHeaderSize + segments);
-  page.length = page.headerLength + body;
-  page.flags = header[5];
-  page.serial = Le32(header + 14);
-  page.sequence = Le32(header + 18);
-  return offset + page.length <= reader.Size();
+  for (std::size_t i = 0; i < segments; ++i) body += data[kOggPageHeaderSize + i];
+  page.length = static_cast<std::uint32_t>(kOggPageHeaderSize + segments) + body;
+  page.flags = data[5];
+  page.serial = Le32(data + 14);
+  page.sequence = Le32(data + 18);
+  return 1;
 }
 
-bool ReadOggPage(BufferedReader& reader, const OggPageInfo& page, std::vector<std::uint8_t>& bytes) {
-  bytes.resize(page.length);
-  reader.Seek(page.offset);
-  return reader.Read(bytes.data(), bytes.size()) == bytes.size();
-}
-
-bool OggPageChecksumValid(std::vector<std::uint8_t>& bytes) {
-  if (bytes.size() < kOggPageHeaderSize) return false;
-  std::uint32_t stored = Le32(bytes.data() + 22);
-  bool valid = ComputeChecksum(bytes) == stored;
-  PutLe32(bytes.data() + 22, stored);
+bool OggPageChecksumValid(std::uint8_t* page, std::size_t length) {
+  if (length < kOggPageHeaderSize || length < kOggPageHeaderSize + page[26]) return false;
+  std::uint32_t stored = Le32(page + 22);
+  bool valid = ComputeChecksum(page, length) == stored;
+  PutLe32(page + 22, stored);
   return valid;
+}
+
+void RenumberOggPage(std::uint8_t* page, std::size_t length, std::uint32_t sequence) {
+  std::uint32_t damage = Le32(page + 22) ^ ComputeChecksum(page, length);
+  PutLe32(page + 18, sequence);
+  PutLe32(page + 22, ComputeChecksum(page, length) ^ damage);
 }
 
 bool FindOggPage(BufferedReader& reader, std::int64_t from, std::int64_t limit, OggPageInfo& page) {
   std::int64_t end = std::min(reader.Size(), from + limit);
   std::vector<std::uint8_t> chunk(std::size_t{64} << 10);
-  std::vector<std::uint8_t> candidate;
+  std::vector<std::uint8_t> candidate(kOggMaxPageSize);
   for (std::int64_t start = from; start < end;) {
     reader.Seek(start);
     std::size_t n = reader.Read(chunk.data(), chunk.size());
-    if (n < 4) return false;
+    if (n < kOggPageHeaderSize) return false;
     for (std::size_t i = 0; i + 4 <= n && start + static_cast<std::int64_t>(i) < end; ++i) {
       if (std::memcmp(chunk.data() + i, "OggS", 4) != 0) continue;
+      std::int64_t at = start + static_cast<std::int64_t>(i);
+      reader.Seek(at);
+      std::size_t got = reader.Read(candidate.data(), candidate.size());
       OggPageInfo found;
-      if (!ReadOggPageHeader(reader, start + static_cast<std::int64_t>(i), found)) continue;
-      if (!ReadOggPage(reader, found, candidate) || !OggPageChecksumValid(candidate)) continue;
+      if (ParseOggPageHeader(candidate.data(), got, found) != 1 || found.length > got) continue;
+      if (!OggPageChecksumValid(candidate.data(), found.length)) continue;
+      found.offset = at;
       page = found;
       return true;
     }
     start += static_cast<std::int64_t>(n) - 3;  // a capture pattern may straddle chunks
   }
   return false;
-}
-
-void RenumberOggPage(std::vector<std::uint8_t>& bytes, std::uint32_t sequence) {
-  std::uint32_t stored = Le32(bytes.data() + 22);
-  std::uint32_t damage = stored ^ ComputeChecksum(bytes);
-  PutLe32(bytes.data() + 18, sequence);
-  PutLe32(bytes.data() + 22, ComputeChecksum(bytes) ^ damage);
 }
 
 }  // namespace audioinfo
