@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -314,6 +315,42 @@ TEST(OggRewriterTest, StreamWithoutEndPageAndTrailingBytes) {
   Bytes output = Rewrite(input, state, dir);
   EXPECT_TRUE(std::equal(garbage.begin(), garbage.end(), output.end() - static_cast<std::ptrdiff_t>(garbage.size())));
   ExpectSameAudio(input, output, 0x1234, true);
+}
+
+// Damaged bytes among the audio pages and a last page cut short stay as
+// they are; the pages around them are still copied and numbered.
+TEST(OggRewriterTest, DamagedRegionsAreCopiedAsTheyAre) {
+  VorbisStreamSpec spec = ShortStream();
+  spec.samples = 96000;
+  auto pages = SplitPages(EncodeVorbis(spec));
+  ASSERT_GE(pages.size(), 6u);
+  OggPageView junk;
+  junk.bytes = Bytes(300, 0xAB);
+  junk.bytes[100] = 'O';  // a capture pattern that leads nowhere
+  junk.bytes[101] = 'g';
+  junk.bytes[102] = 'g';
+  junk.bytes[103] = 'S';
+  pages.insert(pages.begin() + 4, junk);
+  Bytes input = JoinPages(pages);
+  input.resize(input.size() - 20);  // the last page is cut short
+  for (std::size_t newComment : {std::size_t{3}, std::size_t{150000}}) {
+    SCOPED_TRACE(newComment);
+    AudioState state;
+    state.infoComments = AutomationString(std::u16string(newComment, u'c'));
+    TempDir dir;
+    Bytes output = Rewrite(input, state, dir);
+    EXPECT_TRUE(std::search(output.begin(), output.end(), junk.bytes.begin(), junk.bytes.end()) != output.end());
+    EXPECT_TRUE(std::equal(input.end() - 500, input.end(), output.end() - 500));
+    OggStreamView a = StreamPackets(input, 0x1234);
+    OggStreamView b = StreamPackets(output, 0x1234);
+    EXPECT_EQ(a.holes, b.holes);
+    ASSERT_EQ(a.packets.size(), b.packets.size());
+    for (std::size_t i = 3; i < a.packets.size(); ++i) {
+      EXPECT_EQ(a.packets[i].data, b.packets[i].data) << i;
+      EXPECT_EQ(a.packets[i].granule, b.packets[i].granule) << i;
+    }
+    ExpectSoundPages(output, 0x1234);
+  }
 }
 
 TEST(OggRewriterTest, RewriteReportsWhyNothingWasWritten) {
