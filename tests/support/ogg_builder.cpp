@@ -242,3 +242,10 @@ std::vector<std::int16_t> DecodePcm(const std::string& path) {
 }
 
 }  // namespace audioinfo::test
+
+// libvorbisenc 1.3.7 keeps one allocation of a six-channel setup past
+// vorbis_info_clear, and vorbisfile loses a few bytes on some damaged files:
+// both inside the libraries, so the leak checker leaves them alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:vorbis_encode_setup_init\nleak:libvorbisfile.so\n";
+}
