@@ -113,6 +113,18 @@ TEST(OggRewriterTest, EmptyStateWritesVendorAndNoComments) {
   EXPECT_EQ(StreamPackets(output, 0x1234).packets.at(1).data, CommentPacket(kVendor, {}));
 }
 
+TEST(OggRewriterTest, ThousandsOfOldCommentsGiveWayToTheNewList) {
+  std::vector<std::string> many(5000, "OLD=comment");
+  AudioState state;
+  state.infoArtist = u"Only";
+  TempDir dir;
+  Bytes input = EncodeVorbis(ShortStream(many));
+  Bytes output = Rewrite(input, state, dir);
+  EXPECT_EQ(StreamPackets(output, 0x1234).packets.at(1).data, CommentPacket(kVendor, {"Artist=Only"}));
+  ExpectSameAudio(input, output, 0x1234, true);
+  ExpectSoundPages(output, 0x1234);
+}
+
 struct NumberCase {
   std::int32_t year;
   std::int16_t track;
