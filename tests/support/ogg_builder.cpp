@@ -26,21 +26,21 @@ std::uint32_t Le32(const std::uint8_t* p) {
 
 }  // namespace
 
-Bytes EncodeVorbis(const VorbisStreamSpec& spec) {
+Bytes EncodeVorbis(const VorbisStreamOptions& options) {
   vorbis_info vi;
   vorbis_info_init(&vi);
-  int rc = spec.managedBitrate ? vorbis_encode_init(&vi, spec.channels, spec.rate, -1, *spec.managedBitrate, -1)
-                               : vorbis_encode_init_vbr(&vi, spec.channels, spec.rate, spec.quality);
+  int rc = options.managedBitrate ? vorbis_encode_init(&vi, options.channels, options.rate, -1, *options.managedBitrate, -1)
+                               : vorbis_encode_init_vbr(&vi, options.channels, options.rate, options.quality);
   if (rc != 0) throw std::runtime_error("vorbis_encode_init failed");
   vorbis_comment vc;
   vorbis_comment_init(&vc);
-  for (const std::string& c : spec.comments) vorbis_comment_add(&vc, c.c_str());
+  for (const std::string& c : options.comments) vorbis_comment_add(&vc, c.c_str());
   vorbis_dsp_state vd;
   vorbis_block vb;
   vorbis_analysis_init(&vd, &vi);
   vorbis_block_init(&vd, &vb);
   ogg_stream_state os;
-  ogg_stream_init(&os, spec.serial);
+  ogg_stream_init(&os, options.serial);
 
   Bytes out;
   ogg_page page;
@@ -50,23 +50,23 @@ Bytes EncodeVorbis(const VorbisStreamSpec& spec) {
   ogg_packet id, comment, setup;
   vorbis_analysis_headerout(&vd, &vc, &id, &comment, &setup);
   Bytes idBytes(id.packet, id.packet + id.bytes);
-  if (spec.nominalBitrate) {
-    auto v = static_cast<std::uint32_t>(*spec.nominalBitrate);
+  if (options.nominalBitrate) {
+    auto v = static_cast<std::uint32_t>(*options.nominalBitrate);
     for (int i = 0; i < 4; ++i) idBytes[20 + i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
   id.packet = idBytes.data();
   Bytes commentBytes;
-  if (spec.commentPacket) {
-    commentBytes = *spec.commentPacket;
+  if (options.commentPacket) {
+    commentBytes = *options.commentPacket;
     comment.packet = commentBytes.data();
     comment.bytes = static_cast<long>(commentBytes.size());
   }
   ogg_stream_packetin(&os, &id);
-  if (spec.layout == OggHeaderLayout::EachOnOwnPage) flush();
+  if (options.layout == OggHeaderLayout::EachOnOwnPage) flush();
   ogg_stream_packetin(&os, &comment);
-  if (spec.layout == OggHeaderLayout::EachOnOwnPage) flush();
+  if (options.layout == OggHeaderLayout::EachOnOwnPage) flush();
   ogg_stream_packetin(&os, &setup);
-  if (spec.layout != OggHeaderLayout::AudioOnSetupPage) flush();
+  if (options.layout != OggHeaderLayout::AudioOnSetupPage) flush();
 
   auto drain = [&] {
     ogg_packet packet;
@@ -74,7 +74,7 @@ Bytes EncodeVorbis(const VorbisStreamSpec& spec) {
       vorbis_analysis(&vb, nullptr);
       vorbis_bitrate_addblock(&vb);
       while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-        if (!spec.endOfStream) packet.e_o_s = 0;
+        if (!options.endOfStream) packet.e_o_s = 0;
         ogg_stream_packetin(&os, &packet);
         while (ogg_stream_pageout(&os, &page) != 0) AppendPage(out, page);
       }
@@ -82,12 +82,12 @@ Bytes EncodeVorbis(const VorbisStreamSpec& spec) {
   };
   std::uint32_t noise = 12345;
   std::int64_t done = 0;
-  while (done < spec.samples) {
-    int n = static_cast<int>(std::min<std::int64_t>(1024, spec.samples - done));
+  while (done < options.samples) {
+    int n = static_cast<int>(std::min<std::int64_t>(1024, options.samples - done));
     float** buffer = vorbis_analysis_buffer(&vd, n);
     for (int i = 0; i < n; ++i) {
-      double t = static_cast<double>(done + i) / static_cast<double>(spec.rate);
-      for (int c = 0; c < spec.channels; ++c) {
+      double t = static_cast<double>(done + i) / static_cast<double>(options.rate);
+      for (int c = 0; c < options.channels; ++c) {
         noise = noise * 1664525u + 1013904223u;
         double jitter = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.05;
         buffer[c][i] = static_cast<float>(0.4 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) + jitter);

@@ -17,7 +17,7 @@ enum class OggHeaderLayout {
   AudioOnSetupPage  // the first audio packets share the setup header's page
 };
 
-struct VorbisStreamSpec {
+struct VorbisStreamOptions {
   int channels = 1;
   long rate = 8000;
   std::int64_t samples = 8000;
@@ -32,7 +32,7 @@ struct VorbisStreamSpec {
 };
 
 // An Ogg Vorbis stream of a tone with a little noise.
-Bytes EncodeVorbis(const VorbisStreamSpec& spec);
+Bytes EncodeVorbis(const VorbisStreamOptions& options);
 
 // A comment header packet laid out by hand. count overrides the comment
 // count field; lengthSlack is added to the last comment's length field.

@@ -23,12 +23,12 @@
 namespace audioinfo::test {
 namespace {
 
-VorbisStreamSpec Stream(OggHeaderLayout layout = OggHeaderLayout::Standard) {
-  VorbisStreamSpec spec;
-  spec.samples = 40000;
-  spec.comments = {"TITLE=old"};
-  spec.layout = layout;
-  return spec;
+VorbisStreamOptions Stream(OggHeaderLayout layout = OggHeaderLayout::Standard) {
+  VorbisStreamOptions options;
+  options.samples = 40000;
+  options.comments = {"TITLE=old"};
+  options.layout = layout;
+  return options;
 }
 
 void FillState(AudioState& state, std::size_t commentBytes) {
@@ -158,22 +158,22 @@ std::vector<std::pair<std::string, Bytes>> UnwritableInputs() {
     inputs.emplace_back("corrupt-crc-in-headers", corrupt);
   }
   {
-    VorbisStreamSpec spec = Stream();
-    spec.commentPacket = CommentPacket("v", {"TITLE=x"}, std::nullopt, 100);
-    inputs.emplace_back("comment-length-beyond-packet", EncodeVorbis(spec));
-    spec.commentPacket = CommentPacket("v", {"TITLE=x"}, 1000000);
-    inputs.emplace_back("comment-count-beyond-packet", EncodeVorbis(spec));
+    VorbisStreamOptions options = Stream();
+    options.commentPacket = CommentPacket("v", {"TITLE=x"}, std::nullopt, 100);
+    inputs.emplace_back("comment-length-beyond-packet", EncodeVorbis(options));
+    options.commentPacket = CommentPacket("v", {"TITLE=x"}, 1000000);
+    inputs.emplace_back("comment-count-beyond-packet", EncodeVorbis(options));
     Bytes shortPacket = CommentPacket("v", {});
     shortPacket.resize(9);
-    spec.commentPacket = shortPacket;
-    inputs.emplace_back("comment-packet-cut", EncodeVorbis(spec));
+    options.commentPacket = shortPacket;
+    inputs.emplace_back("comment-packet-cut", EncodeVorbis(options));
   }
   {
     // A second identification header where the comment header belongs.
     Bytes id = StreamPackets(good, 0x1234).packets.at(0).data;
-    VorbisStreamSpec spec = Stream();
-    spec.commentPacket = id;
-    inputs.emplace_back("headers-out-of-order", EncodeVorbis(spec));
+    VorbisStreamOptions options = Stream();
+    options.commentPacket = id;
+    inputs.emplace_back("headers-out-of-order", EncodeVorbis(options));
   }
   return inputs;
 }

@@ -23,11 +23,11 @@ void ReadBytesAsOgg(const Bytes& bytes, AudioState& state, const TempDir& dir) {
   ReadOggVorbisFile(state, path);
 }
 
-VorbisStreamSpec WithComments(std::vector<std::string> comments) {
-  VorbisStreamSpec spec;
-  spec.samples = 800;
-  spec.comments = std::move(comments);
-  return spec;
+VorbisStreamOptions WithComments(std::vector<std::string> comments) {
+  VorbisStreamOptions options;
+  options.samples = 800;
+  options.comments = std::move(comments);
+  return options;
 }
 
 struct PropertyCase {
@@ -47,12 +47,12 @@ class OggPropertiesTest : public ::testing::TestWithParam<PropertyCase> {};
 
 TEST_P(OggPropertiesTest, ReadsIdentificationHeaderAndLength) {
   const PropertyCase& c = GetParam();
-  VorbisStreamSpec spec;
-  spec.channels = c.channels;
-  spec.rate = c.rate;
-  spec.samples = c.samples;
-  spec.nominalBitrate = c.nominal;
-  Bytes file = EncodeVorbis(spec);
+  VorbisStreamOptions options;
+  options.channels = c.channels;
+  options.rate = c.rate;
+  options.samples = c.samples;
+  options.nominalBitrate = c.nominal;
+  Bytes file = EncodeVorbis(options);
   TempDir dir;
   AudioState state;
   ReadBytesAsOgg(file, state, dir);
@@ -84,11 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(OggReaderTest, ChainedFileTakesFirstLinkValuesAndWholeLength) {
-  VorbisStreamSpec first;
+  VorbisStreamOptions first;
   first.samples = 8000;
   first.nominalBitrate = 24000;
   first.comments = {"TITLE=first"};
-  VorbisStreamSpec second;
+  VorbisStreamOptions second;
   second.channels = 2;
   second.rate = 22050;
   second.samples = 22050;
@@ -180,10 +180,10 @@ TEST(OggReaderTest, AbsentKeysKeepResetValuesAndGenreTextSurvives) {
   TempDir dir;
   AudioState state;
   state.infoGenreS = u"Earlier";
-  VorbisStreamSpec spec;
-  spec.samples = 800;
-  spec.commentPacket = CommentPacket("vendor", {});
-  ReadBytesAsOgg(EncodeVorbis(spec), state, dir);
+  VorbisStreamOptions options;
+  options.samples = 800;
+  options.commentPacket = CommentPacket("vendor", {});
+  ReadBytesAsOgg(EncodeVorbis(options), state, dir);
   EXPECT_EQ(state.Type, FileTypeOggVorbis);
   EXPECT_EQ(state.infoTitle, u"");
   EXPECT_EQ(state.infoYear, 0);
@@ -234,16 +234,16 @@ std::vector<std::pair<std::string, Bytes>> BadInputs() {
     inputs.emplace_back("corrupt-crc-on-header-page", corrupt);
   }
   {
-    VorbisStreamSpec spec = WithComments({});
-    spec.commentPacket = CommentPacket("vendor", {"TITLE=x"}, std::nullopt, 1000);
-    inputs.emplace_back("comment-length-beyond-packet", EncodeVorbis(spec));
-    spec.commentPacket = CommentPacket("vendor", {"TITLE=x"}, 0x7FFFFFFF);
-    inputs.emplace_back("comment-count-beyond-packet", EncodeVorbis(spec));
+    VorbisStreamOptions options = WithComments({});
+    options.commentPacket = CommentPacket("vendor", {"TITLE=x"}, std::nullopt, 1000);
+    inputs.emplace_back("comment-length-beyond-packet", EncodeVorbis(options));
+    options.commentPacket = CommentPacket("vendor", {"TITLE=x"}, 0x7FFFFFFF);
+    inputs.emplace_back("comment-count-beyond-packet", EncodeVorbis(options));
     Bytes hugeVendor = CommentPacket("vendor", {});
     hugeVendor[7] = 0xFF;
     hugeVendor[10] = 0x7F;
-    spec.commentPacket = hugeVendor;
-    inputs.emplace_back("vendor-length-beyond-packet", EncodeVorbis(spec));
+    options.commentPacket = hugeVendor;
+    inputs.emplace_back("vendor-length-beyond-packet", EncodeVorbis(options));
   }
   inputs.emplace_back("identification-page-only", pages.front().bytes);
   return inputs;

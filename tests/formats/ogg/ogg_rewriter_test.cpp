@@ -19,11 +19,11 @@ namespace {
 
 constexpr const char* kVendor = "Xiph.Org libVorbis I 20200704 (Reducing Environment)";
 
-VorbisStreamSpec ShortStream(std::vector<std::string> comments = {"TITLE=old", "FOO=bar"}) {
-  VorbisStreamSpec spec;
-  spec.samples = 24000;
-  spec.comments = std::move(comments);
-  return spec;
+VorbisStreamOptions ShortStream(std::vector<std::string> comments = {"TITLE=old", "FOO=bar"}) {
+  VorbisStreamOptions options;
+  options.samples = 24000;
+  options.comments = std::move(comments);
+  return options;
 }
 
 // Writes the state into a copy of the bytes and returns the new file.
@@ -202,10 +202,10 @@ class OggLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(OggLayoutTest, KeepsEveryAudioPacket) {
   const LayoutCase& c = GetParam();
-  VorbisStreamSpec spec = ShortStream({"TITLE=old", "COMMENT=" + std::string(c.oldComment, 'o')});
-  spec.layout = c.layout;
-  spec.samples = 48000;
-  Bytes input = EncodeVorbis(spec);
+  VorbisStreamOptions options = ShortStream({"TITLE=old", "COMMENT=" + std::string(c.oldComment, 'o')});
+  options.layout = c.layout;
+  options.samples = 48000;
+  Bytes input = EncodeVorbis(options);
   AudioState state;
   state.infoComments = AutomationString(std::u16string(c.newComment, u'n'));
   TempDir dir;
@@ -258,11 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(OggRewriterTest, ChainedFileKeepsEveryLinkAndOnlyTheFirstChanges) {
-  VorbisStreamSpec second = ShortStream({"TITLE=second link"});
+  VorbisStreamOptions second = ShortStream({"TITLE=second link"});
   second.serial = 0x5678;
   second.channels = 2;
   Bytes link2 = EncodeVorbis(second);
-  VorbisStreamSpec third = ShortStream({"TITLE=third link"});
+  VorbisStreamOptions third = ShortStream({"TITLE=third link"});
   third.serial = 0x9abc;
   Bytes link3 = EncodeVorbis(third);
   for (std::size_t newComment : {std::size_t{5}, std::size_t{150000}}) {
@@ -292,7 +292,7 @@ TEST(OggRewriterTest, ChainedFileKeepsEveryLinkAndOnlyTheFirstChanges) {
 }
 
 TEST(OggRewriterTest, MultiplexedFileIsLeftUnchanged) {
-  VorbisStreamSpec other = ShortStream();
+  VorbisStreamOptions other = ShortStream();
   other.serial = 0x7777;
   Bytes input = Multiplex(EncodeVorbis(ShortStream()), EncodeVorbis(other));
   AudioState state;
@@ -304,7 +304,7 @@ TEST(OggRewriterTest, MultiplexedFileIsLeftUnchanged) {
 
 TEST(OggRewriterTest, PageOfAnotherStreamAmongTheAudioIsLeftUnchanged) {
   Bytes main = EncodeVorbis(ShortStream());
-  VorbisStreamSpec other = ShortStream();
+  VorbisStreamOptions other = ShortStream();
   other.serial = 0x7777;
   auto pages = SplitPages(main);
   auto otherPages = SplitPages(EncodeVorbis(other));
@@ -316,9 +316,9 @@ TEST(OggRewriterTest, PageOfAnotherStreamAmongTheAudioIsLeftUnchanged) {
 }
 
 TEST(OggRewriterTest, StreamWithoutEndPageAndTrailingBytes) {
-  VorbisStreamSpec spec = ShortStream();
-  spec.endOfStream = false;
-  Bytes input = EncodeVorbis(spec);
+  VorbisStreamOptions options = ShortStream();
+  options.endOfStream = false;
+  Bytes input = EncodeVorbis(options);
   Bytes garbage = {'t', 'r', 'a', 'i', 'l', 'i', 'n', 'g'};
   input.insert(input.end(), garbage.begin(), garbage.end());
   AudioState state;
@@ -332,9 +332,9 @@ TEST(OggRewriterTest, StreamWithoutEndPageAndTrailingBytes) {
 // Damaged bytes among the audio pages and a last page cut short stay as
 // they are; the pages around them are still copied and numbered.
 TEST(OggRewriterTest, DamagedRegionsAreCopiedAsTheyAre) {
-  VorbisStreamSpec spec = ShortStream();
-  spec.samples = 96000;
-  auto pages = SplitPages(EncodeVorbis(spec));
+  VorbisStreamOptions options = ShortStream();
+  options.samples = 96000;
+  auto pages = SplitPages(EncodeVorbis(options));
   ASSERT_GE(pages.size(), 6u);
   OggPageView junk;
   junk.bytes = Bytes(300, 0xAB);
@@ -377,7 +377,7 @@ TEST(OggRewriterTest, RewriteReportsWhyNothingWasWritten) {
   };
   EXPECT_EQ(run(EncodeVorbis(ShortStream())).first, kOggRewriteDone);
   EXPECT_EQ(run(Bytes(9000, 'x')), std::make_pair(int{kOggRewriteBadHeaders}, std::int64_t{0}));
-  VorbisStreamSpec other = ShortStream();
+  VorbisStreamOptions other = ShortStream();
   other.serial = 0x7777;
   EXPECT_EQ(run(Multiplex(EncodeVorbis(ShortStream()), EncodeVorbis(other))),
             std::make_pair(int{kOggRewriteMultiplexed}, std::int64_t{0}));
