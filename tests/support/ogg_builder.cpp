@@ -75,6 +75,7 @@ Bytes EncodeVorbis(const VorbisStreamOptions& options) {
       vorbis_bitrate_addblock(&vb);
       while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
         if (!options.endOfStream) packet.e_o_s = 0;
+        if (packet.granulepos >= 0) packet.granulepos += options.granuleOffset;
         ogg_stream_packetin(&os, &packet);
         while (ogg_stream_pageout(&os, &page) != 0) AppendPage(out, page);
       }

@@ -29,6 +29,7 @@ struct VorbisStreamOptions {
   int serial = 0x1234;
   OggHeaderLayout layout = OggHeaderLayout::Standard;
   bool endOfStream = true;
+  std::int64_t granuleOffset = 0;  // added to every granule position: a stream cut from a longer one
 };
 
 // An Ogg Vorbis stream of a tone with a little noise.

@@ -257,6 +257,25 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"AudioOnSetupPage", OggHeaderLayout::AudioOnSetupPage, 0, 10, false}),
     [](const auto& param) { return std::string(param.param.name); });
 
+// A stream that starts late in its timeline (cut from a longer one) keeps
+// its length, also when its packets must be paged anew: every packet's
+// position is counted back from the input's page positions, not up from 0.
+TEST(OggRewriterTest, StreamStartingLateKeepsItsTimeline) {
+  for (OggHeaderLayout layout : {OggHeaderLayout::Standard, OggHeaderLayout::AudioOnSetupPage}) {
+    VorbisStreamOptions options = ShortStream();
+    options.samples = 48000;
+    options.granuleOffset = 100000;
+    options.layout = layout;
+    AudioState state;
+    state.infoTitle = u"late";
+    TempDir dir;
+    Rewrite(EncodeVorbis(options), state, dir);
+    AudioState back;
+    ReadOggVorbisFile(back, dir.File("song.ogg"));
+    EXPECT_EQ(back.Samples, 48000) << (layout == OggHeaderLayout::Standard ? "copied pages" : "repaged");
+  }
+}
+
 TEST(OggRewriterTest, ChainedFileKeepsEveryLinkAndOnlyTheFirstChanges) {
   VorbisStreamOptions second = ShortStream({"TITLE=second link"});
   second.serial = 0x5678;
