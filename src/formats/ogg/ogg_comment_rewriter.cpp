@@ -272,11 +272,6 @@ class OutputStream {
     }
     return pages;
   }
-  // One page from whatever is pending.
-  void FlushOne(Bytes& out) {
-    ogg_page page{};
-    if (ogg_stream_flush(&os_, &page) != 0) AppendPage(out, page);
-  }
   // The pages that are full.
   void PagesOut(Bytes& out) {
     ogg_page page{};
