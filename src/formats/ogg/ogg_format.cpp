@@ -1,10 +1,15 @@
 #include "core/format_handlers.h"
+#include "formats/ogg/ogg_comment_rewriter.h"
+#include "formats/ogg/ogg_vorbis_reader.h"
 
 namespace audioinfo {
 
-// Not read, written or recognised yet.
 const FormatHandlers& OggVorbisFormatHandlers() {
-  static const FormatHandlers handlers{};
+  static const FormatHandlers handlers{
+      .read = &ReadOggVorbisFile,
+      .write = &WriteOggVorbisFile,
+      .probe = [](AudioState&, const Path& path) { return ProbeOggVorbisFile(path); },
+  };
   return handlers;
 }
 

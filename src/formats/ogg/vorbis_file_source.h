@@ -1,0 +1,36 @@
+// Lets vorbisfile read a stream through our File and BufferedReader instead
+// of the C library's FILE, so no platform file handles leak into its calls.
+#pragma once
+
+#include <vorbis/vorbisfile.h>
+
+#include "platform/buffered_reader.h"
+#include "platform/file.h"
+
+namespace audioinfo {
+
+class VorbisFileSource {
+ public:
+  // vorbisfile reads a few kilobytes at a time and hops between the start and
+  // the end of the file: a modest window keeps both cheap.
+  static constexpr std::size_t kWindow = std::size_t{64} << 10;
+
+  explicit VorbisFileSource(const File& file) : reader_(file, kWindow) {}
+  VorbisFileSource(const VorbisFileSource&) = delete;
+  VorbisFileSource& operator=(const VorbisFileSource&) = delete;
+
+  // Opens the stream seekably, as ov_open does (all links found, total
+  // length known). Returns vorbisfile's result: 0 on success.
+  int Open(OggVorbis_File* vf);
+
+  std::int64_t Size() const { return reader_.Size(); }
+
+ private:
+  static std::size_t ReadCallback(void* buffer, std::size_t size, std::size_t count, void* source);
+  static int SeekCallback(void* source, ogg_int64_t offset, int whence);
+  static long TellCallback(void* source);
+
+  BufferedReader reader_;
+};
+
+}  // namespace audioinfo
