@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,8 +175,14 @@ ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
   other.done_ = true;
 }
 
-std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target) {
-  if (target.empty()) return std::nullopt;
+std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) {
+  if (given.empty()) return std::nullopt;
+  // A link's own file is the one to replace, not the link.
+  Path target = given;
+  if (char* resolved = ::realpath(given.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
   std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
   std::random_device seed;
   std::mt19937_64 random(seed());

@@ -106,6 +106,20 @@ TEST(ReplacementFile, WithoutCommitLeavesTheTargetAndRemovesItself) {
   EXPECT_EQ(test::ReadBytes(dir.File("song.ogg")), (test::Bytes{1, 2, 3}));
 }
 
+TEST(ReplacementFile, ReplacesTheFileALinkPointsTo) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("real.wav"), {1});
+  ASSERT_EQ(::symlink("real.wav", dir.File("link.wav").c_str()), 0);
+  auto replacement = ReplacementFile::CreateBeside(dir.File("link.wav"));
+  ASSERT_TRUE(replacement);
+  replacement->file().WriteAt(0, "\x02", 1);
+  ASSERT_TRUE(replacement->Commit());
+  struct stat st {};
+  ASSERT_EQ(::lstat(dir.File("link.wav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(test::ReadBytes(dir.File("real.wav")), (test::Bytes{2}));
+}
+
 TEST(ReplacementFile, FailsInAnUnwritableFolder) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a"), {1});
