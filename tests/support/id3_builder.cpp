@@ -13,7 +13,7 @@ void Put(Bytes& out, std::size_t at, const std::string& text, std::size_t width)
 
 Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-Bytes Id3v1Block(const Id3v1Fields& f) {
+Bytes Id3v1Bytes(const Id3v1Fields& f) {
   Bytes out(128, 0);
   Put(out, 0, "TAG", 3);
   Put(out, 3, f.title, 30);
@@ -53,19 +53,19 @@ Bytes Id3v2CommentFrame(std::string_view text, std::string_view description) {
   return Id3v2Frame("COMM", body);
 }
 
-Bytes Id3v2Tag(const Bytes& frames, int padding, int majorVersion) {
+Bytes Id3v2TagBytes(const Bytes& frames, int padding, int majorVersion) {
   std::uint32_t size = static_cast<std::uint32_t>(frames.size()) + static_cast<std::uint32_t>(padding);
-  const std::uint8_t digits[4] = {static_cast<std::uint8_t>((size >> 21) & 0x7F),
+  const std::array<std::uint8_t, 4> digits = {static_cast<std::uint8_t>((size >> 21) & 0x7F),
                                   static_cast<std::uint8_t>((size >> 14) & 0x7F),
                                   static_cast<std::uint8_t>((size >> 7) & 0x7F), static_cast<std::uint8_t>(size & 0x7F)};
   Bytes body = frames;
   body.insert(body.end(), static_cast<std::size_t>(padding), 0);
-  return Id3v2TagRawSize(digits, body, majorVersion);
+  return Id3v2TagBytesRawSize(digits, body, majorVersion);
 }
 
-Bytes Id3v2TagRawSize(const std::uint8_t sizeBytes[4], const Bytes& body, int majorVersion) {
+Bytes Id3v2TagBytesRawSize(std::array<std::uint8_t, 4> sizeBytes, const Bytes& body, int majorVersion) {
   Bytes out{'I', 'D', '3', static_cast<std::uint8_t>(majorVersion), 0, 0};
-  for (int i = 0; i < 4; ++i) out.push_back(sizeBytes[i]);
+  for (std::uint8_t b : sizeBytes) out.push_back(b);
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }

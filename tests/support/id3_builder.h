@@ -1,6 +1,7 @@
 // ID3v1 blocks and ID3v2 tags for fixtures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ struct Id3v1Fields {
   int genre = 255;
 };
 // The 128-byte block, fields zero-padded.
-Bytes Id3v1Block(const Id3v1Fields& fields);
+Bytes Id3v1Bytes(const Id3v1Fields& fields);
 
 // One ID3v2.3 frame: identifier, big-endian body size, no flags, body.
 Bytes Id3v2Frame(std::string_view id, const Bytes& body);
@@ -27,9 +28,9 @@ Bytes Id3v2CommentFrame(std::string_view text, std::string_view description = ""
 
 // A tag header of the given major version with the size bytes as 7-bit
 // digits of frames.size() + padding, then the frames and zero padding.
-Bytes Id3v2Tag(const Bytes& frames, int padding = 0, int majorVersion = 3);
+Bytes Id3v2TagBytes(const Bytes& frames, int padding = 0, int majorVersion = 3);
 // A tag header with raw size bytes, then the body as given.
-Bytes Id3v2TagRawSize(const std::uint8_t sizeBytes[4], const Bytes& body, int majorVersion = 3);
+Bytes Id3v2TagBytesRawSize(std::array<std::uint8_t, 4> sizeBytes, const Bytes& body, int majorVersion = 3);
 
 Bytes TextBytes(std::string_view text);
 

@@ -189,7 +189,7 @@ TEST(MpegScan, NoTagIsReadWithoutAStream) {
   TempDir dir;
   std::string path = dir.File("tag-only.mp3");
   Bytes bytes(4000, 0);
-  Append(bytes, Id3v1Block({"Title", "Artist", "Album", "2001", "Comment", 3, 17}));
+  Append(bytes, Id3v1Bytes({"Title", "Artist", "Album", "2001", "Comment", 3, 17}));
   WriteBytes(path, bytes);
   AudioInformation2 o;
   ReadInto(o, path);
@@ -206,7 +206,7 @@ TEST(MpegScan, LargeId3v2TagBeforeTheAudio) {
     Append(junk, Frame(other));
   }
   Bytes frames = Id3v2Frame("APIC", junk);
-  Bytes bytes = Id3v2Tag(frames, 3000);
+  Bytes bytes = Id3v2TagBytes(frames, 3000);
   std::size_t audioAt = bytes.size();
   Append(bytes, Frames(kCbr128, 400));
   MpegAnalyzer a = Scan(dir, bytes);

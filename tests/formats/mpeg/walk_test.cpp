@@ -85,7 +85,7 @@ TEST(MpegWalk, TwoFramesKeepBoth) {
 TEST(MpegWalk, EndsAtTag) {
   TempDir dir;
   Bytes bytes = Frames(kJoint, 300);
-  Append(bytes, Id3v1Block({"T", "A", "B", "2000", "C", 1, 17}));
+  Append(bytes, Id3v1Bytes({"T", "A", "B", "2000", "C", 1, 17}));
   FrameSpec loud = kJoint;
   loud.bitrate = 320;
   Append(bytes, Frames(loud, 50));
