@@ -25,6 +25,10 @@ struct MpegAnalyzer {
   std::int32_t avgFrameLength = 0;
   std::int64_t fileSize = 0;
   std::int64_t frameCount = 0;
+  // The first frame of the stream's frequency, layer and version in any
+  // channel mode: encoders may give the frame with the Xing header a mode
+  // of its own.
+  std::int64_t firstFrameOfRateOffset = -1;
 
   // The tags, as the tag step finds them.
   Id3v1Tag id3v1;

@@ -80,6 +80,12 @@ void ScanFirstFrames(const Path& path, MpegAnalyzer& a) {
   std::tie(a.sampleRate, a.layer, a.version, a.channelMode) = kind;
 
   // Extremes resist outliers: a new one counts on the fourth rate beyond the old.
+  for (const Recorded& r : recorded) {
+    if (r.sampleRate == a.sampleRate && r.layer == a.layer && r.version == a.version) {
+      a.firstFrameOfRateOffset = r.offset;
+      break;
+    }
+  }
   bool first = true;
   int lowCount = 0, highCount = 0, count = 0;
   std::int64_t sum = 0;

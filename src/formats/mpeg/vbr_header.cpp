@@ -22,17 +22,15 @@ std::size_t SideInformationSize(const MpegFrameHeader& h) {
   return mono ? 9 : 17;
 }
 
-}  // namespace
-
-std::int64_t ReadVbrHeaderFrameCount(const Path& path, const MpegAnalyzer& a) {
-  if (a.firstFrameOffset < 0) return -1;
-  auto file = File::Open(path, File::Access::Read);
-  if (!file) return -1;
+// The count declared in the frame at offset; when endsAt is not negative the
+// frame must end exactly there.
+std::int64_t FrameCountAt(const File& file, std::int64_t offset, std::int64_t endsAt) {
   std::array<unsigned char, 64> frame{};
-  std::int64_t n = file->ReadAt(a.firstFrameOffset, frame.data(), frame.size());
+  std::int64_t n = file.ReadAt(offset, frame.data(), frame.size());
   if (n < 4) return -1;
   MpegFrameHeader h = DecodeMpegHeader(frame.data());
   if (!h.valid) return -1;
+  if (endsAt >= 0 && offset + MpegPaddedFrameLength(h) != endsAt) return -1;
   auto have = [&](std::size_t at, std::size_t count) { return at + count <= static_cast<std::size_t>(n); };
 
   std::size_t xing = 4 + SideInformationSize(h) + (h.protectedByCrc ? 2 : 0);
@@ -50,6 +48,20 @@ std::int64_t ReadVbrHeaderFrameCount(const Path& path, const MpegAnalyzer& a) {
     return frames > 0 ? frames : -1;
   }
   return -1;
+}
+
+}  // namespace
+
+std::int64_t ReadVbrHeaderFrameCount(const Path& path, const MpegAnalyzer& a) {
+  if (a.firstFrameOffset < 0) return -1;
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) return -1;
+  std::int64_t count = FrameCountAt(*file, a.firstFrameOffset, -1);
+  if (count < 0 && a.firstFrameOfRateOffset >= 0 && a.firstFrameOfRateOffset < a.firstFrameOffset) {
+    // A frame of the stream's own kind but another mode, just before the first.
+    count = FrameCountAt(*file, a.firstFrameOfRateOffset, a.firstFrameOffset);
+  }
+  return count;
 }
 
 }  // namespace audioinfo
