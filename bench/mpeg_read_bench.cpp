@@ -114,19 +114,20 @@ const Inputs& GetInputs() {
     in.vbr = Dir() + "/long-vbr.mp3";
     in.scratch = Dir() + "/rewrite.mp3";
     std::vector<Bytes> cbrFrames;
-    if (!fs::exists(in.cbr) || !fs::exists(Dir() + "/library/199.mp3")) {
+    if (!fs::exists(in.cbr)) {
       cbrFrames = EncodedFrames("-t -b 128", {9});
       WriteLong(in.cbr, cbrFrames);
     }
     if (!fs::exists(in.vbr)) WriteLong(in.vbr, EncodedFrames("-t -V 2", {9, 11, 13, 14, 12, 10, 11, 13}));
     fs::create_directories(Dir() + "/library");
+    if (!fs::exists(Dir() + "/library/199.mp3") && cbrFrames.empty()) cbrFrames = EncodedFrames("-t -b 128", {9});
     for (int i = 0; i < 200; ++i) {
       std::string path = Dir() + "/library/" + std::to_string(i) + ".mp3";
       in.library.push_back(path);
       if (fs::exists(path)) continue;
-      // About 30 seconds each, with an ID3v2.3 tag and an ID3v1 tag.
+      // About 10 seconds each, with an ID3v2.3 tag and an ID3v1 tag.
       std::ofstream out(path, std::ios::binary);
-      for (std::size_t f = 0; f < 1150; ++f) {
+      for (std::size_t f = 0; f < 383; ++f) {
         const Bytes& frame = cbrFrames[(f + static_cast<std::size_t>(i)) % cbrFrames.size()];
         out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
       }

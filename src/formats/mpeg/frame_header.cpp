@@ -23,6 +23,8 @@ constexpr int kSampleRates[3][3] = {
 }  // namespace
 
 MpegFrameHeader DecodeMpegHeader(const unsigned char bytes[4]) {
+  // Most positions a search looks at are no header at all.
+  if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return MpegFrameHeader{};
   std::uint32_t word = (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) |
                        (std::uint32_t{bytes[2]} << 8) | std::uint32_t{bytes[3]};
   MpegFrameHeader h;

@@ -70,7 +70,7 @@ bool ReadId3v2Header(const File& file, Id3v2Tag& tag) {
 
 bool ReadId3v2Tag(const File& file, Id3v2Tag& tag) {
   if (!ReadId3v2Header(file, tag)) return false;
-  BufferedReader reader(file, 64 * 1024);
+  BufferedReader reader(file, 16 * 1024);
   reader.Seek(kHeaderSize);
   std::string text;
   // Every pass moves at least 11 bytes on, so the walk ends within the tag.

@@ -2,6 +2,7 @@
 // the stream's kind and a frame-count estimate. Its cost is bounded: at most
 // 4,000,000 bytes in 10000-byte blocks and 201 headers.
 #include <array>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <tuple>
@@ -42,6 +43,15 @@ std::vector<Recorded> RecordHeaders(const File& file, std::int64_t fileSize) {
     if (n < 6 || blockStart + n > kReadLimit) break;
     std::int64_t i = 0;
     while (i < n - 4) {
+      // Only a 0xFF byte can start a header.
+      if (block[static_cast<std::size_t>(i)] != 0xFF) {
+        const void* next = std::memchr(block.data() + i, 0xFF, static_cast<std::size_t>(n - 4 - i));
+        if (next == nullptr) {
+          i = n - 4;
+          break;
+        }
+        i = static_cast<const unsigned char*>(next) - block.data();
+      }
       MpegFrameHeader h = DecodeMpegHeader(block.data() + i);
       if (h.valid && (h.layer == 2 || h.layer == 3)) {
         recorded.push_back({h.bitrate, h.sampleRate, h.version, h.layer, h.channelMode, blockStart + i});
