@@ -31,7 +31,7 @@ tool, peer, folder = sys.argv[1], sys.argv[2], sys.argv[3]
 cbr, vbr = folder + "/long-cbr.mp3", folder + "/long-vbr.mp3"
 library = sorted(glob.glob(folder + "/library/*.mp3"))
 
-def best(cmd, runs=7):
+def best(cmd, runs=15):
     subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)  # warm up
     times = []
     for _ in range(runs):
@@ -77,12 +77,16 @@ for name in ("cbr", "vbr"):
     ratio((name, "ours walk"), (name, "ffprobe"), f"{name}: walk / ffprobe")
 ratio(("library", "ours walk"), ("library", "taglib accurate"), "library: walk / taglib accurate (target <= 1)")
 
-# Peak memory of the full walk, in a process of its own.
-peak = subprocess.run([sys.executable, "-c",
-    "import resource, subprocess, sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL);"
-    "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)", tool, vbr],
-    capture_output=True, text=True).stdout.strip()
-print(f"peak memory of the walk over the VBR file: {int(peak) / 1024:.1f} MB")
+# Peak memory of the full walk, in a process of its own, beside the same
+# tool's peak on a file of no stream (the process's own baseline).
+def peak(*args):
+    out = subprocess.run([sys.executable, "-c",
+        "import resource, subprocess, sys; subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL);"
+        "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)", *args],
+        capture_output=True, text=True).stdout.strip()
+    return int(out) / 1024
+print(f"peak memory of the walk over the VBR file: {peak(tool, vbr):.1f} MB "
+      f"(the tool on an empty file: {peak(tool, '/dev/null'):.1f} MB)")
 PY
 
 python3 - "$MPEG_BENCH_DIR/bench.txt" <<'PY'

@@ -181,5 +181,27 @@ TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
   }
 }
 
+TEST(MpegWalk, XingFrameOfAnotherModeBeforeTheStream) {
+  // Encoders may give the Xing frame a mode of its own (stereo before a joint
+  // stereo stream): it loses the vote but still declares the count.
+  TempDir dir;
+  FrameSpec info{1, 3, 64, 48000, Mode::Stereo};
+  Bytes first = Frame(info);
+  std::copy_n("Xing", 4, first.begin() + 36);
+  first[43] = 1;
+  first[46] = 0x07;  // 2000 frames
+  first[47] = 0xD0;
+  std::vector<int> rates(250, 32);
+  rates.insert(rates.end(), 1749, 320);
+  Bytes bytes = first;
+  Append(bytes, FramesWithRates(FrameSpec{1, 3, 128, 48000, Mode::JointStereo}, rates));
+  std::string path = dir.File("xing-mode.mp3");
+  WriteBytes(path, bytes);
+  AudioInformation2 fast;
+  ReadInto(fast, path, {true});
+  EXPECT_EQ(fast.Samples(), 2000 * 1152);
+  EXPECT_EQ(Narrow(fast.FormatString()).rfind("MPEG 1.0 layer-3: 48,000 kHz Joint Stereo;", 0), 0u);
+}
+
 }  // namespace
 }  // namespace audioinfo::test
