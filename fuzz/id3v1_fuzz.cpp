@@ -14,6 +14,14 @@
 
 namespace {
 
+// A field's text as it is written back: up to its first zero byte, without
+// trailing blanks.
+std::string_view Written(const std::array<char, 31>& field) {
+  std::string_view text = audioinfo::TagFieldText(field);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 bool SameFields(const audioinfo::Id3v1Tag& a, const audioinfo::Id3v1Tag& b) {
   return a.title == b.title && a.artist == b.artist && a.album == b.album && a.genre == b.genre;
 }
@@ -51,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     written->ReadAt(length - 128, tail.data(), tail.size());
     audioinfo::Id3v1Tag back;
     bool empty = request.title->empty() && request.artist->empty() && tag.year == 0 && tag.track == 0 && tag.genre == 12;
-    if (!empty && (!audioinfo::ParseId3v1(tail, back) || audioinfo::TagFieldText(back.title) != audioinfo::TagFieldText(tag.title) ||
-                   audioinfo::TagFieldText(back.artist) != audioinfo::TagFieldText(tag.artist))) {
+    if (!empty && (!audioinfo::ParseId3v1(tail, back) || Written(back.title) != Written(tag.title) ||
+                   Written(back.artist) != Written(tag.artist))) {
       std::abort();
     }
   }
