@@ -260,6 +260,42 @@ TEST(MpegScan, ProbeNeedsTenFramesByTheEstimate) {
   }
 }
 
+TEST(MpegScan, AnalyzeResults) {
+  TempDir dir;
+  std::string path = dir.File("a.mp3");
+  WriteBytes(path, Frames(kCbr128, 20));
+  MpegAnalyzer found;
+  EXPECT_EQ(AnalyzeMpegFile(path, 1, false, found), 0);
+  EXPECT_EQ(found.frameCount, 20);
+  WriteBytes(path, Bytes(3000, 0));
+  MpegAnalyzer none;
+  EXPECT_EQ(AnalyzeMpegFile(path, 1, false, none), 4);
+  MpegAnalyzer missing;
+  EXPECT_EQ(AnalyzeMpegFile(dir.File("missing.mp3"), 2, true, missing), 4);
+}
+
+TEST(MpegScan, WaveNamedMp3IsAnAudioFileButNoMpegOne) {
+  TempDir dir;
+  std::string path = dir.File("x.mp3");
+  Bytes wave = TextBytes("RIFF");
+  for (std::uint32_t v : {36u + 8000u}) {
+    for (int i = 0; i < 4; ++i) wave.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  Append(wave, TextBytes("WAVEfmt "));
+  Append(wave, Bytes{16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 1, 0, 2, 0, 16, 0});
+  Append(wave, TextBytes("data"));
+  Append(wave, Bytes{0x40, 0x1F, 0, 0});
+  Append(wave, Bytes(8000, 0));
+  WriteBytes(path, wave);
+  AudioInformation2 o;
+  VariantBool audio = 0, mp3 = 1;
+  o.IsAudioFile(HostName(path), audio);
+  o.IsMP3File(HostName(path), mp3);
+  EXPECT_EQ(audio, kTrue);
+  EXPECT_EQ(mp3, kFalse);
+  EXPECT_EQ(o.Type(), FileTypeMpeg);
+}
+
 TEST(MpegScan, ProbeOfAMissingFile) {
   TempDir dir;
   EXPECT_EQ(ProbeMpegFile(dir.File("missing.mp3")), 0);
