@@ -45,16 +45,21 @@ struct MpegAnalyzer {
 // Votes the stream's kind from the first frame headers and estimates the
 // frame count. firstFrameOffset stays -1 when no stream is found.
 void ScanFirstFrames(const Path& path, MpegAnalyzer& analyzer);
+void ScanFirstFrames(const File& file, MpegAnalyzer& analyzer);
 
 // Visits every frame and measures the bit rates. Returns the number of
 // frames of the stream's kind it met, or -1 when it could not run.
 std::int64_t WalkAllFrames(const Path& path, MpegAnalyzer& analyzer);
+std::int64_t WalkAllFrames(const File& file, MpegAnalyzer& analyzer);
 
 // The frame count that a Xing, Info or VBRI header in the first frame
 // declares; -1 when the first frame carries none.
 std::int64_t ReadVbrHeaderFrameCount(const Path& path, const MpegAnalyzer& analyzer);
+std::int64_t ReadVbrHeaderFrameCount(const File& file, const MpegAnalyzer& analyzer);
 
-// 0: stream found and tags read; 4: no stream; 2: no second open for the tags.
+// 0: stream found and tags read; 4: no stream. The file is opened once for
+// all the steps, so the result 2 (no second open for the tags) does not
+// arise here.
 int AnalyzeMpegFile(const Path& path, int tagVersion, bool fast, MpegAnalyzer& analyzer);
 
 // The ID3v1 and ID3v2 parts of the tag step on an open file.

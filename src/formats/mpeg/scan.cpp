@@ -72,10 +72,13 @@ std::vector<Recorded> RecordHeaders(const File& file, std::int64_t fileSize) {
 void ScanFirstFrames(const Path& path, MpegAnalyzer& a) {
   a.firstFrameOffset = -1;
   auto file = File::Open(path, File::Access::Read);
-  if (!file) return;
-  a.fileSize = std::max<std::int64_t>(file->Size(), 0);
-  std::vector<Recorded> recorded = RecordHeaders(*file, a.fileSize);
-  file->Close();
+  if (file) ScanFirstFrames(*file, a);
+}
+
+void ScanFirstFrames(const File& file, MpegAnalyzer& a) {
+  a.firstFrameOffset = -1;
+  a.fileSize = std::max<std::int64_t>(file.Size(), 0);
+  std::vector<Recorded> recorded = RecordHeaders(file, a.fileSize);
   if (recorded.size() < 2) return;
   recorded.pop_back();  // the last one recorded does not vote
 

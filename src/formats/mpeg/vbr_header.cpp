@@ -53,13 +53,16 @@ std::int64_t FrameCountAt(const File& file, std::int64_t offset, std::int64_t en
 }  // namespace
 
 std::int64_t ReadVbrHeaderFrameCount(const Path& path, const MpegAnalyzer& a) {
-  if (a.firstFrameOffset < 0) return -1;
   auto file = File::Open(path, File::Access::Read);
-  if (!file) return -1;
-  std::int64_t count = FrameCountAt(*file, a.firstFrameOffset, -1);
+  return file ? ReadVbrHeaderFrameCount(*file, a) : -1;
+}
+
+std::int64_t ReadVbrHeaderFrameCount(const File& file, const MpegAnalyzer& a) {
+  if (a.firstFrameOffset < 0) return -1;
+  std::int64_t count = FrameCountAt(file, a.firstFrameOffset, -1);
   if (count < 0 && a.firstFrameOfRateOffset >= 0 && a.firstFrameOfRateOffset < a.firstFrameOffset) {
     // A frame of the stream's own kind but another mode, just before the first.
-    count = FrameCountAt(*file, a.firstFrameOfRateOffset, a.firstFrameOffset);
+    count = FrameCountAt(file, a.firstFrameOfRateOffset, a.firstFrameOffset);
   }
   return count;
 }

@@ -61,10 +61,14 @@ class RateList {
 
 std::int64_t WalkAllFrames(const Path& path, MpegAnalyzer& a) {
   auto file = File::Open(path, File::Access::Read);
-  if (!file || a.firstFrameOffset < 0) return -1;
+  return file ? WalkAllFrames(*file, a) : -1;
+}
+
+std::int64_t WalkAllFrames(const File& file, MpegAnalyzer& a) {
+  if (a.firstFrameOffset < 0) return -1;
   // A window that stays in the second-level cache: the kernel's copy into it
   // is the only pass over the bytes.
-  BufferedReader reader(*file, 128 * 1024);
+  BufferedReader reader(file, 128 * 1024);
   unsigned char word[4];
   std::int64_t p = a.firstFrameOffset;
   if (!ReadWord(reader, p, word)) return -1;
