@@ -11,7 +11,7 @@ namespace audioinfo::test {
 
 enum class Mode { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
 
-struct FrameSpec {
+struct FrameKind {
   int version = 1;  // 1 MPEG-1, 2 MPEG-2, 3 MPEG-2.5
   int layer = 3;
   int bitrate = 128;  // kbit/s; must be in the table of the version and layer
@@ -21,15 +21,15 @@ struct FrameSpec {
 };
 
 // The 4 header bytes (no CRC, no emphasis).
-std::uint32_t FrameHeaderWord(const FrameSpec& spec);
+std::uint32_t FrameHeaderWord(const FrameKind& kind);
 // The frame's length in bytes, padding included.
-int FrameBytes(const FrameSpec& spec);
+int FrameBytes(const FrameKind& kind);
 // One frame: header and zero bytes.
-Bytes Frame(const FrameSpec& spec);
+Bytes Frame(const FrameKind& kind);
 // count frames of one kind.
-Bytes Frames(const FrameSpec& spec, int count);
+Bytes Frames(const FrameKind& kind, int count);
 // Frames whose bit rates follow the list, one frame per entry.
-Bytes FramesWithRates(FrameSpec spec, const std::vector<int>& rates);
+Bytes FramesWithRates(FrameKind kind, const std::vector<int>& rates);
 
 void Append(Bytes& to, const Bytes& more);
 

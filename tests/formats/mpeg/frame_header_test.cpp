@@ -60,8 +60,8 @@ TEST(MpegFrameHeader, RealFrameLengthsInEveryVersion) {
   for (const Case& c : cases) {
     EXPECT_EQ(MpegFrameLength(c.bitrate, c.sampleRate, c.version, c.layer), c.length)
         << c.version << "/" << c.layer << "/" << c.bitrate;
-    test::FrameSpec spec{c.version, c.layer, c.bitrate, c.sampleRate, test::Mode::Stereo, false};
-    EXPECT_EQ(test::FrameBytes(spec), c.length);
+    test::FrameKind kind{c.version, c.layer, c.bitrate, c.sampleRate, test::Mode::Stereo, false};
+    EXPECT_EQ(test::FrameBytes(kind), c.length);
   }
   EXPECT_EQ(MpegSamplesPerFrame(1, 3), 1152);
   EXPECT_EQ(MpegSamplesPerFrame(2, 3), 576);

@@ -16,7 +16,7 @@
 namespace audioinfo::test {
 namespace {
 
-Bytes Audio(int frames = 100) { return Frames(FrameSpec{}, frames); }
+Bytes Audio(int frames = 100) { return Frames(FrameKind{}, frames); }
 
 Bytes Tail(const Bytes& b, std::size_t n) { return Bytes(b.end() - static_cast<std::ptrdiff_t>(n), b.end()); }
 

@@ -124,7 +124,7 @@ class Id3v1Reading : public ::testing::Test {
  protected:
   std::string Make(const Bytes& tail, const Bytes& head = {}) {
     Bytes bytes = head;
-    Append(bytes, Frames(FrameSpec{}, 100));
+    Append(bytes, Frames(FrameKind{}, 100));
     Append(bytes, tail);
     std::string path = dir_.File("tagged.mp3");
     WriteBytes(path, bytes);

@@ -13,7 +13,7 @@ class Id3v2Reading : public ::testing::Test {
  protected:
   std::string Make(const Bytes& tag, int frames = 100) {
     Bytes bytes = tag;
-    Append(bytes, Frames(FrameSpec{}, frames));
+    Append(bytes, Frames(FrameKind{}, frames));
     std::string path = dir_.File("v2.mp3");
     WriteBytes(path, bytes);
     return path;

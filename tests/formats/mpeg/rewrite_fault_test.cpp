@@ -51,7 +51,7 @@ class RewriteFaults : public ::testing::Test {
     ::mkdir(folder_.c_str(), 0755);
     path_ = folder_ + "/song.mp3";
     original_ = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Original"), 200);
-    Append(original_, Frames(FrameSpec{}, 400));
+    Append(original_, Frames(FrameKind{}, 400));
     WriteBytes(path_, original_);
     GiveToChild(folder_);
     GiveToChild(path_);

@@ -12,7 +12,7 @@
 namespace audioinfo::test {
 namespace {
 
-const FrameSpec kCbr128{1, 3, 128, 44100, Mode::JointStereo, false};
+const FrameKind kCbr128{1, 3, 128, 44100, Mode::JointStereo, false};
 
 MpegAnalyzer Scan(const TempDir& dir, const Bytes& bytes) {
   std::string path = dir.File("scan.mp3");
@@ -48,7 +48,7 @@ TEST(MpegScan, ConstantRateStreamInBothAnalyses) {
 
 TEST(MpegScan, FormatTextsOfModesAndVersions) {
   struct Case {
-    FrameSpec spec;
+    FrameKind kind;
     int channels;
     const char* text;
   } cases[] = {
@@ -63,18 +63,18 @@ TEST(MpegScan, FormatTextsOfModesAndVersions) {
   TempDir dir;
   for (const Case& c : cases) {
     std::string path = dir.File("kind.mp3");
-    WriteBytes(path, Frames(c.spec, 250));
+    WriteBytes(path, Frames(c.kind, 250));
     AudioInformation2 o;
     ReadInto(o, path);
     EXPECT_EQ(Narrow(o.FormatString()), c.text);
     EXPECT_EQ(o.Channels(), c.channels) << c.text;
-    EXPECT_EQ(o.Frequency(), c.spec.sampleRate) << c.text;
+    EXPECT_EQ(o.Frequency(), c.kind.sampleRate) << c.text;
   }
 }
 
 TEST(MpegScan, ThousandFrameDurations) {
   struct Case {
-    FrameSpec spec;
+    FrameKind kind;
     int samples, duration;
   } cases[] = {
       {{1, 3, 128, 44100, Mode::JointStereo}, 1152000, 26122},
@@ -86,12 +86,12 @@ TEST(MpegScan, ThousandFrameDurations) {
   TempDir dir;
   for (const Case& c : cases) {
     std::string path = dir.File("thousand.mp3");
-    WriteBytes(path, Frames(c.spec, 1000));
+    WriteBytes(path, Frames(c.kind, 1000));
     for (bool fast : {true, false}) {
       AudioInformation2 o;
       ReadInto(o, path, {fast});
-      EXPECT_EQ(o.Samples(), c.samples) << c.spec.version << "/" << c.spec.layer << " fast " << fast;
-      EXPECT_EQ(o.Duration(), c.duration) << c.spec.version << "/" << c.spec.layer << " fast " << fast;
+      EXPECT_EQ(o.Samples(), c.samples) << c.kind.version << "/" << c.kind.layer << " fast " << fast;
+      EXPECT_EQ(o.Duration(), c.duration) << c.kind.version << "/" << c.kind.layer << " fast " << fast;
     }
   }
 }
@@ -133,7 +133,7 @@ TEST(MpegScan, OutlierCounters) {
 TEST(MpegScan, VoteTieOrder) {
   TempDir dir;
   struct Case {
-    FrameSpec a, b;
+    FrameKind a, b;
     int sampleRate, layer, mode;
   } cases[] = {
       {{1, 3, 128, 44100, Mode::JointStereo}, {1, 3, 128, 32000, Mode::JointStereo}, 32000, 3, 3},
@@ -157,7 +157,7 @@ TEST(MpegScan, VoteTieOrder) {
 
 TEST(MpegScan, NoStreamLeavesResetValues) {
   TempDir dir;
-  FrameSpec layer1{1, 1, 128, 44100, Mode::Stereo};
+  FrameKind layer1{1, 1, 128, 44100, Mode::Stereo};
   struct Case {
     const char* what;
     Bytes bytes;
@@ -200,7 +200,7 @@ TEST(MpegScan, NoTagIsReadWithoutAStream) {
 TEST(MpegScan, LargeId3v2TagBeforeTheAudio) {
   TempDir dir;
   // False syncs of another kind inside the tag lose the vote.
-  FrameSpec other{1, 2, 192, 48000, Mode::Stereo};
+  FrameKind other{1, 2, 192, 48000, Mode::Stereo};
   Bytes junk;
   for (int i = 0; i < 20; ++i) {
     Append(junk, Frame(other));
@@ -225,7 +225,7 @@ TEST(MpegScan, GivesUpPastTheFirstMillionBytes) {
 TEST(MpegScan, NeverLooksPastFourMillionBytes) {
   TempDir dir;
   // Three early frames keep the search going; the stream near byte 4,000,000 is never seen.
-  FrameSpec early{1, 2, 192, 48000, Mode::Stereo};
+  FrameKind early{1, 2, 192, 48000, Mode::Stereo};
   Bytes bytes = Frames(early, 3);
   bytes.resize(3999000, 0);
   Append(bytes, Frames(kCbr128, 300));
@@ -237,7 +237,7 @@ TEST(MpegScan, NeverLooksPastFourMillionBytes) {
 TEST(MpegScan, ProbeNeedsTenFramesByTheEstimate) {
   TempDir dir;
   std::string path = dir.File("short.mp3");
-  FrameSpec layer2{1, 2, 192, 44100, Mode::Stereo};
+  FrameKind layer2{1, 2, 192, 44100, Mode::Stereo};
   struct Case {
     Bytes bytes;
     int probe;

@@ -10,7 +10,7 @@
 namespace audioinfo::test {
 namespace {
 
-const FrameSpec kJoint{1, 3, 128, 44100, Mode::JointStereo, false};
+const FrameKind kJoint{1, 3, 128, 44100, Mode::JointStereo, false};
 
 std::vector<int> Alternating(int count, int a, int b) {
   std::vector<int> rates;
@@ -86,7 +86,7 @@ TEST(MpegWalk, EndsAtTag) {
   TempDir dir;
   Bytes bytes = Frames(kJoint, 300);
   Append(bytes, Id3v1Bytes({"T", "A", "B", "2000", "C", 1, 17}));
-  FrameSpec loud = kJoint;
+  FrameKind loud = kJoint;
   loud.bitrate = 320;
   Append(bytes, Frames(loud, 50));
   Walked w = Walk(dir, bytes);
@@ -98,7 +98,7 @@ TEST(MpegWalk, ResynchronisesOverGarbage) {
   TempDir dir;
   Bytes bytes = Frames(kJoint, 300);
   Append(bytes, Bytes(777, 0x55));
-  FrameSpec loud = kJoint;
+  FrameKind loud = kJoint;
   loud.bitrate = 320;
   Append(bytes, Frames(loud, 300));
   Walked w = Walk(dir, bytes);
@@ -118,7 +118,7 @@ TEST(MpegWalk, GivesUpAfterAHundredThousandStepsOfGarbage) {
 TEST(MpegWalk, FramesOfOtherKindsAreHoppedButNotCounted) {
   TempDir dir;
   Bytes bytes = Frames(kJoint, 300);
-  Append(bytes, Frames(FrameSpec{1, 3, 128, 48000, Mode::JointStereo}, 5));
+  Append(bytes, Frames(FrameKind{1, 3, 128, 48000, Mode::JointStereo}, 5));
   Append(bytes, Frames(kJoint, 300));
   EXPECT_EQ(Walk(dir, bytes).frames, 600);
 }
@@ -126,7 +126,7 @@ TEST(MpegWalk, FramesOfOtherKindsAreHoppedButNotCounted) {
 TEST(MpegWalk, PaddedFramesAndMpeg2LayerTwoHopsLandOnFrames) {
   TempDir dir;
   struct Case {
-    FrameSpec spec;
+    FrameKind kind;
   } cases[] = {
       {{1, 3, 128, 44100, Mode::JointStereo, true}},
       {{2, 2, 160, 24000, Mode::Stereo, true}},
@@ -134,22 +134,22 @@ TEST(MpegWalk, PaddedFramesAndMpeg2LayerTwoHopsLandOnFrames) {
       {{3, 3, 8, 8000, Mode::Mono, true}},
   };
   for (const Case& c : cases) {
-    Bytes frame = Frame(c.spec);
+    Bytes frame = Frame(c.kind);
     // Body bytes that look like headers halfway through catch a hop that lands inside.
-    Bytes decoy = Frame(FrameSpec{1, 3, 320, 32000, Mode::Stereo});
+    Bytes decoy = Frame(FrameKind{1, 3, 320, 32000, Mode::Stereo});
     std::copy_n(decoy.begin(), 4, frame.begin() + static_cast<std::ptrdiff_t>(frame.size() / 2));
     Bytes bytes;
     for (int i = 0; i < 400; ++i) Append(bytes, frame);
     Walked w = Walk(dir, bytes);
-    EXPECT_EQ(w.frames, 400) << c.spec.version << "/" << c.spec.layer;
-    EXPECT_EQ(w.analyzer.maxBitrate, c.spec.bitrate);
+    EXPECT_EQ(w.frames, 400) << c.kind.version << "/" << c.kind.layer;
+    EXPECT_EQ(w.analyzer.maxBitrate, c.kind.bitrate);
   }
 }
 
 TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
   TempDir dir;
   struct Case {
-    FrameSpec spec;
+    FrameKind kind;
     std::size_t at;
     const char* magic;
   } cases[] = {
@@ -161,21 +161,21 @@ TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
   };
   for (const Case& c : cases) {
     std::vector<int> rates(250, 32);
-    rates.insert(rates.end(), 1749, c.spec.version == 1 ? 320 : 160);
-    Bytes first = Frame(c.spec);
+    rates.insert(rates.end(), 1749, c.kind.version == 1 ? 320 : 160);
+    Bytes first = Frame(c.kind);
     std::copy_n(c.magic, 4, first.begin() + static_cast<std::ptrdiff_t>(c.at));
     std::size_t countAt = std::string(c.magic) == "VBRI" ? c.at + 14 : c.at + 8;
     if (std::string(c.magic) != "VBRI") first[c.at + 7] = 1;  // frame count present
     std::uint32_t declared = 2000;
     for (int i = 0; i < 4; ++i) first[countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(declared >> (24 - 8 * i));
     Bytes bytes = first;
-    Append(bytes, FramesWithRates(c.spec, rates));
+    Append(bytes, FramesWithRates(c.kind, rates));
     std::string path = dir.File("xing.mp3");
     WriteBytes(path, bytes);
     AudioInformation2 fast, walked;
     ReadInto(fast, path, {true});
     ReadInto(walked, path);
-    int perFrame = c.spec.version == 1 ? 1152 : 576;
+    int perFrame = c.kind.version == 1 ? 1152 : 576;
     EXPECT_EQ(fast.Samples(), 2000 * perFrame) << c.magic;
     EXPECT_EQ(walked.Samples(), 2000 * perFrame) << c.magic;
   }
@@ -185,7 +185,7 @@ TEST(MpegWalk, XingFrameOfAnotherModeBeforeTheStream) {
   // Encoders may give the Xing frame a mode of its own (stereo before a joint
   // stereo stream): it loses the vote but still declares the count.
   TempDir dir;
-  FrameSpec info{1, 3, 64, 48000, Mode::Stereo};
+  FrameKind info{1, 3, 64, 48000, Mode::Stereo};
   Bytes first = Frame(info);
   std::copy_n("Xing", 4, first.begin() + 36);
   first[43] = 1;
@@ -194,7 +194,7 @@ TEST(MpegWalk, XingFrameOfAnotherModeBeforeTheStream) {
   std::vector<int> rates(250, 32);
   rates.insert(rates.end(), 1749, 320);
   Bytes bytes = first;
-  Append(bytes, FramesWithRates(FrameSpec{1, 3, 128, 48000, Mode::JointStereo}, rates));
+  Append(bytes, FramesWithRates(FrameKind{1, 3, 128, 48000, Mode::JointStereo}, rates));
   std::string path = dir.File("xing-mode.mp3");
   WriteBytes(path, bytes);
   AudioInformation2 fast;
