@@ -43,19 +43,22 @@ def best(cmd, runs=15):
 def have(tool_name):
     return shutil.which(tool_name) is not None
 
+# Each long file is named several times in one command, so that what is
+# timed is the reading, not the start of a process: 10 times for the full
+# reads, 100 times for the fast ones. The figures are per file.
 rows = {}
 for name, path in (("cbr", cbr), ("vbr", vbr)):
     print(f"{name}: {os.path.getsize(path) / 1e6:.1f} MB")
-    rows[name, "cat"] = best(["cat", path])
-    rows[name, "ours walk"] = best([tool, path])
-    rows[name, "ours fast"] = best([tool, "--fast", path])
+    rows[name, "cat"] = best(["cat"] + [path] * 10) / 10
+    rows[name, "ours walk"] = best([tool] + [path] * 10) / 10
+    rows[name, "ours fast"] = best([tool, "--fast"] + [path] * 100) / 100
     if have("mediainfo"):
         rows[name, "mediainfo ParseSpeed=1"] = best(["mediainfo", "--ParseSpeed=1", path], 3)
     if have("ffprobe"):
         rows[name, "ffprobe"] = best(["ffprobe", "-v", "error", "-show_entries", "format=duration", path])
     if peer:
-        rows[name, "taglib fast"] = best([peer, path])
-        rows[name, "taglib accurate"] = best([peer, "--accurate", path])
+        rows[name, "taglib fast"] = best([peer] + [path] * 100) / 100
+        rows[name, "taglib accurate"] = best([peer, "--accurate"] + [path] * 100) / 100
 rows["library", "ours walk"] = best([tool] + library)
 if peer:
     rows["library", "taglib accurate"] = best([peer, "--accurate"] + library)
@@ -63,7 +66,7 @@ if have("mediainfo"):
     rows["library", "mediainfo"] = best(["mediainfo"] + library, 3)
 
 for (group, what), seconds in rows.items():
-    print(f"{group:8} {what:24} {seconds * 1000:9.1f} ms")
+    print(f"{group:8} {what:24} {seconds * 1000:9.2f} ms")
 
 def ratio(a, b, label):
     if a in rows and b in rows:
