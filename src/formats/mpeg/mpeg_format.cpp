@@ -1,10 +1,16 @@
 #include "core/format_handlers.h"
+#include "formats/mpeg/id3_writer.h"
+#include "formats/mpeg/mpeg_analyzer.h"
 
 namespace audioinfo {
+namespace {
 
-// Not read, written or recognised yet.
+int Probe(AudioState&, const Path& path) { return ProbeMpegFile(path); }
+
+}  // namespace
+
 const FormatHandlers& MpegFormatHandlers() {
-  static const FormatHandlers handlers{};
+  static const FormatHandlers handlers{&ReadMpegFile, &WriteMpegFile, &Probe};
   return handlers;
 }
 

@@ -1,0 +1,207 @@
+// The full walk: exact bit rates, the frame count, the dropped last two
+// entries, the end at "TAG" and the resynchronisation.
+#include <gtest/gtest.h>
+
+#include "formats/mpeg/mpeg_analyzer.h"
+#include "mpeg_fixture.h"
+#include "support/id3_builder.h"
+#include "support/mpeg_builder.h"
+
+namespace audioinfo::test {
+namespace {
+
+const FrameKind kJoint{1, 3, 128, 44100, Mode::JointStereo, false};
+
+std::vector<int> Alternating(int count, int a, int b) {
+  std::vector<int> rates;
+  for (int i = 0; i < count; ++i) rates.push_back(i % 2 ? b : a);
+  return rates;
+}
+
+struct Walked {
+  MpegAnalyzer analyzer;
+  std::int64_t frames;
+};
+
+Walked Walk(const TempDir& dir, const Bytes& bytes) {
+  std::string path = dir.File("walk.mp3");
+  WriteBytes(path, bytes);
+  Walked w;
+  ScanFirstFrames(path, w.analyzer);
+  w.frames = WalkAllFrames(path, w.analyzer);
+  return w;
+}
+
+TEST(MpegWalk, AlternatingRates) {
+  TempDir dir;
+  std::string path = dir.File("alternating.mp3");
+  WriteBytes(path, FramesWithRates(kJoint, Alternating(1000, 128, 160)));
+  AudioInformation2 o;
+  ReadInto(o, path);
+  EXPECT_EQ(o.Bitrate(), 144000);
+  EXPECT_EQ(Narrow(o.FormatString()), "MPEG 1.0 layer-3: 44,100 kHz Joint Stereo;  128-160 Kbps;  VBR");
+  // The walk counts the frames: 1000 of 1152 samples.
+  EXPECT_EQ(o.Samples(), 1152000);
+  EXPECT_EQ(o.Duration(), 26122);
+}
+
+TEST(MpegWalk, DurationOfAQuietStartComesFromTheFrames) {
+  TempDir dir;
+  std::string path = dir.File("quiet-start.mp3");
+  // 250 quiet frames at 32 kbit/s decide the estimate; 2000 loud ones follow.
+  std::vector<int> rates(250, 32);
+  rates.insert(rates.end(), 2000, 320);
+  WriteBytes(path, FramesWithRates(kJoint, rates));
+  AudioInformation2 walked, fast;
+  ReadInto(walked, path);
+  ReadInto(fast, path, {true});
+  EXPECT_EQ(walked.Samples(), 2250 * 1152);
+  EXPECT_GT(fast.Duration(), 4 * walked.Duration()) << "the estimate, with no Xing header to correct it";
+  EXPECT_EQ(walked.Bitrate() / 1000, (250 * 32 + 1998 * 320 + 2248 / 2) / 2248);
+}
+
+TEST(MpegWalk, LastTwoEntriesDoNotCount) {
+  TempDir dir;
+  std::vector<int> rates(300, 128);
+  rates.push_back(320);
+  rates.push_back(32);
+  Walked w = Walk(dir, FramesWithRates(kJoint, rates));
+  EXPECT_EQ(w.frames, 302);
+  EXPECT_EQ(w.analyzer.minBitrate, 128);
+  EXPECT_EQ(w.analyzer.maxBitrate, 128);
+  EXPECT_EQ(w.analyzer.avgBitrate, 128);
+}
+
+TEST(MpegWalk, TwoFramesKeepBoth) {
+  TempDir dir;
+  Walked w = Walk(dir, FramesWithRates(kJoint, {128, 160}));
+  ASSERT_EQ(w.analyzer.firstFrameOffset, 0);
+  EXPECT_EQ(w.frames, 2);
+  EXPECT_EQ(w.analyzer.minBitrate, 128);
+  EXPECT_EQ(w.analyzer.maxBitrate, 160);
+  EXPECT_EQ(w.analyzer.avgBitrate, 144);
+}
+
+TEST(MpegWalk, EndsAtTag) {
+  TempDir dir;
+  Bytes bytes = Frames(kJoint, 300);
+  Append(bytes, Id3v1Bytes({"T", "A", "B", "2000", "C", 1, 17}));
+  FrameKind loud = kJoint;
+  loud.bitrate = 320;
+  Append(bytes, Frames(loud, 50));
+  Walked w = Walk(dir, bytes);
+  EXPECT_EQ(w.frames, 300);
+  EXPECT_EQ(w.analyzer.maxBitrate, 128);
+}
+
+TEST(MpegWalk, ResynchronisesOverGarbage) {
+  TempDir dir;
+  Bytes bytes = Frames(kJoint, 300);
+  Append(bytes, Bytes(777, 0x55));
+  FrameKind loud = kJoint;
+  loud.bitrate = 320;
+  Append(bytes, Frames(loud, 300));
+  Walked w = Walk(dir, bytes);
+  EXPECT_EQ(w.frames, 600);
+  EXPECT_EQ(w.analyzer.minBitrate, 128);
+  EXPECT_EQ(w.analyzer.maxBitrate, 320);
+}
+
+TEST(MpegWalk, GivesUpAfterAHundredThousandStepsOfGarbage) {
+  TempDir dir;
+  Bytes bytes = Frames(kJoint, 300);
+  Append(bytes, Bytes(150000, 0));
+  Append(bytes, Frames(kJoint, 300));
+  EXPECT_EQ(Walk(dir, bytes).frames, 300);
+}
+
+TEST(MpegWalk, FramesOfOtherKindsAreHoppedButNotCounted) {
+  TempDir dir;
+  Bytes bytes = Frames(kJoint, 300);
+  Append(bytes, Frames(FrameKind{1, 3, 128, 48000, Mode::JointStereo}, 5));
+  Append(bytes, Frames(kJoint, 300));
+  EXPECT_EQ(Walk(dir, bytes).frames, 600);
+}
+
+TEST(MpegWalk, PaddedFramesAndMpeg2LayerTwoHopsLandOnFrames) {
+  TempDir dir;
+  struct Case {
+    FrameKind kind;
+  } cases[] = {
+      {{1, 3, 128, 44100, Mode::JointStereo, true}},
+      {{2, 2, 160, 24000, Mode::Stereo, true}},
+      {{3, 2, 160, 8000, Mode::Mono, false}},  // 2880 bytes, the longest frame there is
+      {{3, 3, 8, 8000, Mode::Mono, true}},
+  };
+  for (const Case& c : cases) {
+    Bytes frame = Frame(c.kind);
+    // Body bytes that look like headers halfway through catch a hop that lands inside.
+    Bytes decoy = Frame(FrameKind{1, 3, 320, 32000, Mode::Stereo});
+    std::copy_n(decoy.begin(), 4, frame.begin() + static_cast<std::ptrdiff_t>(frame.size() / 2));
+    Bytes bytes;
+    for (int i = 0; i < 400; ++i) Append(bytes, frame);
+    Walked w = Walk(dir, bytes);
+    EXPECT_EQ(w.frames, 400) << c.kind.version << "/" << c.kind.layer;
+    EXPECT_EQ(w.analyzer.maxBitrate, c.kind.bitrate);
+  }
+}
+
+TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
+  TempDir dir;
+  struct Case {
+    FrameKind kind;
+    std::size_t at;
+    const char* magic;
+  } cases[] = {
+      {{1, 3, 128, 44100, Mode::JointStereo}, 4 + 32, "Xing"},
+      {{1, 3, 128, 44100, Mode::Mono}, 4 + 17, "Info"},
+      {{2, 3, 64, 22050, Mode::JointStereo}, 4 + 17, "Xing"},
+      {{3, 3, 32, 11025, Mode::Mono}, 4 + 9, "Info"},
+      {{1, 3, 128, 44100, Mode::JointStereo}, 36, "VBRI"},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> rates(250, 32);
+    rates.insert(rates.end(), 1749, c.kind.version == 1 ? 320 : 160);
+    Bytes first = Frame(c.kind);
+    std::copy_n(c.magic, 4, first.begin() + static_cast<std::ptrdiff_t>(c.at));
+    std::size_t countAt = std::string(c.magic) == "VBRI" ? c.at + 14 : c.at + 8;
+    if (std::string(c.magic) != "VBRI") first[c.at + 7] = 1;  // frame count present
+    std::uint32_t declared = 2000;
+    for (int i = 0; i < 4; ++i) first[countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(declared >> (24 - 8 * i));
+    Bytes bytes = first;
+    Append(bytes, FramesWithRates(c.kind, rates));
+    std::string path = dir.File("xing.mp3");
+    WriteBytes(path, bytes);
+    AudioInformation2 fast, walked;
+    ReadInto(fast, path, {true});
+    ReadInto(walked, path);
+    int perFrame = c.kind.version == 1 ? 1152 : 576;
+    EXPECT_EQ(fast.Samples(), 2000 * perFrame) << c.magic;
+    EXPECT_EQ(walked.Samples(), 2000 * perFrame) << c.magic;
+  }
+}
+
+TEST(MpegWalk, XingFrameOfAnotherModeBeforeTheStream) {
+  // Encoders may give the Xing frame a mode of its own (stereo before a joint
+  // stereo stream): it loses the vote but still declares the count.
+  TempDir dir;
+  FrameKind info{1, 3, 64, 48000, Mode::Stereo};
+  Bytes first = Frame(info);
+  std::copy_n("Xing", 4, first.begin() + 36);
+  first[43] = 1;
+  first[46] = 0x07;  // 2000 frames
+  first[47] = 0xD0;
+  std::vector<int> rates(250, 32);
+  rates.insert(rates.end(), 1749, 320);
+  Bytes bytes = first;
+  Append(bytes, FramesWithRates(FrameKind{1, 3, 128, 48000, Mode::JointStereo}, rates));
+  std::string path = dir.File("xing-mode.mp3");
+  WriteBytes(path, bytes);
+  AudioInformation2 fast;
+  ReadInto(fast, path, {true});
+  EXPECT_EQ(fast.Samples(), 2000 * 1152);
+  EXPECT_EQ(Narrow(fast.FormatString()).rfind("MPEG 1.0 layer-3: 48,000 kHz Joint Stereo;", 0), 0u);
+}
+
+}  // namespace
+}  // namespace audioinfo::test
