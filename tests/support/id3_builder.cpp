@@ -5,8 +5,8 @@
 namespace audioinfo::test {
 namespace {
 
-void Put(Bytes& out, std::size_t at, const std::string& text, std::size_t width) {
-  std::copy_n(text.begin(), std::min(text.size(), width), out.begin() + static_cast<std::ptrdiff_t>(at));
+void Put(Bytes& out, std::size_t at, const std::string& text, std::size_t width, char pad = 0) {
+  for (std::size_t i = 0; i < width; ++i) out[at + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : pad);
 }
 
 }  // namespace
@@ -16,11 +16,11 @@ Bytes TextBytes(std::string_view text) { return Bytes(text.begin(), text.end());
 Bytes Id3v1Bytes(const Id3v1Fields& f) {
   Bytes out(128, 0);
   Put(out, 0, "TAG", 3);
-  Put(out, 3, f.title, 30);
-  Put(out, 33, f.artist, 30);
-  Put(out, 63, f.album, 30);
-  Put(out, 93, f.year, 4);
-  Put(out, 97, f.comment, f.track ? 28 : 30);
+  Put(out, 3, f.title, 30, f.pad);
+  Put(out, 33, f.artist, 30, f.pad);
+  Put(out, 63, f.album, 30, f.pad);
+  Put(out, 93, f.year, 4, f.pad);
+  Put(out, 97, f.comment, f.track ? 28 : 30, f.pad);
   if (f.track) {
     out[125] = 0;
     out[126] = static_cast<std::uint8_t>(f.track);

@@ -12,11 +12,16 @@
 namespace audioinfo::test {
 
 struct Id3v1Fields {
-  std::string title, artist, album, year, comment;
+  std::string title{};
+  std::string artist{};
+  std::string album{};
+  std::string year{};
+  std::string comment{};
   int track = 0;  // written as ID3v1.1 when not 0
   int genre = 255;
+  char pad = 0;  // what fills the text fields after their text
 };
-// The 128-byte block, fields zero-padded.
+// The 128-byte block.
 Bytes Id3v1Bytes(const Id3v1Fields& fields);
 
 // One ID3v2.3 frame: identifier, big-endian body size, no flags, body.

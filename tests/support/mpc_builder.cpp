@@ -103,27 +103,6 @@ Bytes Sv456Stream(const Sv456Header& h, std::size_t fileSize) {
   return w.Finish(fileSize);
 }
 
-Bytes Id3v1Bytes(const Id3v1Fields& f) {
-  Bytes out(128, 0);
-  auto put = [&](std::size_t at, const std::string& text, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) {
-      out[at + i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : f.pad);
-    }
-  };
-  put(0, "TAG", 3);
-  put(3, f.title, 30);
-  put(33, f.artist, 30);
-  put(63, f.album, 30);
-  put(93, f.year, 4);
-  put(97, f.comment, 30);
-  if (f.track > 0) {
-    out[125] = 0;
-    out[126] = static_cast<std::uint8_t>(f.track);
-  }
-  out[127] = f.genre;
-  return out;
-}
-
 Bytes Concat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;

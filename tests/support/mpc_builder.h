@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/id3_builder.h"
+
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -47,19 +49,6 @@ int Sv7Frequency(unsigned frequencyIndex);
 Bytes Sv7Stream(const Sv7Header& header, std::size_t fileSize);
 Bytes Sv456Stream(const Sv456Header& header, std::size_t fileSize);
 
-// An ID3v1 block. Texts are written as given and filled with `pad`; a track
-// above 0 goes into comment byte 29 after a zero byte (ID3v1.1).
-struct Id3v1Fields {
-  std::string title{};
-  std::string artist{};
-  std::string album{};
-  std::string year{};
-  std::string comment{};
-  int track = 0;
-  std::uint8_t genre = 255;
-  char pad = 0;
-};
-Bytes Id3v1Bytes(const Id3v1Fields& fields);
 
 // a followed by b.
 Bytes Concat(Bytes a, const Bytes& b);
