@@ -1,0 +1,141 @@
+"""End to end over the bundled samples, whatever formats are there: reading,
+probing, tag and cue round trips through the writers that exist."""
+import pathlib
+
+import pytest
+
+import audioinformation2
+from conftest import SAMPLES, copy_to
+
+TYPES = {".wav": 1, ".mp3": 2, ".mp2": 2, ".mp1": 2, ".mpg": 2, ".mpeg": 2, ".ogg": 3,
+         ".mpc": 4, ".mp+": 4, ".avi": 5, ".wma": 6}
+OWN_PROBE = {".wav": "IsWAVFile", ".mp3": "IsMP3File", ".mp2": "IsMP2File", ".ogg": "IsOggVorbisFile",
+             ".mpc": "IsMPCFile", ".mp+": "IsMPCFile", ".avi": "IsAVIFile", ".wma": "IsWMAFile"}
+WRITTEN = {".wav", ".mp3", ".mp2", ".mp1", ".mpg", ".mpeg", ".ogg", ".mpc", ".mp+", ".wma"}
+PROPERTIES = ["Type", "Frequency", "Bitrate", "Duration", "Size", "Samples", "Channels", "BitsPerSample",
+              "FormatTag", "FormatString", "infoAlbum", "infoArtist", "infoComments", "infoCopyright",
+              "infoGenre", "infoTitle", "infoYear", "infoURL", "infoTrack", "infoEncodedBy", "infoComposer",
+              "infoGenreS", "infoOriginalArtist", "cueCount"]
+
+
+def samples(extensions=None):
+    if not SAMPLES.is_dir():
+        return []
+    return sorted(p for p in SAMPLES.iterdir()
+                  if p.is_file() and p.suffix.lower() in TYPES and (extensions is None or p.suffix.lower() in extensions))
+
+
+def snapshot(obj):
+    state = {name: getattr(obj, name) for name in PROPERTIES}
+    cues = []
+    for n in range(1, obj.cueCount + 1):
+        obj.cueNum = n
+        cues.append((obj.cuePosition, obj.cueLength, obj.cueLabel, obj.cueNote, obj.cueText))
+    state["cues"] = cues
+    return state
+
+
+def read(path, tag_version=1):
+    obj = audioinformation2.AudioInformation2()
+    obj.mp3TagInfoVersion = tag_version
+    obj.GetAudioInformation(str(path))
+    return obj
+
+
+def ids(paths):
+    return [p.name for p in paths]
+
+
+@pytest.mark.parametrize("sample", samples(), ids=ids(samples()))
+def test_reading_a_sample(sample, tmp_path):
+    ext = sample.suffix.lower()
+    path = copy_to(tmp_path, sample)
+    before = pathlib.Path(path).read_bytes()
+    obj = read(path)
+    assert obj.Type in (TYPES[ext], audioinformation2.FileTypeNone)
+    assert pathlib.Path(path).read_bytes() == before, "reading changed the file"
+    if ext in (".mp3", ".mp2", ".ogg", ".mpc"):
+        assert obj.Size == len(before)
+    assert 0 <= obj.Size <= len(before) or ext == ".wma"
+    if obj.Frequency > 0:
+        assert obj.Channels >= 1
+        assert obj.Duration >= 0 and obj.Samples >= 0 and obj.Bitrate >= 0
+        assert obj.FormatString != ""
+    # Reading again gives the same state.
+    assert snapshot(read(path)) == snapshot(obj)
+
+
+@pytest.mark.parametrize("sample", samples(), ids=ids(samples()))
+def test_probing_a_sample(sample, tmp_path):
+    ext = sample.suffix.lower()
+    path = copy_to(tmp_path, sample)
+    obj = read(path)
+    if obj.Frequency == 0 or obj.Type == 0:
+        pytest.skip(f"{sample.name}: not read by this build")
+    probe = audioinformation2.AudioInformation2()
+    assert probe.IsAudioFile(path) == 1
+    if ext in OWN_PROBE and (ext != ".wma" or probe.WmaFormatEnabled):
+        assert getattr(probe, OWN_PROBE[ext])(path) == 1
+    if ext in (".wav", ".mp3", ".mp2", ".ogg", ".mpc"):
+        assert probe.IsInfoSupported(path) == 1
+    # Probes read nothing into the object.
+    assert probe.Frequency == 0 and probe.infoTitle == ""
+
+
+TAGS = {"infoTitle": "Round trip", "infoArtist": "Caf\u00e9 Artist", "infoAlbum": "Album \u20ac",
+        "infoComments": "comment", "infoYear": 1999}
+
+
+@pytest.mark.parametrize("tag_version", [1, 2])
+@pytest.mark.parametrize("sample", samples(WRITTEN), ids=ids(samples(WRITTEN)))
+def test_tag_round_trip(sample, tmp_path, tag_version):
+    ext = sample.suffix.lower()
+    if tag_version == 2 and TYPES[ext] != 2:
+        pytest.skip("the tag version only concerns MPEG files")
+    path = copy_to(tmp_path, sample)
+    obj = read(path, tag_version)
+    if obj.Type == 0:
+        pytest.skip(f"{sample.name}: not read by this build")
+    original = pathlib.Path(path).read_bytes()
+    for name, value in TAGS.items():
+        setattr(obj, name, value)
+    obj.SetAudioInformation(path)
+    written = pathlib.Path(path).read_bytes()
+    if written == original:
+        pytest.skip(f"no {ext} writer in this build")
+    back = read(path, tag_version)
+    for name, value in TAGS.items():
+        assert getattr(back, name) == value, name
+    # Technical values stay what they were.
+    for name in ["Type", "Frequency", "Channels", "Samples", "Duration"]:
+        assert getattr(back, name) == getattr(obj, name), name
+    # Saving again without changes changes nothing.
+    back.SetAudioInformation(path)
+    assert pathlib.Path(path).read_bytes() == written
+    # Characters outside the ANSI code page reach the file as '?'.
+    back.infoTitle = "\u03a9mega"
+    back.SetAudioInformation(path)
+    assert read(path, tag_version).infoTitle == "?mega"
+    assert not [p for p in tmp_path.iterdir() if p.name != pathlib.Path(path).name], "temporary files left"
+
+
+@pytest.mark.parametrize("sample", samples({".wav"}), ids=ids(samples({".wav"})))
+def test_cue_round_trip(sample, tmp_path):
+    path = copy_to(tmp_path, sample)
+    obj = read(path)
+    if obj.Type == 0 or obj.Frequency == 0:
+        pytest.skip(f"{sample.name}: not read by this build")
+    original = pathlib.Path(path).read_bytes()
+    while obj.cueCount:
+        obj.DeleteCue()
+    obj.InsertCue(300, 0, "third")
+    obj.InsertCue(100, 50, "first", "a note", "a text")
+    obj.InsertCue(200, 0, "second")
+    obj.SetAudioInformation(path)
+    if pathlib.Path(path).read_bytes() == original:
+        pytest.skip("no WAV writer in this build")
+    back = read(path)
+    cues = snapshot(back)["cues"]
+    assert [(c[0], c[2]) for c in cues] == [(100, "first"), (200, "second"), (300, "third")]
+    assert cues[0][3:] == ("a note", "a text")
+    assert cues[0][1] == 50
