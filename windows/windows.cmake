@@ -74,3 +74,9 @@ set_target_properties(audioinfo_server_dll PROPERTIES OUTPUT_NAME AudioInformati
 target_include_directories(audioinfo_server_dll PRIVATE ${generated})
 target_link_libraries(audioinfo_server_dll PRIVATE audioinfo audioinfo_warnings ole32 oleaut32 advapi32 uuid)
 target_link_options(audioinfo_server_dll PRIVATE -static -static-libgcc -static-libstdc++ -s)
+
+# A compiled client that tests the registered server under Wine (tests/wine/run.sh).
+add_executable(server_client_test ${PROJECT_SOURCE_DIR}/tests/wine/server_client.cpp ${generated}/audio_information2_com.h)
+target_include_directories(server_client_test PRIVATE ${generated} ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(server_client_test PRIVATE audioinfo_warnings ole32 oleaut32 uuid)
+target_link_options(server_client_test PRIVATE -static -static-libgcc -static-libstdc++ -s)

@@ -33,6 +33,8 @@ w wineboot -i >/dev/null 2>&1 || { echo "wine: wineboot failed"; exit 1; }
 drive="$prefix/drive_c"
 mkdir -p "$drive/server" "$drive/work" "$drive/fixtures" "$drive/samples" "$drive/tests"
 cp "$dll" "$drive/server/AudioInformation2.dll"
+client="$(dirname "$dll")/server_client_test.exe"
+[ -f "$client" ] && cp "$client" "$drive/server/"
 cp "$here"/*.vbs "$here"/*.js "$drive/tests/"
 if [ -d "$samples" ]; then
   find "$samples" -maxdepth 1 -type f \( -iname '*.wav' -o -iname '*.mp[123]' -o -iname '*.mpg' -o -iname '*.mpeg' \
@@ -71,20 +73,28 @@ w reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel 2>/dev/null 
 [ "$(value_of "HKCR\\CLSID\\$clsid\\TypeLib")" = "$libid" ] || fail "TypeLib value"
 key_exists "HKCR\\CLSID\\$clsid\\Programmable" || fail "Programmable key"
 
-run_script() {
+# Runs a test program under Wine: its output, a summary line and an exit status of 0.
+run_test() {
   local script="$1" output status summary
-  output="$(w cscript //nologo "C:\\tests\\$script" 2>&1)"
+  shift
+  output="$(w "$@" 2>&1)"
   status=$?
   output="$(printf '%s\n' "$output" | tr -d '\r')"
-  echo "$output" | grep -v '^ok ' | sed "s/^/$script: /"
+  echo "$output" | grep -v "^ok " | sed "s/^/$script: /"
+  [ -n "${WINE_TEST_VERBOSE:-}" ] && echo "$output"
   summary="$(echo "$output" | grep '^summary: ' | tail -1)"
   echo "$script: $(echo "$output" | grep -c '^ok ') checks passed; ${summary:-no summary line}"
   [ -n "$summary" ] || fail "$script ended without its summary line (an uncaught script error)"
   [[ "$summary" == "summary: 0 failures"* ]] || fail "$script: $summary"
   [ "$status" -eq 0 ] || fail "$script exited with $status"
 }
-run_script object_test.vbs
-run_script object_test.js
+if [ -f "$drive/server/server_client_test.exe" ]; then
+  run_test client_test 'C:\server\server_client_test.exe' 'C:\server\AudioInformation2.dll'
+else
+  fail "server_client_test.exe not built"
+fi
+run_test object_test.vbs cscript //nologo 'C:\tests\object_test.vbs'
+run_test object_test.js cscript //nologo 'C:\tests\object_test.js'
 
 w regsvr32 /s /u 'C:\server\AudioInformation2.dll' || fail "regsvr32 /u returned $?"
 for key in "${keys[@]}"; do
