@@ -91,6 +91,16 @@ if (fso.FileExists(fixture)) {
   o.GetAudioInformation(fixture);
   checkEq(o.Type, 1, "Type of a WAV file");
   checkEq(o.Size, fso.GetFile(fixture).Size, "Size of a WAV file");
+  // File names reach the Win32 file API whole, also outside the ANSI code page.
+  var unicode = "C:\\work\\\u03a9mega \u00e9.wav";
+  fso.CopyFile(fixture, unicode, true);
+  try {
+    o.GetAudioInformation(unicode);
+    checkEq(o.Size, fso.GetFile(unicode).Size, "reading a file named outside the code page");
+    checkEq(o.IsWAVFile(unicode), true, "probing a file named outside the code page");
+  } catch (e) {
+    check(false, "a file named outside the code page: " + e.description);
+  }
 } else {
   check(false, "fixture " + fixture + " exists");
 }

@@ -173,6 +173,15 @@ If fso.FileExists(fixture) Then
   fso.CopyFile fixture, work & "\disguised.mp3", True
   CheckEq CInt(o.IsAudioFile(work & "\disguised.mp3")), 1, "IsAudioFile on a WAV file named .mp3"
   CheckEq o.Type, 2, "IsAudioFile sets Type from the name"
+  fso.CopyFile fixture, work & "\readonly.wav", True
+  fso.GetFile(work & "\readonly.wav").Attributes = 1
+  o.SetAudioInformation work & "\readonly.wav"
+  CheckEq fso.GetFile(work & "\readonly.wav").Attributes And 1, 0, "SetAudioInformation clears the read-only mark"
+  fso.CopyFile fixture, work & "\readonly.avi", True
+  fso.GetFile(work & "\readonly.avi").Attributes = 1
+  o.SetAudioInformation work & "\readonly.avi"
+  CheckEq fso.GetFile(work & "\readonly.avi").Attributes And 1, 0, "also for a type that is not written"
+  CheckEq o.Type, 5, "SetAudioInformation sets Type from the name"
   o.GetAudioInformation fixture
   CheckEq o.Type, 1, "Type of a WAV file"
   CheckEq o.Size, fso.GetFile(fixture).Size, "Size of a WAV file"
