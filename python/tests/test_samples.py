@@ -1,6 +1,11 @@
 """End to end over the bundled samples, whatever formats are there: reading,
 probing, tag and cue round trips through the writers that exist."""
+import math
 import pathlib
+import shutil
+import struct
+import subprocess
+import wave
 
 import pytest
 
@@ -16,6 +21,19 @@ PROPERTIES = ["Type", "Frequency", "Bitrate", "Duration", "Size", "Samples", "Ch
               "FormatTag", "FormatString", "infoAlbum", "infoArtist", "infoComments", "infoCopyright",
               "infoGenre", "infoTitle", "infoYear", "infoURL", "infoTrack", "infoEncodedBy", "infoComposer",
               "infoGenreS", "infoOriginalArtist", "cueCount"]
+
+
+def write_tone(path, seconds=1.0, rate=44100):
+    """A stereo 16-bit sine tone, so that encoders have something to encode."""
+    frames = int(seconds * rate)
+    data = b"".join(struct.pack("<hh", v, v) for v in
+                    (int(8000 * math.sin(2 * math.pi * 440 * i / rate)) for i in range(frames)))
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(data)
+    return str(path)
 
 
 def samples(extensions=None):
@@ -86,16 +104,12 @@ TAGS = {"infoTitle": "Round trip", "infoArtist": "Caf\u00e9 Artist", "infoAlbum"
         "infoComments": "comment", "infoYear": 1999}
 
 
-@pytest.mark.parametrize("tag_version", [1, 2])
-@pytest.mark.parametrize("sample", samples(WRITTEN), ids=ids(samples(WRITTEN)))
-def test_tag_round_trip(sample, tmp_path, tag_version):
-    ext = sample.suffix.lower()
-    if tag_version == 2 and TYPES[ext] != 2:
-        pytest.skip("the tag version only concerns MPEG files")
-    path = copy_to(tmp_path, sample)
+def round_trip(path, tmp_path, tag_version):
+    """Sets tags, writes, reads back; skips when the build has no writer."""
+    ext = pathlib.Path(path).suffix.lower()
     obj = read(path, tag_version)
     if obj.Type == 0:
-        pytest.skip(f"{sample.name}: not read by this build")
+        pytest.skip(f"{pathlib.Path(path).name}: not read by this build")
     original = pathlib.Path(path).read_bytes()
     for name, value in TAGS.items():
         setattr(obj, name, value)
@@ -117,6 +131,51 @@ def test_tag_round_trip(sample, tmp_path, tag_version):
     back.SetAudioInformation(path)
     assert read(path, tag_version).infoTitle == "?mega"
     assert not [p for p in tmp_path.iterdir() if p.name != pathlib.Path(path).name], "temporary files left"
+
+
+@pytest.mark.parametrize("tag_version", [1, 2])
+@pytest.mark.parametrize("sample", samples(WRITTEN), ids=ids(samples(WRITTEN)))
+def test_tag_round_trip(sample, tmp_path, tag_version):
+    if tag_version == 2 and TYPES[sample.suffix.lower()] != 2:
+        pytest.skip("the tag version only concerns MPEG files")
+    round_trip(copy_to(tmp_path, sample), tmp_path, tag_version)
+
+
+# Files made at test time by peer encoders from a 44100 Hz stereo WAV file:
+# (name, program, command, own probe, probes that must say no).
+ENCODED = [
+    ("lame.mp3", "lame", "lame --quiet -b 128 {src} {out}", "IsMP3File", ["IsMP2File", "IsWAVFile"]),
+    ("twolame.mp2", "twolame", "twolame --quiet -b 192 {src} {out}", "IsMP2File", ["IsMP3File", "IsWAVFile"]),
+    ("oggenc.ogg", "oggenc", "oggenc -Q -q 3 -o {out} {src}", "IsOggVorbisFile", ["IsMP3File", "IsWAVFile"]),
+    ("ffmpeg.wma", "ffmpeg", "ffmpeg -loglevel error -y -i {src} -c:a wmav2 -b:a 128k {out}", "IsWMAFile",
+     ["IsMP3File", "IsWAVFile"]),
+    ("ffmpeg.avi", "ffmpeg", "ffmpeg -loglevel error -y -i {src} -c:a pcm_s16le {out}", "IsAVIFile",
+     ["IsMP3File", "IsWAVFile"]),
+]
+
+
+@pytest.mark.parametrize("name, program, command, own, others", ENCODED, ids=[e[0] for e in ENCODED])
+def test_encoded_file(tmp_path, name, program, command, own, others):
+    if shutil.which(program) is None:
+        pytest.skip(f"{program} is not installed")
+    src = write_tone(tmp_path / "source.wav")
+    out = tmp_path / name
+    subprocess.run(command.format(src=src, out=out), shell=True, check=True)
+    (tmp_path / "source.wav").unlink()
+    obj = read(out)
+    assert obj.Type == TYPES[out.suffix]
+    if obj.Frequency == 0:
+        pytest.skip(f"{name}: not read by this build")
+    assert (obj.Frequency, obj.Channels) == (44100, 2)
+    assert abs(obj.Duration - 1000) <= 100
+    probe = audioinformation2.AudioInformation2()
+    if own != "IsWMAFile" or probe.WmaFormatEnabled:
+        assert getattr(probe, own)(str(out)) == 1
+    for other in others:
+        assert getattr(probe, other)(str(out)) == 0, other
+    assert probe.IsAudioFile(str(out)) == 1
+    if out.suffix in WRITTEN:
+        round_trip(str(out), tmp_path, 2 if out.suffix == ".mp3" else 1)
 
 
 @pytest.mark.parametrize("sample", samples({".wav"}), ids=ids(samples({".wav"})))
