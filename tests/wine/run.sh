@@ -59,6 +59,15 @@ value_of() { w reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[
 for key in "${keys[@]}"; do
   key_exists "$key" && fail "$key exists before registration"
 done
+# The whole of HKEY_CLASSES_ROOT, to compare with what unregistration leaves.
+export_classes() {
+  w reg export HKCR "C:\\$1.reg" /y >/dev/null 2>&1 && iconv -f UTF-16 -t UTF-8 "$drive/$1.reg" >"$prefix/$1.txt"
+}
+# The script host registers its own type library when it first runs: let it
+# do that before the registry is compared.
+printf 'WScript.Quit 0\r\n' >"$drive/tests/warmup.vbs"
+w cscript //nologo 'C:\tests\warmup.vbs' >/dev/null 2>&1
+export_classes before || fail "reg export before registration"
 
 w regsvr32 /s 'C:\server\AudioInformation2.dll' || fail "regsvr32 returned $?"
 for key in "${keys[@]}"; do
@@ -101,6 +110,12 @@ for key in "${keys[@]}"; do
   key_exists "$key" && fail "$key still there after unregistration"
 done
 key_exists "HKCR\\CLSID" || fail "HKCR\\CLSID itself was removed"
+if export_classes after; then
+  diff -q "$prefix/before.txt" "$prefix/after.txt" >/dev/null \
+    || { fail "HKEY_CLASSES_ROOT differs after unregistration:"; diff "$prefix/before.txt" "$prefix/after.txt" | head -20; }
+else
+  fail "reg export after unregistration"
+fi
 
 # Unregistered, the class can't be created any more.
 cat > "$drive/tests/gone.vbs" <<'VBS'
