@@ -80,3 +80,8 @@ add_executable(server_client_test ${PROJECT_SOURCE_DIR}/tests/wine/server_client
 target_include_directories(server_client_test PRIVATE ${generated} ${PROJECT_SOURCE_DIR}/include)
 target_link_libraries(server_client_test PRIVATE audioinfo_warnings ole32 oleaut32 uuid)
 target_link_options(server_client_test PRIVATE -static -static-libgcc -static-libstdc++ -s)
+
+# The Win32 platform layer, checked under Wine (tests/wine/run.sh).
+add_executable(platform_check ${PROJECT_SOURCE_DIR}/tests/wine/platform_check.cpp)
+target_link_libraries(platform_check PRIVATE audioinfo audioinfo_warnings)
+target_link_options(platform_check PRIVATE -static -static-libgcc -static-libstdc++ -s)

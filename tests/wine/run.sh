@@ -33,8 +33,10 @@ w wineboot -i >/dev/null 2>&1 || { echo "wine: wineboot failed"; exit 1; }
 drive="$prefix/drive_c"
 mkdir -p "$drive/server" "$drive/work" "$drive/fixtures" "$drive/samples" "$drive/tests"
 cp "$dll" "$drive/server/AudioInformation2.dll"
-client="$(dirname "$dll")/server_client_test.exe"
-[ -f "$client" ] && cp "$client" "$drive/server/"
+for program in server_client_test.exe platform_check.exe; do
+  [ -f "$(dirname "$dll")/$program" ] && cp "$(dirname "$dll")/$program" "$drive/server/"
+done
+mkdir -p "$drive/work/platform"
 cp "$here"/*.vbs "$here"/*.js "$drive/tests/"
 if [ -d "$samples" ]; then
   find "$samples" -maxdepth 1 -type f \( -iname '*.wav' -o -iname '*.mp[123]' -o -iname '*.mpg' -o -iname '*.mpeg' \
@@ -97,6 +99,11 @@ run_test() {
   [[ "$summary" == "summary: 0 failures"* ]] || fail "$script: $summary"
   [ "$status" -eq 0 ] || fail "$script exited with $status"
 }
+if [ -f "$drive/server/platform_check.exe" ]; then
+  run_test platform_check 'C:\server\platform_check.exe' 'C:\work\platform'
+else
+  fail "platform_check.exe not built"
+fi
 if [ -f "$drive/server/server_client_test.exe" ]; then
   run_test client_test 'C:\server\server_client_test.exe' 'C:\server\AudioInformation2.dll'
 else

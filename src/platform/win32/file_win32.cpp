@@ -64,6 +64,28 @@ Path BaseNameOf(const Path& path) {
   return slash == Path::npos ? path : path.substr(slash + 1);
 }
 
+// Windows won't rename over a file that is still open (a writer may hold the
+// original open while it commits). An open file may itself be renamed when it
+// was opened with FILE_SHARE_DELETE, as File opens every file: move the
+// target aside, move the new file in, and delete the old one, which goes when
+// its last handle closes. If the new file can't be moved in, the old one is
+// put back.
+bool ReplaceOpenTarget(const std::wstring& temp, const std::wstring& target) {
+  DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+  std::random_device seed;
+  std::wstring aside = target + L"." + std::to_wstring(seed()) + L".old";
+  if (!MoveFileExW(target.c_str(), aside.c_str(), 0)) return false;
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    MoveFileExW(aside.c_str(), target.c_str(), 0);
+    return false;
+  }
+  // Hidden until the old file's last handle goes, should the deletion wait.
+  SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  DeleteFileW(aside.c_str());
+  return true;
+}
+
 }  // namespace
 
 void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
@@ -223,7 +245,8 @@ bool ReplacementFile::Commit() {
   bool ok = !target.empty() && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
   ok = ok && file_.Sync();
   ok = file_.Close() && ok;
-  ok = ok && MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  ok = ok && (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+               ReplaceOpenTarget(temp, target));
   if (!ok) {
     DeleteFileW(temp.c_str());
     return false;
