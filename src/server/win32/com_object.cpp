@@ -169,10 +169,15 @@ class ComAudioInformation2 final : public IAudioInformation2, public IObjectSafe
   }
 #define AUDIOINFO_PUT(Name, Type) \
   STDMETHODIMP put_##Name(Type newVal) override { return Guarded([&] { return object_.put_##Name(newVal); }); }
+// A text whose copy can't be made is handed out as null, with S_OK.
 #define AUDIOINFO_GET_TEXT(Name)                  \
   STDMETHODIMP get_##Name(BSTR* pVal) override {  \
     if (!pVal) return E_POINTER;                  \
-    *pVal = ToBstr(object_.Name());               \
+    *pVal = nullptr;                              \
+    try {                                         \
+      *pVal = ToBstr(object_.Name());             \
+    } catch (const std::bad_alloc&) {             \
+    }                                             \
     return S_OK;                                  \
   }
 #define AUDIOINFO_PUT_TEXT(Name) \
