@@ -22,14 +22,16 @@ namespace py = pybind11;
 namespace audioinfo::server {
 namespace {
 
-py::object errorType;
+// The exception type; a plain reference that lives as long as the
+// interpreter (a py::object here would be released after the interpreter is gone).
+PyObject* errorType = nullptr;
 
 [[noreturn]] void Raise(HRESULT hr, std::u16string_view description, const std::optional<std::u16string>& source) {
-  py::object error = errorType(py::cast(std::u16string(description)));
+  py::object error = py::reinterpret_borrow<py::object>(errorType)(py::cast(std::u16string(description)));
   error.attr("hresult") = static_cast<std::uint32_t>(hr);
   error.attr("description") = py::cast(std::u16string(description));
   error.attr("source") = source ? py::cast(*source) : py::none();
-  PyErr_SetObject(errorType.ptr(), error.ptr());
+  PyErr_SetObject(errorType, error.ptr());
   throw py::error_already_set();
 }
 
@@ -165,11 +167,11 @@ PYBIND11_MODULE(audioinformation2, m) {
   using namespace audioinfo::server;
   m.doc() = "The audio file information object AudioInformation2 (interface IAudioInformation2).";
 
-  errorType = py::reinterpret_steal<py::object>(
-      PyErr_NewExceptionWithDoc("audioinformation2.AudioInformationError",
-                                "A failed call: hresult (unsigned 32-bit), description and source (or None).",
-                                PyExc_Exception, nullptr));
-  m.add_object("AudioInformationError", errorType);
+  errorType = PyErr_NewExceptionWithDoc("audioinformation2.AudioInformationError",
+                                        "A failed call: hresult (unsigned 32-bit), description and source (or None).",
+                                        PyExc_Exception, nullptr);
+  if (!errorType) throw py::error_already_set();
+  m.add_object("AudioInformationError", py::reinterpret_borrow<py::object>(errorType));
 
   py::class_<AudioInformation2> cls(m, "AudioInformation2", "AudioInformation2 Class");
   cls.def(py::init<>());
