@@ -4,7 +4,7 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 SAMPLES = $(sort $(wildcard samples/*.wav samples/*.mp3 samples/*.mp2 samples/*.ogg samples/*.mpc samples/*.avi samples/*.wma))
 
-.PHONY: deps configure build run test sanitize test-sanitize samples clean
+.PHONY: deps configure build run test sanitize test-sanitize samples clean windows test-wine
 
 deps:
 	scripts/install-deps
@@ -32,8 +32,15 @@ test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
+# The Windows in-process server (mingw-w64), and its tests under Wine.
+windows: deps
+	JOBS=$(JOBS) windows/build.sh
+
+test-wine: windows
+	tests/wine/run.sh build-windows/AudioInformation2.dll samples
+
 samples: build
 	scripts/make-samples
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD) build-windows

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #ifdef _WIN32
+#include <windef.h>  // HRESULT
 #include <winerror.h>
 #endif
 

@@ -6,6 +6,7 @@
 namespace audioinfo {
 namespace {
 
+#ifndef _WIN32
 // Windows-1252 bytes 0x80..0x9F. The five bytes the code page leaves undefined
 // map to the control characters of the same value, so every byte round-trips.
 constexpr std::array<char16_t, 32> kWindows1252High = {
@@ -32,6 +33,7 @@ char CharToByte(char16_t c) {
   }
   return kDefaultChar;
 }
+#endif
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -81,6 +83,8 @@ std::u16string_view UpToZero(std::u16string_view text) {
 
 }  // namespace
 
+#ifndef _WIN32
+// On Windows the code page functions live in platform/win32/text_win32.cpp.
 bool SetThreadAnsiCodePage(std::uint32_t codePage) {
   if (codePage != kCodePageWindows1252 && codePage != kCodePageLatin1) return false;
   threadCodePage = codePage;
@@ -112,6 +116,7 @@ std::u16string FromAnsi(std::string_view bytes) {
   for (char b : bytes) out += ByteToChar(static_cast<unsigned char>(b), threadCodePage);
   return out;
 }
+#endif
 
 Path ToPath(const AutomationString& fileName) {
   if (!fileName) return Path();

@@ -1,0 +1,199 @@
+// The Python binding: the object with every member of IAudioInformation2 under
+// its interface name, built from the interface table and called through the
+// same Invoke as any automation host. Methods are methods, properties are
+// Python properties, optional parameters are keyword arguments with their
+// defaults. A failing call raises AudioInformationError with the HRESULT, the
+// description and the source of the error.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "audioinfo/audio_information.h"
+#include "audioinfo/guids.h"
+#include "server/dispatcher.h"
+#include "server/interface_table.h"
+
+namespace py = pybind11;
+
+namespace audioinfo::server {
+namespace {
+
+// The exception type; a plain reference that lives as long as the
+// interpreter (a py::object here would be released after the interpreter is gone).
+PyObject* errorType = nullptr;
+
+[[noreturn]] void Raise(HRESULT hr, std::u16string_view description, const std::optional<std::u16string>& source) {
+  py::object error = py::reinterpret_borrow<py::object>(errorType)(py::cast(std::u16string(description)));
+  error.attr("hresult") = static_cast<std::uint32_t>(hr);
+  error.attr("description") = py::cast(std::u16string(description));
+  error.attr("source") = source ? py::cast(*source) : py::none();
+  PyErr_SetObject(errorType, error.ptr());
+  throw py::error_already_set();
+}
+
+// A Python value as an argument for a parameter. True and False pass as the
+// booleans 1 and 0, as Python counts them; an int for a BOOL parameter passes
+// as that exact 16-bit boolean, so the object sees what the script set.
+Variant ToVariant(py::handle value, const Parameter* parameter) {
+  if (value.is_none()) return Variant::Bstr(std::nullopt);
+  if (py::isinstance<py::bool_>(value)) return Variant::Bool(value.cast<bool>() ? 1 : 0);
+  if (py::isinstance<py::int_>(value)) {
+    // Out of the 32-bit range: the overflow that automation reports.
+    long long number = 0;
+    try {
+      number = value.cast<long long>();
+    } catch (const py::cast_error&) {
+      number = std::numeric_limits<long long>::max();
+    }
+    if (number < std::numeric_limits<std::int32_t>::min() || number > std::numeric_limits<std::int32_t>::max()) {
+      Raise(kDispEOverflow, DispatchErrorText(kDispEOverflow), std::nullopt);
+    }
+    if (parameter && parameter->type == ValueType::Bool && number >= std::numeric_limits<std::int16_t>::min() &&
+        number <= std::numeric_limits<std::int16_t>::max()) {
+      return Variant::Bool(static_cast<std::int16_t>(number));
+    }
+    return Variant::I4(static_cast<std::int32_t>(number));
+  }
+  if (py::isinstance<py::str>(value)) return Variant::Bstr(value.cast<std::u16string>());
+  throw py::type_error("expected str, int, bool or None, not " + std::string(py::str(value.get_type().attr("__name__"))));
+}
+
+py::object FromVariant(const Variant& v) {
+  switch (v.vt) {
+    case VarType::I2:
+    case VarType::I4:
+    case VarType::Bool:
+      // Booleans keep their exact value: the object hands out 1 for true.
+      return py::int_(v.number);
+    case VarType::Bstr:
+      return v.text ? py::cast(*v.text) : py::none();
+    case VarType::Empty:
+    case VarType::Error:
+      break;
+  }
+  return py::none();
+}
+
+py::object CallThroughDispatch(AudioInformation2& object, std::int32_t dispid, std::uint16_t flags,
+                               std::vector<Variant> args, std::vector<std::int32_t> named) {
+  Variant result;
+  ExcepInfo excep;
+  std::uint32_t argErr = 0;
+  HRESULT hr = Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
+  if (hr == kDispEException) {
+    Raise(excep.scode, excep.description,
+          excep.source.empty() ? std::nullopt : std::optional<std::u16string>(excep.source));
+  }
+  if (Failed(hr)) Raise(hr, DispatchErrorText(hr), std::nullopt);
+  return FromVariant(result);
+}
+
+std::string PythonDefault(const Parameter& p) {
+  if (p.type == ValueType::Bstr) return "'" + std::string(p.defaultText) + "'";
+  return std::to_string(p.defaultNumber);
+}
+
+// "InsertCue(Position, Length, Label, Note='', ...)" and the help string.
+std::string MethodDoc(const Member& m) {
+  std::string doc = std::string(m.name) + "(";
+  bool first = true;
+  for (const Parameter& p : m.parameters) {
+    if (p.direction == Direction::Out) continue;
+    if (!first) doc += ", ";
+    first = false;
+    doc += std::string(p.name);
+    if (p.optional) doc += "=" + PythonDefault(p);
+  }
+  doc += ")\n\n" + HelpString(m) + ".";
+  if (const Parameter* r = m.Result()) doc += " Returns " + std::string(r->name) + ".";
+  return doc;
+}
+
+void AddMethod(py::class_<AudioInformation2>& cls, const Member& m) {
+  const Member* member = &m;
+  cls.def(
+      std::string(m.name).c_str(),
+      [member](AudioInformation2& self, py::args args, py::kwargs kwargs) {
+        std::vector<Variant> reversed;
+        std::vector<std::int32_t> named;
+        // Keyword arguments first, by their parameter identifiers.
+        for (auto [key, value] : kwargs) {
+          std::u16string name = key.cast<std::u16string>();
+          std::u16string memberName(member->name.begin(), member->name.end());
+          std::u16string_view names[] = {memberName, name};
+          std::int32_t ids[2] = {};
+          if (GetIDsOfNames(names, ids) != S_OK) {
+            throw py::type_error(std::string(member->name) + "() got an unexpected keyword argument '" +
+                                 key.cast<std::string>() + "'");
+          }
+          named.push_back(ids[1]);
+          reversed.push_back(ToVariant(value, &member->parameters[static_cast<std::size_t>(ids[1])]));
+        }
+        const std::size_t inputs = member->InputCount();
+        for (std::size_t i = args.size(); i > 0; --i) {
+          reversed.push_back(ToVariant(args[i - 1], i - 1 < inputs ? &member->parameters[i - 1] : nullptr));
+        }
+        return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named));
+      },
+      MethodDoc(m).c_str());
+}
+
+void AddProperty(py::class_<AudioInformation2>& cls, const Member& getter, const Member* putter) {
+  std::int32_t dispid = getter.dispid;
+  py::cpp_function get([dispid](AudioInformation2& self) {
+    return CallThroughDispatch(self, dispid, kDispatchPropertyGet, {}, {});
+  });
+  std::string doc = HelpString(getter) + (putter ? "." : " (read-only).");
+  if (!putter) {
+    cls.def_property_readonly(std::string(getter.name).c_str(), get, doc.c_str());
+    return;
+  }
+  const Parameter* parameter = &putter->parameters[0];
+  py::cpp_function set([dispid, parameter](AudioInformation2& self, py::object value) {
+    CallThroughDispatch(self, dispid, kDispatchPropertyPut, {ToVariant(value, parameter)}, {kDispidPropertyPut});
+  });
+  cls.def_property(std::string(getter.name).c_str(), get, set, doc.c_str());
+}
+
+}  // namespace
+}  // namespace audioinfo::server
+
+PYBIND11_MODULE(audioinformation2, m) {
+  using namespace audioinfo;
+  using namespace audioinfo::server;
+  m.doc() = "The audio file information object AudioInformation2 (interface IAudioInformation2).";
+
+  errorType = PyErr_NewExceptionWithDoc("audioinformation2.AudioInformationError",
+                                        "A failed call: hresult (unsigned 32-bit), description and source (or None).",
+                                        PyExc_Exception, nullptr);
+  if (!errorType) throw py::error_already_set();
+  m.add_object("AudioInformationError", py::reinterpret_borrow<py::object>(errorType));
+
+  py::class_<AudioInformation2> cls(m, "AudioInformation2", "AudioInformation2 Class");
+  cls.def(py::init<>());
+  auto members = InterfaceMembers();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& member = members[i];
+    if (member.kind == MemberKind::Method) {
+      AddMethod(cls, member);
+    } else if (member.kind == MemberKind::Get) {
+      const Member* putter = i + 1 < members.size() && members[i + 1].kind == MemberKind::Put ? &members[i + 1]
+                                                                                                : nullptr;
+      AddProperty(cls, member, putter);
+    }
+  }
+
+  m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
+  m.attr("FileTypeWav") = static_cast<int>(FileTypeWav);
+  m.attr("FileTypeMpeg") = static_cast<int>(FileTypeMpeg);
+  m.attr("FileTypeOggVorbis") = static_cast<int>(FileTypeOggVorbis);
+  m.attr("FileTypeMpc") = static_cast<int>(FileTypeMpc);
+  m.attr("FileTypeAvi") = static_cast<int>(FileTypeAvi);
+  m.attr("FileTypeWma") = static_cast<int>(FileTypeWma);
+  m.attr("PROGID") = py::cast(std::u16string(kProgId));
+  m.attr("VERSIONED_PROGID") = py::cast(std::u16string(kVersionedProgId));
+}

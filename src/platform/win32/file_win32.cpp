@@ -1,0 +1,264 @@
+// Files on Windows: the same File and ReplacementFile over the Win32 file API.
+// A File keeps a C runtime descriptor made from the Win32 handle, so the
+// class is the one the POSIX build has; every operation uses the handle.
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace audioinfo {
+namespace {
+
+thread_local std::int64_t writeLimit = -1;
+
+std::size_t AllowedBytes(std::size_t count) {
+  if (writeLimit < 0) return count;
+  auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(writeLimit, static_cast<std::int64_t>(count)));
+  writeLimit -= static_cast<std::int64_t>(allowed);
+  return allowed;
+}
+
+// A UTF-8 path in the spelling the wide Win32 functions take; empty when invalid.
+std::wstring Wide(const Path& path) {
+  if (path.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path.data(), static_cast<int>(path.size()), wide.data(), n);
+  return wide;
+}
+
+HANDLE HandleOf(int fd) { return fd < 0 ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+OVERLAPPED At(std::int64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  return at;
+}
+
+// Wraps a handle in a descriptor; closes the handle when that fails.
+int Descriptor(HANDLE handle, bool readOnly) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), readOnly ? _O_RDONLY : 0);
+  if (fd < 0) CloseHandle(handle);
+  return fd;
+}
+
+std::size_t LastSeparator(const Path& path) { return path.find_last_of("/\\"); }
+
+Path DirectoryOf(const Path& path) {
+  auto slash = LastSeparator(path);
+  if (slash == Path::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+Path BaseNameOf(const Path& path) {
+  auto slash = LastSeparator(path);
+  return slash == Path::npos ? path : path.substr(slash + 1);
+}
+
+// Windows won't rename over a file that is still open (a writer may hold the
+// original open while it commits). An open file may itself be renamed when it
+// was opened with FILE_SHARE_DELETE, as File opens every file: move the
+// target aside, move the new file in, and delete the old one, which goes when
+// its last handle closes. If the new file can't be moved in, the old one is
+// put back.
+bool ReplaceOpenTarget(const std::wstring& temp, const std::wstring& target) {
+  DWORD error = GetLastError();
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+  std::random_device seed;
+  std::wstring aside = target + L"." + std::to_wstring(seed()) + L".old";
+  if (!MoveFileExW(target.c_str(), aside.c_str(), 0)) return false;
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    MoveFileExW(aside.c_str(), target.c_str(), 0);
+    return false;
+  }
+  // Hidden until the old file's last handle goes, should the deletion wait.
+  SetFileAttributesW(aside.c_str(), FILE_ATTRIBUTE_HIDDEN);
+  DeleteFileW(aside.c_str());
+  return true;
+}
+
+}  // namespace
+
+void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
+
+std::optional<File> File::Open(const Path& path, Access access) {
+  std::wstring wide = Wide(path);
+  if (wide.empty()) return std::nullopt;
+  DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  HANDLE h = CreateFileW(wide.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  // Only files on disk: no consoles, pipes or devices.
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return std::nullopt;
+  }
+  int fd = Descriptor(h, access == Access::Read);
+  if (fd < 0) return std::nullopt;
+  return File(fd);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+std::int64_t File::Size() const {
+  LARGE_INTEGER size{};
+  if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size)) return -1;
+  return size.QuadPart;
+}
+
+std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
+  if (fd_ < 0 || offset < 0) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
+    OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
+    DWORD n = 0;
+    if (!ReadFile(HandleOf(fd_), out + done, piece, &n, &at)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return done > 0 ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += n;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+bool File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
+  if (fd_ < 0 || offset < 0) return false;
+  std::size_t allowed = AllowedBytes(count);
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  std::size_t done = 0;
+  while (done < allowed) {
+    DWORD piece = static_cast<DWORD>(std::min<std::size_t>(allowed - done, 1u << 30));
+    OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
+    DWORD n = 0;
+    if (!WriteFile(HandleOf(fd_), in + done, piece, &n, &at) || n == 0) return false;
+    done += n;
+  }
+  return allowed == count;
+}
+
+bool File::Truncate(std::int64_t length) {
+  if (fd_ < 0 || length < 0) return false;
+  LARGE_INTEGER to{};
+  to.QuadPart = length;
+  HANDLE h = HandleOf(fd_);
+  return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+}
+
+bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)); }
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  int fd = fd_;
+  fd_ = -1;
+  return _close(fd) == 0;
+}
+
+std::int64_t MeasureFileLength(const Path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) return -1;
+  return file->Size();
+}
+
+bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
+                   std::int64_t length) {
+  if (length < 0 || fromOffset < 0 || toOffset < 0) return false;
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
+  while (length > 0) {
+    auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));
+    std::int64_t n = from.ReadAt(fromOffset, buffer.data(), piece);
+    if (n != static_cast<std::int64_t>(piece)) return false;
+    if (!to.WriteAt(toOffset, buffer.data(), piece)) return false;
+    fromOffset += n;
+    toOffset += n;
+    length -= n;
+  }
+  return true;
+}
+
+ReplacementFile::ReplacementFile(File file, Path target, Path temp)
+    : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)) {}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : file_(std::move(other.file_)),
+      target_(std::move(other.target_)),
+      tempPath_(std::move(other.tempPath_)),
+      done_(other.done_) {
+  other.done_ = true;
+}
+
+std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target) {
+  if (target.empty()) return std::nullopt;
+  std::string stem = DirectoryOf(target) + "\\." + BaseNameOf(target) + ".";
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem;
+    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
+    name += ".tmp";
+    std::wstring wide = Wide(name);
+    if (wide.empty()) return std::nullopt;
+    // CREATE_NEW: never take over a file that exists.
+    HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      int fd = Descriptor(h, false);
+      if (fd < 0) {
+        DeleteFileW(wide.c_str());
+        return std::nullopt;
+      }
+      return ReplacementFile(File(fd), target, name);
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+bool ReplacementFile::Commit() {
+  if (done_) return false;
+  done_ = true;
+  std::wstring target = Wide(target_);
+  std::wstring temp = Wide(tempPath_);
+  bool ok = !target.empty() && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+  ok = ok && file_.Sync();
+  ok = file_.Close() && ok;
+  ok = ok && (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
+               ReplaceOpenTarget(temp, target));
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (done_) return;
+  file_.Close();
+  std::wstring temp = Wide(tempPath_);
+  if (!temp.empty()) DeleteFileW(temp.c_str());
+}
+
+}  // namespace audioinfo

@@ -1,0 +1,142 @@
+#include "server/dispatcher.h"
+
+#include <array>
+#include <new>
+#include <optional>
+
+#include "audioinfo/error_info.h"
+
+namespace audioinfo::server {
+namespace {
+
+// The largest parameter list of the interface (InsertCue).
+constexpr std::size_t kMaxInputs = 9;
+
+std::uint16_t KindBit(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::Method:
+      return kDispatchMethod;
+    case MemberKind::Get:
+      return kDispatchPropertyGet;
+    case MemberKind::Put:
+      return kDispatchPropertyPut;
+  }
+  return 0;
+}
+
+// The member that a call with these flags means: a put for the put flags,
+// else the method or getter of the identifier.
+const Member* SelectMember(std::int32_t dispid, std::uint16_t flags) {
+  for (const Member& m : InterfaceMembers()) {
+    if (m.dispid == dispid && (flags & KindBit(m.kind)) != 0) return &m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HRESULT GetIDsOfNames(std::span<const std::u16string_view> names, std::span<std::int32_t> dispids) {
+  if (names.empty() || dispids.size() < names.size()) return E_INVALIDARG;
+  for (std::int32_t& id : dispids.first(names.size())) id = kDispidUnknown;
+  const Member* named = nullptr;
+  for (const Member& m : InterfaceMembers()) {
+    if (NamesEqual(names[0], m.name)) {
+      named = &m;
+      break;
+    }
+  }
+  if (!named) return kDispEUnknownName;
+  dispids[0] = named->dispid;
+  HRESULT hr = S_OK;
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    // Parameter names: the first member of the name that has the parameter.
+    for (const Member& m : InterfaceMembers()) {
+      if (m.dispid != named->dispid) continue;
+      for (std::size_t p = 0; p < m.parameters.size(); ++p) {
+        if (m.parameters[p].direction != Direction::Out && NamesEqual(names[i], m.parameters[p].name)) {
+          dispids[i] = static_cast<std::int32_t>(p);
+          break;
+        }
+      }
+      if (dispids[i] != kDispidUnknown) break;
+    }
+    if (dispids[i] == kDispidUnknown) hr = kDispEUnknownName;
+  }
+  return hr;
+}
+
+HRESULT Invoke(AudioInformation2& object, std::int32_t dispid, std::uint16_t flags, const DispParams& params,
+               Variant* result, ExcepInfo* excepInfo, std::uint32_t* argErr) {
+  if (params.namedArgs.size() > params.args.size()) return E_INVALIDARG;
+  const Member* member = SelectMember(dispid, flags);
+  if (!member) return kDispEMemberNotFound;
+
+  const std::size_t inputCount = member->InputCount();
+  const std::size_t namedCount = params.namedArgs.size();
+  const std::size_t positional = params.args.size() - namedCount;
+  if (params.args.size() > inputCount) return kDispEBadParamCount;
+
+  // Where each parameter's argument is in params.args, if given.
+  std::array<std::optional<std::size_t>, kMaxInputs> source{};
+  for (std::size_t i = 0; i < positional; ++i) source[i] = params.args.size() - 1 - i;
+  for (std::size_t n = 0; n < namedCount; ++n) {
+    std::int32_t id = params.namedArgs[n];
+    std::size_t place = 0;
+    if (member->kind == MemberKind::Put && id == kDispidPropertyPut) {
+      place = 0;
+    } else if (member->kind == MemberKind::Method && id >= 0 && static_cast<std::size_t>(id) < inputCount) {
+      place = static_cast<std::size_t>(id);
+    } else {
+      if (argErr) *argErr = static_cast<std::uint32_t>(n);
+      return kDispEParamNotFound;
+    }
+    if (source[place]) {
+      if (argErr) *argErr = static_cast<std::uint32_t>(n);
+      return kDispEParamNotFound;
+    }
+    source[place] = n;
+  }
+
+  std::array<Variant, kMaxInputs> inputs{};
+  for (std::size_t p = 0; p < inputCount; ++p) {
+    const Parameter& parameter = member->parameters[p];
+    const Variant* given = source[p] ? &params.args[*source[p]] : nullptr;
+    if (!given || given->IsMissing()) {
+      if (!parameter.optional) return given ? kDispEParamNotOptional : kDispEBadParamCount;
+      inputs[p] = parameter.type == ValueType::Bstr ? Variant::Bstr(std::u16string(parameter.defaultText.begin(),
+                                                                                     parameter.defaultText.end()))
+                                                    : Variant{VarTypeOf(parameter.type), parameter.defaultNumber, {}};
+      continue;
+    }
+    if (HRESULT hr = CoerceVariant(*given, parameter.type, inputs[p]); Failed(hr)) {
+      if (argErr) *argErr = static_cast<std::uint32_t>(*source[p]);
+      return hr;
+    }
+  }
+
+  Variant value;
+  HRESULT hr = E_OUTOFMEMORY;
+  try {
+    hr = CallMember(object, *member, std::span<const Variant>(inputs.data(), inputCount), value);
+  } catch (const std::bad_alloc&) {
+    hr = E_OUTOFMEMORY;
+  }
+  if (Failed(hr)) {
+    // As type-library dispatch does: the member's HRESULT and the thread's
+    // error information move into the exception record.
+    std::shared_ptr<const ErrorInfo> info = GetErrorInfo();
+    if (excepInfo) {
+      *excepInfo = ExcepInfo{};
+      excepInfo->scode = hr;
+      if (info) {
+        excepInfo->description = info->description;
+        if (info->source) excepInfo->source = *info->source;
+      }
+    }
+    return kDispEException;
+  }
+  if (result) *result = member->Result() ? std::move(value) : Variant{};
+  return S_OK;
+}
+
+}  // namespace audioinfo::server

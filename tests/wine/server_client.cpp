@@ -1,0 +1,329 @@
+// A compiled client of the registered server, run under Wine: the class
+// object, aggregation, the module count, the interface table, object safety,
+// error information, and IDispatch through the type library against the
+// vtable. Prints one line per check, "summary: N failures", exits with N.
+#include <windows.h>
+#include <objsafe.h>
+#include <oleauto.h>
+
+#include <cstdio>
+#include <string>
+
+#include "audio_information2_com.h"
+#include "audioinfo/guids.h"
+
+using audioinfo::server::IAudioInformation2;
+
+namespace {
+
+int failures = 0;
+int checks = 0;
+
+void Check(bool ok, const std::string& what) {
+  ++checks;
+  if (!ok) ++failures;
+  std::printf("%s %s\n", ok ? "ok" : "FAIL", what.c_str());
+}
+
+void CheckHr(HRESULT actual, HRESULT expected, const std::string& what) {
+  char detail[64];
+  std::snprintf(detail, sizeof detail, " (got 0x%08lX, want 0x%08lX)", static_cast<unsigned long>(actual),
+                static_cast<unsigned long>(expected));
+  Check(actual == expected, what + detail);
+}
+
+GUID ToGuid(const audioinfo::Guid& g) {
+  GUID out{g.data1, g.data2, g.data3, {}};
+  for (int i = 0; i < 8; ++i) out.Data4[i] = g.data4[i];
+  return out;
+}
+
+const GUID kClsid = ToGuid(audioinfo::kClassId);
+const GUID kIid = ToGuid(audioinfo::kInterfaceId);
+
+using GetClassObjectFn = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
+using CanUnloadFn = HRESULT(__stdcall*)();
+
+// An outer object that counts the references delegated to it.
+class Outer final : public IUnknown {
+ public:
+  STDMETHODIMP QueryInterface(REFIID riid, void** out) override {
+    if (riid == IID_IUnknown) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    if (inner) return inner->QueryInterface(riid, out);
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return static_cast<ULONG>(++refs); }
+  STDMETHODIMP_(ULONG) Release() override { return static_cast<ULONG>(--refs); }
+  IUnknown* inner = nullptr;
+  long refs = 1;
+};
+
+void TestModule(HMODULE dll) {
+  // Through void*: FARPROC's type has nothing to do with the entry points' types.
+  auto getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+  auto canUnload = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
+  Check(getClassObject && canUnload, "the entry points are exported");
+  Check(GetProcAddress(dll, "DllRegisterServer") && GetProcAddress(dll, "DllUnregisterServer"),
+        "the registration entry points are exported");
+  if (!getClassObject || !canUnload) return;
+
+  void* factoryPointer = nullptr;
+  CheckHr(getClassObject(IID_IClassFactory, IID_IClassFactory, &factoryPointer), CLASS_E_CLASSNOTAVAILABLE,
+          "another class identifier");
+  Check(factoryPointer == nullptr, "no class object for another class");
+  CheckHr(canUnload(), S_OK, "DllCanUnloadNow with nothing alive");
+
+  CheckHr(getClassObject(kClsid, IID_IClassFactory, &factoryPointer), S_OK, "DllGetClassObject");
+  auto* factory = static_cast<IClassFactory*>(factoryPointer);
+  if (!factory) return;
+  CheckHr(canUnload(), S_FALSE, "DllCanUnloadNow while the class object is held");
+
+  IAudioInformation2* object = nullptr;
+  CheckHr(factory->CreateInstance(nullptr, kIid, reinterpret_cast<void**>(&object)), S_OK, "CreateInstance");
+  CheckHr(factory->LockServer(TRUE), S_OK, "LockServer(TRUE)");
+  factory->Release();
+  CheckHr(canUnload(), S_FALSE, "DllCanUnloadNow with an object and a lock");
+  if (object) object->Release();
+  CheckHr(canUnload(), S_FALSE, "DllCanUnloadNow with a lock");
+
+  getClassObject(kClsid, IID_IClassFactory, &factoryPointer);
+  factory = static_cast<IClassFactory*>(factoryPointer);
+  CheckHr(factory->LockServer(FALSE), S_OK, "LockServer(FALSE)");
+
+  // Aggregation: only IUnknown may be asked for, and the inner object
+  // delegates its interfaces' reference counts to the outer one.
+  Outer outer;
+  void* refused = reinterpret_cast<void*>(1);
+  CheckHr(factory->CreateInstance(&outer, kIid, &refused), CLASS_E_NOAGGREGATION, "aggregation asking for IAudioInformation2");
+  Check(refused == nullptr, "nothing handed out when aggregation is refused");
+  CheckHr(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&outer.inner)), S_OK,
+          "aggregation asking for IUnknown");
+  if (outer.inner) {
+    IAudioInformation2* viaOuter = nullptr;
+    long before = outer.refs;
+    CheckHr(outer.QueryInterface(kIid, reinterpret_cast<void**>(&viaOuter)), S_OK, "the inner object's interface");
+    Check(outer.refs == before + 1, "its AddRef goes to the outer object");
+    if (viaOuter) {
+      IUnknown* identity = nullptr;
+      viaOuter->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity));
+      Check(identity == &outer, "the inner object's IUnknown is the outer object");
+      if (identity) identity->Release();
+      SHORT value = 0;
+      Check(SUCCEEDED(viaOuter->get_infoGenre(&value)) && value == 12, "the aggregated object works");
+      viaOuter->Release();
+    }
+    Check(outer.refs == before, "the references went back to the outer object");
+    outer.inner->Release();
+    outer.inner = nullptr;
+  }
+  factory->Release();
+  CheckHr(canUnload(), S_OK, "DllCanUnloadNow when everything is released");
+}
+
+void TestInterfaces(IAudioInformation2* object) {
+  struct Case {
+    const char* name;
+    const GUID* iid;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"IUnknown", &IID_IUnknown, true},       {"IDispatch", &IID_IDispatch, true},
+      {"IAudioInformation2", &kIid, true},     {"IObjectSafety", &IID_IObjectSafety, true},
+      {"ISupportErrorInfo", &IID_ISupportErrorInfo, true}, {"IPersist", &IID_IPersist, false},
+      {"IClassFactory", &IID_IClassFactory, false},
+  };
+  for (const Case& c : cases) {
+    void* out = nullptr;
+    HRESULT hr = object->QueryInterface(*c.iid, &out);
+    Check(SUCCEEDED(hr) == c.expected && (out != nullptr) == c.expected,
+          std::string("QueryInterface for ") + c.name + (c.expected ? "" : " refused"));
+    if (out) static_cast<IUnknown*>(out)->Release();
+  }
+  IDispatch* dispatch = nullptr;
+  object->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&dispatch));
+  Check(static_cast<void*>(dispatch) == static_cast<void*>(object), "IDispatch is the dual interface itself");
+  if (dispatch) dispatch->Release();
+
+  ISupportErrorInfo* support = nullptr;
+  if (SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)))) {
+    CheckHr(support->InterfaceSupportsErrorInfo(kIid), S_OK, "error information for IAudioInformation2");
+    CheckHr(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE, "no error information for IDispatch");
+    support->Release();
+  }
+}
+
+void TestObjectSafety(IAudioInformation2* object) {
+  IObjectSafety* safety = nullptr;
+  if (FAILED(object->QueryInterface(IID_IObjectSafety, reinterpret_cast<void**>(&safety)))) return;
+  DWORD supported = 99, enabled = 99;
+  CheckHr(safety->GetInterfaceSafetyOptions(kIid, &supported, &enabled), S_OK, "GetInterfaceSafetyOptions");
+  Check(supported == INTERFACESAFE_FOR_UNTRUSTED_DATA, "only safe for untrusted data is supported");
+  Check(enabled == 0, "nothing is enabled at first");
+  CheckHr(safety->SetInterfaceSafetyOptions(kIid, INTERFACESAFE_FOR_UNTRUSTED_CALLER,
+                                            INTERFACESAFE_FOR_UNTRUSTED_CALLER),
+          E_FAIL, "safe for untrusted callers is refused");
+  CheckHr(safety->SetInterfaceSafetyOptions(kIid, 3, 3), E_FAIL, "both options at once are refused");
+  CheckHr(safety->SetInterfaceSafetyOptions(IID_IDispatch, INTERFACESAFE_FOR_UNTRUSTED_DATA,
+                                            INTERFACESAFE_FOR_UNTRUSTED_DATA),
+          S_OK, "safe for untrusted data is accepted");
+  safety->GetInterfaceSafetyOptions(kIid, &supported, &enabled);
+  Check(enabled == INTERFACESAFE_FOR_UNTRUSTED_DATA, "and is then enabled");
+  CheckHr(safety->SetInterfaceSafetyOptions(kIid, INTERFACESAFE_FOR_UNTRUSTED_CALLER, 0), S_OK,
+          "clearing the caller option is fine");
+  CheckHr(safety->SetInterfaceSafetyOptions(kIid, 4, 4), E_FAIL, "an unknown option");
+  CheckHr(safety->SetInterfaceSafetyOptions(IID_IPersist, 2, 2), E_NOINTERFACE, "an interface the object lacks");
+  CheckHr(safety->GetInterfaceSafetyOptions(IID_IPersist, &supported, &enabled), E_NOINTERFACE,
+          "options of an interface the object lacks");
+  safety->Release();
+}
+
+HRESULT InvokeNamed(IDispatch* dispatch, const wchar_t* name, WORD flags, VARIANT* args, UINT count, VARIANT* result,
+                    EXCEPINFO* excep) {
+  DISPID id = 0;
+  LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+  HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(hr)) return hr;
+  DISPID put = DISPID_PROPERTYPUT;
+  DISPPARAMS params{args, (flags & DISPATCH_PROPERTYPUT) ? &put : nullptr, count,
+                    static_cast<UINT>((flags & DISPATCH_PROPERTYPUT) ? 1 : 0)};
+  UINT argErr = 0;
+  return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, excep, &argErr);
+}
+
+void TestDispatch(IAudioInformation2* object) {
+  UINT count = 0;
+  CheckHr(object->GetTypeInfoCount(&count), S_OK, "GetTypeInfoCount");
+  Check(count == 1, "one type information");
+  ITypeInfo* info = nullptr;
+  CheckHr(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK, "GetTypeInfo");
+  if (info) info->Release();
+
+  DISPID ids[2] = {};
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"insertcue"), const_cast<LPOLESTR>(L"CODEPAGE")};
+  CheckHr(object->GetIDsOfNames(IID_NULL, names, 2, LOCALE_USER_DEFAULT, ids), S_OK, "GetIDsOfNames");
+  Check(ids[0] == 70 && ids[1] == 8, "names are found whatever their case");
+  LPOLESTR unknown[] = {const_cast<LPOLESTR>(L"NoSuchMember")};
+  CheckHr(object->GetIDsOfNames(IID_NULL, unknown, 1, LOCALE_USER_DEFAULT, ids), DISP_E_UNKNOWNNAME, "unknown name");
+
+  // The vtable and Invoke see the same object.
+  BSTR title = SysAllocString(L"Through the vtable");
+  object->put_infoTitle(title);
+  SysFreeString(title);
+  VARIANT result;
+  VariantInit(&result);
+  CheckHr(InvokeNamed(object, L"infoTitle", DISPATCH_PROPERTYGET, nullptr, 0, &result, nullptr), S_OK, "Invoke get");
+  Check(result.vt == VT_BSTR && std::wstring(result.bstrVal) == L"Through the vtable", "the value set by vtable");
+  VariantClear(&result);
+
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_I4;
+  value.lVal = 1999;
+  CheckHr(InvokeNamed(object, L"infoYear", DISPATCH_PROPERTYPUT, &value, 1, nullptr, nullptr), S_OK, "Invoke put");
+  LONG year = 0;
+  object->get_infoYear(&year);
+  Check(year == 1999, "the value set by Invoke");
+  CheckHr(InvokeNamed(object, L"Frequency", DISPATCH_PROPERTYPUT, &value, 1, nullptr, nullptr), DISP_E_MEMBERNOTFOUND,
+          "put on a read-only property");
+  value.lVal = 40000;
+  CheckHr(InvokeNamed(object, L"infoGenre", DISPATCH_PROPERTYPUT, &value, 1, nullptr, nullptr), DISP_E_OVERFLOW,
+          "I2 overflow");
+
+  VARIANT_BOOL answer = 7;
+  BSTR self = SysAllocString(L"C:\\tests\\object_test.vbs");
+  CheckHr(object->IsWAVFile(self, &answer), S_OK, "a probe through the vtable");
+  Check(answer == 0, "answers no for a script");
+  SysFreeString(self);
+
+  // A failing member: the HRESULT and the error object through the vtable,
+  // DISP_E_EXCEPTION with the exception record through Invoke.
+  BSTR missing = SysAllocString(L"C:\\work\\missing.wav");
+  CheckHr(object->GetAudioInformation(missing), static_cast<HRESULT>(0x80040309), "the vtable returns the HRESULT");
+  IErrorInfo* error = nullptr;
+  CheckHr(GetErrorInfo(0, &error), S_OK, "the error object is set");
+  if (error) {
+    BSTR description = nullptr, source = nullptr;
+    GUID guid{};
+    error->GetDescription(&description);
+    error->GetSource(&source);
+    error->GetGUID(&guid);
+    Check(description && std::wstring(description) == L"File Access error.", "its description");
+    Check(source && std::wstring(source) == L"TavloAudioInformation2.AudioInformation2.2", "its source");
+    Check(IsEqualGUID(guid, kIid), "its interface");
+    SysFreeString(description);
+    SysFreeString(source);
+    error->Release();
+  }
+  VARIANT arg;
+  VariantInit(&arg);
+  arg.vt = VT_BSTR;
+  arg.bstrVal = missing;
+  EXCEPINFO excep{};
+  CheckHr(InvokeNamed(object, L"GetAudioInformation", DISPATCH_METHOD, &arg, 1, nullptr, &excep), DISP_E_EXCEPTION,
+          "Invoke of a failing member");
+  CheckHr(excep.scode, static_cast<HRESULT>(0x80040309), "the exception record's code");
+  Check(excep.bstrDescription && std::wstring(excep.bstrDescription) == L"File Access error.",
+        "the exception record's description");
+  Check(excep.bstrSource && std::wstring(excep.bstrSource) == L"TavloAudioInformation2.AudioInformation2.2",
+        "the exception record's source");
+  SysFreeString(excep.bstrDescription);
+  SysFreeString(excep.bstrSource);
+  SysFreeString(excep.bstrHelpFile);
+  SysFreeString(missing);
+
+  // Optional parameters left out through Invoke take their defaults.
+  VARIANT cue[3];
+  for (VARIANT& v : cue) VariantInit(&v);
+  cue[2].vt = VT_I4;
+  cue[2].lVal = 500;
+  cue[1].vt = VT_I4;
+  cue[1].lVal = 0;
+  cue[0].vt = VT_BSTR;
+  cue[0].bstrVal = SysAllocString(L"label");
+  CheckHr(InvokeNamed(object, L"InsertCue", DISPATCH_METHOD, cue, 3, nullptr, nullptr), S_OK,
+          "InsertCue with the optional parameters left out");
+  SysFreeString(cue[0].bstrVal);
+  BSTR note = nullptr;
+  SHORT codePage = 9;
+  LONG position = 0;
+  object->get_cuePosition(&position);
+  object->get_cueNote(&note);
+  object->get_cueCodePage(&codePage);
+  Check(position == 500 && note && SysStringLen(note) == 0 && codePage == 0, "the defaults arrived");
+  SysFreeString(note);
+
+  VARIANT_BOOL enabled = 5;
+  object->get_WmaFormatEnabled(&enabled);
+  Check(enabled == 0 || enabled == 1, "WmaFormatEnabled is 0 or 1");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::printf("usage: %s DLL\n", argv[0]);
+    return 2;
+  }
+  CoInitialize(nullptr);
+  HMODULE dll = LoadLibraryA(argv[1]);
+  Check(dll != nullptr, "the DLL loads");
+  if (dll) TestModule(dll);
+
+  IAudioInformation2* object = nullptr;
+  HRESULT hr = CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, kIid, reinterpret_cast<void**>(&object));
+  CheckHr(hr, S_OK, "CoCreateInstance of the registered class");
+  if (object) {
+    TestInterfaces(object);
+    TestObjectSafety(object);
+    TestDispatch(object);
+    object->Release();
+  }
+  CoUninitialize();
+  std::printf("summary: %d failures in %d checks\n", failures, checks);
+  return failures;
+}

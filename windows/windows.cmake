@@ -1,0 +1,87 @@
+# The Windows build: the component library with the Win32 platform layer and
+# the in-process server DLL with its type library. Included by the top-level
+# CMakeLists.txt when cross-compiling with windows/mingw-toolchain.cmake.
+
+# libogg and libvorbis, cross-built by windows/build-vorbis.sh.
+set(AUDIOINFO_WINDOWS_DEPS "${PROJECT_BINARY_DIR}/deps" CACHE PATH "Prefix of the cross-built libogg and libvorbis")
+foreach(lib vorbisfile vorbisenc vorbis ogg)
+  if(NOT EXISTS "${AUDIOINFO_WINDOWS_DEPS}/lib/lib${lib}.a")
+    message(FATAL_ERROR "lib${lib}.a not found in ${AUDIOINFO_WINDOWS_DEPS}: run windows/build-vorbis.sh first")
+  endif()
+endforeach()
+add_library(windows_vorbis INTERFACE)
+target_include_directories(windows_vorbis INTERFACE "${AUDIOINFO_WINDOWS_DEPS}/include")
+target_link_libraries(windows_vorbis INTERFACE
+  "${AUDIOINFO_WINDOWS_DEPS}/lib/libvorbisfile.a" "${AUDIOINFO_WINDOWS_DEPS}/lib/libvorbisenc.a"
+  "${AUDIOINFO_WINDOWS_DEPS}/lib/libvorbis.a" "${AUDIOINFO_WINDOWS_DEPS}/lib/libogg.a")
+
+# GCC 12 at -O3 warns falsely about overlapping copies in std::string concatenation.
+add_compile_options(-Wno-restrict)
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+
+# The component: the POSIX file layer is replaced by src/platform/win32.
+file(GLOB_RECURSE AUDIOINFO_SOURCES CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/core/*.cpp
+  ${PROJECT_SOURCE_DIR}/src/platform/*.cpp
+  ${PROJECT_SOURCE_DIR}/src/formats/*.cpp)
+list(FILTER AUDIOINFO_SOURCES EXCLUDE REGEX "/src/platform/file\\.cpp$")
+add_library(audioinfo STATIC ${AUDIOINFO_SOURCES})
+target_include_directories(audioinfo PUBLIC ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(audioinfo PUBLIC windows_vorbis PRIVATE audioinfo_warnings)
+
+# The IDL and the COM header come from the interface table through a
+# generator built for this machine.
+find_program(AUDIOINFO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
+find_program(AUDIOINFO_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
+set(AUDIOINFO_STDOLE_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH "Folder of stdole2.tlb")
+set(generated ${PROJECT_BINARY_DIR}/generated)
+set(table_sources
+  ${PROJECT_SOURCE_DIR}/src/server/idl_main.cpp
+  ${PROJECT_SOURCE_DIR}/src/server/idl_writer.cpp
+  ${PROJECT_SOURCE_DIR}/src/server/interface_table.cpp)
+add_custom_command(
+  OUTPUT ${generated}/audioinfo_idl
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${generated}
+  COMMAND ${AUDIOINFO_HOST_CXX} -std=c++20 -O1 -I${PROJECT_SOURCE_DIR}/include -I${PROJECT_SOURCE_DIR}/src
+          ${table_sources} -o ${generated}/audioinfo_idl
+  DEPENDS ${table_sources} ${PROJECT_SOURCE_DIR}/src/server/interface_table.h ${PROJECT_SOURCE_DIR}/src/server/idl_writer.h
+  COMMENT "Building the IDL generator for the build machine")
+add_custom_command(
+  OUTPUT ${generated}/audio_information2.idl ${generated}/audio_information2_com.h
+  COMMAND ${generated}/audioinfo_idl ${generated}/audio_information2.idl ${generated}/audio_information2_com.h
+          automation_base.idl
+  DEPENDS ${generated}/audioinfo_idl
+  COMMENT "Generating the IDL and the COM header from the interface table")
+add_custom_command(
+  OUTPUT ${generated}/audio_information2.tlb
+  COMMAND ${AUDIOINFO_WIDL} -L ${AUDIOINFO_STDOLE_DIR} -I ${PROJECT_SOURCE_DIR}/src/server -t
+          -o ${generated}/audio_information2.tlb ${generated}/audio_information2.idl
+  DEPENDS ${generated}/audio_information2.idl ${PROJECT_SOURCE_DIR}/src/server/automation_base.idl
+  COMMENT "Compiling the type library")
+file(WRITE ${generated}/server.rc "1 TYPELIB \"${generated}/audio_information2.tlb\"\n")
+set_source_files_properties(${generated}/server.rc PROPERTIES OBJECT_DEPENDS ${generated}/audio_information2.tlb)
+
+file(GLOB SERVER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/server/win32/*.cpp)
+add_library(audioinfo_server_dll SHARED
+  ${SERVER_SOURCES}
+  ${PROJECT_SOURCE_DIR}/src/server/idl_writer.cpp
+  ${PROJECT_SOURCE_DIR}/src/server/interface_table.cpp
+  ${generated}/audio_information2_com.h
+  ${generated}/audio_information2.tlb
+  ${generated}/server.rc
+  ${PROJECT_SOURCE_DIR}/src/server/win32/server.def)
+set_target_properties(audioinfo_server_dll PROPERTIES OUTPUT_NAME AudioInformation2 PREFIX "")
+target_include_directories(audioinfo_server_dll PRIVATE ${generated})
+target_link_libraries(audioinfo_server_dll PRIVATE audioinfo audioinfo_warnings ole32 oleaut32 advapi32 uuid)
+target_link_options(audioinfo_server_dll PRIVATE -static -static-libgcc -static-libstdc++ -s)
+
+# A compiled client that tests the registered server under Wine (tests/wine/run.sh).
+add_executable(server_client_test ${PROJECT_SOURCE_DIR}/tests/wine/server_client.cpp ${generated}/audio_information2_com.h)
+target_include_directories(server_client_test PRIVATE ${generated} ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(server_client_test PRIVATE audioinfo_warnings ole32 oleaut32 uuid)
+target_link_options(server_client_test PRIVATE -static -static-libgcc -static-libstdc++ -s)
+
+# The Win32 platform layer, checked under Wine (tests/wine/run.sh).
+add_executable(platform_check ${PROJECT_SOURCE_DIR}/tests/wine/platform_check.cpp)
+target_link_libraries(platform_check PRIVATE audioinfo audioinfo_warnings)
+target_link_options(platform_check PRIVATE -static -static-libgcc -static-libstdc++ -s)
