@@ -10,7 +10,7 @@ foreach(lib vorbisfile vorbisenc vorbis ogg)
   endif()
 endforeach()
 add_library(windows_vorbis INTERFACE)
-target_include_directories(windows_vorbis INTERFACE "${AUDIOINFO_WINDOWS_DEPS}/include")
+target_include_directories(windows_vorbis SYSTEM INTERFACE "${AUDIOINFO_WINDOWS_DEPS}/include")
 target_link_libraries(windows_vorbis INTERFACE
   "${AUDIOINFO_WINDOWS_DEPS}/lib/libvorbisfile.a" "${AUDIOINFO_WINDOWS_DEPS}/lib/libvorbisenc.a"
   "${AUDIOINFO_WINDOWS_DEPS}/lib/libvorbis.a" "${AUDIOINFO_WINDOWS_DEPS}/lib/libogg.a")
