@@ -204,6 +204,11 @@ bool ReplacementFile::Commit() {
   done_ = true;
   struct stat st {};
   bool ok = ::stat(target_.c_str(), &st) == 0;
+  // The owner and group stay the original's where this user may keep them
+  // (a save run by root must not hand a user's file to root).
+  if (ok && ::fchown(file_.descriptor(), st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] int keepGroupOnly = ::fchown(file_.descriptor(), static_cast<uid_t>(-1), st.st_gid);
+  }
   ok = ok && ::fchmod(file_.descriptor(), st.st_mode & 07777) == 0;
   ok = ok && file_.Sync();
   ok = file_.Close() && ok;

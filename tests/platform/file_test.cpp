@@ -93,6 +93,20 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissions) {
   EXPECT_EQ(test::ReadBytes(dir.File("song.mp3~")), (test::Bytes{7}));
 }
 
+TEST(ReplacementFile, KeepsTheOwnerOfTheTarget) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another user";
+  test::TempDir dir;
+  test::WriteBytes(dir.File("users.wav"), {1});
+  ASSERT_EQ(::chown(dir.File("users.wav").c_str(), 65534, 65534), 0);
+  auto replacement = ReplacementFile::CreateBeside(dir.File("users.wav"));
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->Commit());
+  struct stat st {};
+  ::stat(dir.File("users.wav").c_str(), &st);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+}
+
 TEST(ReplacementFile, WithoutCommitLeavesTheTargetAndRemovesItself) {
   test::TempDir dir;
   test::WriteBytes(dir.File("song.ogg"), {1, 2, 3});
