@@ -3,7 +3,7 @@
 #include <new>
 
 #include "formats/riff/decoded_format.h"
-#include "formats/riff/wave_format_description.h"
+#include "formats/riff/wave_properties.h"
 #include "platform/avi_streams.h"
 
 namespace audioinfo {
@@ -20,18 +20,7 @@ void ReadInto(AudioState& state, const Path& path) {
 
   std::optional<WaveFormatEx> decoded = DecodedFormatOf(format, /*keepPcmCbSize=*/true);
   if (!decoded) return;
-  state.FormatTag = format.header.wFormatTag;
-  state.Channels = decoded->nChannels;
-  state.Bitrate = static_cast<std::int32_t>(format.header.nAvgBytesPerSec * 8u);
-  state.BitsPerSample = decoded->wBitsPerSample;
-  state.Frequency = static_cast<std::int32_t>(decoded->nSamplesPerSec);
-
-  std::uint64_t samples = bytes;
-  DecodedLength length = MeasureDecodedLength(format, *decoded, bytes);
-  if (length.frames) samples = *length.frames;
-  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(samples));
-  if (length.driver != CodecDriverId::None) DescribeWaveFormat(state, length.driver, format);
-  state.Duration = DurationInMilliseconds(samples, state.Frequency);
+  SetWaveProperties(state, format, *decoded, bytes);
 }
 
 }  // namespace

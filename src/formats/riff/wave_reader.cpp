@@ -7,7 +7,7 @@
 
 #include "formats/riff/decoded_format.h"
 #include "formats/riff/riff_ids.h"
-#include "formats/riff/wave_format_description.h"
+#include "formats/riff/wave_properties.h"
 #include "platform/file.h"
 #include "platform/riff_io.h"
 #include "platform/text.h"
@@ -244,18 +244,7 @@ bool ReadInto(AudioState& state, const Path& path, bool& opened) {
 
   std::optional<WaveFormatEx> decoded = DecodedFormatOf(format);
   if (!decoded) return false;
-  state.FormatTag = format.header.wFormatTag;
-  state.Channels = decoded->nChannels;
-  state.Bitrate = static_cast<std::int32_t>(format.header.nAvgBytesPerSec * 8u);
-  state.BitsPerSample = decoded->wBitsPerSample;
-  state.Frequency = static_cast<std::int32_t>(decoded->nSamplesPerSec);
-
-  std::uint64_t samples = dataLength;
-  DecodedLength length = MeasureDecodedLength(format, *decoded, dataLength);
-  if (length.frames) samples = *length.frames;
-  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(samples));
-  if (length.driver != CodecDriverId::None) DescribeWaveFormat(state, length.driver, format);
-  state.Duration = DurationInMilliseconds(samples, state.Frequency);
+  SetWaveProperties(state, format, *decoded, dataLength);
 
   std::int64_t size = MeasureFileLength(path);
   if (size >= 0) state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
