@@ -40,6 +40,9 @@ TEST(AudioinfoRead, MissingFileGivesTheFileAccessErrorAndStatusOne) {
   EXPECT_EQ(json["Type"], 2);
   EXPECT_TRUE(json["cues"].is_array());
   EXPECT_NE(run.err.find("does-not-exist.mp3: File Access error."), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"hresult\": 2147746569, \"error\": \"File Access error.\", \"Type\": 2,"),
+            std::string::npos)
+      << run.out;
 }
 
 TEST(AudioinfoRead, PrintsOneJsonLinePerFileWithEveryProperty) {

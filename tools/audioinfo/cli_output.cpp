@@ -51,6 +51,23 @@ std::string Quoted(const AutomationString& text) {
 
 }  // namespace
 
+std::string JsonLine(const nlohmann::ordered_json& value) {
+  if (value.is_object()) {
+    std::string out = "{";
+    for (auto it = value.begin(); it != value.end(); ++it) {
+      if (it != value.begin()) out += ", ";
+      out += nlohmann::ordered_json(it.key()).dump() + ": " + JsonLine(it.value());
+    }
+    return out + "}";
+  }
+  if (value.is_array()) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + JsonLine(value[i]);
+    return out + "]";
+  }
+  return value.dump();
+}
+
 std::string ToUtf8(const AutomationString& text) { return text ? Utf16ToUtf8(*text) : std::string(); }
 
 nlohmann::ordered_json JsonText(const AutomationString& text) {

@@ -20,6 +20,10 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
 // The message of a failed call: the thread's error description (taken), else the code.
 std::string ErrorMessage(HRESULT hr);
 
+// One JSON Lines record: compact, with a blank after each ':' and ',' as
+// most JSON writers lay a line out.
+std::string JsonLine(const nlohmann::ordered_json& value);
+
 std::string ToUtf8(const AutomationString& text);
 // Null text becomes JSON null.
 nlohmann::ordered_json JsonText(const AutomationString& text);

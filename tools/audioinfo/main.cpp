@@ -53,7 +53,7 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
       status = kExitFailure;
     }
     if (options.json) {
-      std::cout << PropertiesJson(file, hr, error, object).dump() << '\n';
+      std::cout << JsonLine(PropertiesJson(file, hr, error, object)) << '\n';
     } else {
       std::cout << PropertiesText(file, hr, error, object);
     }
@@ -100,7 +100,7 @@ int RunProbe(bool json, const std::vector<std::string>& files) {
       status = kExitFailure;
     }
     if (json) {
-      std::cout << out.dump() << '\n';
+      std::cout << JsonLine(out) << '\n';
     } else {
       std::cout << text;
     }
