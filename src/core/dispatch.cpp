@@ -1,7 +1,5 @@
 #include "core/dispatch.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 
@@ -102,12 +100,6 @@ HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName)
   ClearReadOnlyMark(path);
   if (auto write = HandlersFor(state.Type).write) write(state, path);
   return S_OK;
-}
-
-void ClearReadOnlyMark(const Path& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
 }
 
 }  // namespace audioinfo

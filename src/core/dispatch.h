@@ -29,7 +29,4 @@ HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName)
 // Test seam: puts other handlers in the row of a type; null restores the format's own.
 void SetFormatHandlersForTesting(std::int16_t type, const FormatHandlers* handlers);
 
-// Gives the owner write permission when the file is read-only; failures are ignored.
-void ClearReadOnlyMark(const Path& path);
-
 }  // namespace audioinfo

@@ -123,6 +123,12 @@ std::int64_t MeasureFileLength(const Path& path) {
   return file->Size();
 }
 
+void ClearReadOnlyMark(const Path& path) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);
+}
+
 bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                    std::int64_t length) {
   if (length < 0 || fromOffset < 0 || toOffset < 0) return false;

@@ -47,6 +47,11 @@ class File {
 // The length of a regular file, -1 when it can't be opened for reading.
 std::int64_t MeasureFileLength(const Path& path);
 
+// Makes a read-only file writable before it is rewritten: on Windows every
+// attribute is cleared, on POSIX systems the owner gets write permission.
+// Failures are ignored.
+void ClearReadOnlyMark(const Path& path);
+
 // Copies length bytes from one file to another, in the kernel where it can.
 bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                    std::int64_t length);

@@ -182,6 +182,16 @@ std::int64_t MeasureFileLength(const Path& path) {
   return file->Size();
 }
 
+void ClearReadOnlyMark(const Path& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty()) return;
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  // Attributes that can't be read are set to none all the same.
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
 bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                    std::int64_t length) {
   if (length < 0 || fromOffset < 0 || toOffset < 0) return false;
