@@ -1,4 +1,5 @@
 #include "platform/file.h"
+#include "platform/file_common.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,9 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <string>
-#include <vector>
 
 namespace audioinfo {
 namespace {
@@ -157,28 +156,7 @@ bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int
     toOffset = out;
     length = left;
   }
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
-  while (length > 0) {
-    auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));
-    std::int64_t n = from.ReadAt(fromOffset, buffer.data(), piece);
-    if (n != static_cast<std::int64_t>(piece)) return false;
-    if (!to.WriteAt(toOffset, buffer.data(), piece)) return false;
-    fromOffset += n;
-    toOffset += n;
-    length -= n;
-  }
-  return true;
-}
-
-ReplacementFile::ReplacementFile(File file, Path target, Path temp)
-    : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)) {}
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      target_(std::move(other.target_)),
-      tempPath_(std::move(other.tempPath_)),
-      done_(other.done_) {
-  other.done_ = true;
+  return CopyThroughBuffer(from, fromOffset, to, toOffset, length);
 }
 
 std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) {
@@ -190,13 +168,9 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) 
     std::free(resolved);
   }
   std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  TemporaryNames names(stem);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem;
-    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
-    name += ".tmp";
+    std::string name = names.Next();
     // O_EXCL: never take over a file that exists, a user's or another writer's.
     int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) return ReplacementFile(File(fd), target, name);

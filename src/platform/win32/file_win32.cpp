@@ -2,6 +2,7 @@
 // A File keeps a C runtime descriptor made from the Win32 handle, so the
 // class is the one the POSIX build has; every operation uses the handle.
 #include "platform/file.h"
+#include "platform/file_common.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -194,41 +195,15 @@ void ClearReadOnlyMark(const Path& path) {
 
 bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                    std::int64_t length) {
-  if (length < 0 || fromOffset < 0 || toOffset < 0) return false;
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, 1 << 20)));
-  while (length > 0) {
-    auto piece = static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size())));
-    std::int64_t n = from.ReadAt(fromOffset, buffer.data(), piece);
-    if (n != static_cast<std::int64_t>(piece)) return false;
-    if (!to.WriteAt(toOffset, buffer.data(), piece)) return false;
-    fromOffset += n;
-    toOffset += n;
-    length -= n;
-  }
-  return true;
-}
-
-ReplacementFile::ReplacementFile(File file, Path target, Path temp)
-    : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)) {}
-
-ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : file_(std::move(other.file_)),
-      target_(std::move(other.target_)),
-      tempPath_(std::move(other.tempPath_)),
-      done_(other.done_) {
-  other.done_ = true;
+  return CopyThroughBuffer(from, fromOffset, to, toOffset, length);
 }
 
 std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target) {
   if (target.empty()) return std::nullopt;
   std::string stem = DirectoryOf(target) + "\\." + BaseNameOf(target) + ".";
-  std::random_device seed;
-  std::mt19937_64 random(seed());
-  constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  TemporaryNames names(stem);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = stem;
-    for (int i = 0; i < 8; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
-    name += ".tmp";
+    std::string name = names.Next();
     std::wstring wide = Wide(name);
     if (wide.empty()) return std::nullopt;
     // CREATE_NEW: never take over a file that exists.
