@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "audioinfo/code_page.h"  // SetThreadAnsiCodePage, ThreadAnsiCodePage
 #include "audioinfo/types.h"
 
 namespace audioinfo {
