@@ -15,6 +15,7 @@ list(FILTER AUDIOINFO_SOURCES EXCLUDE REGEX "/src/platform/win32/")
 
 set(AUDIOINFO_PUBLIC_INCLUDES
   $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+  $<BUILD_INTERFACE:${AUDIOINFO_VERSION_INCLUDE_DIR}>
   $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 
 add_library(audioinfo_objects OBJECT ${AUDIOINFO_SOURCES})
@@ -42,6 +43,7 @@ if(BUILD_SHARED_LIBS)
 endif()
 
 add_library(audioinfo_internal STATIC $<TARGET_OBJECTS:audioinfo_objects>)
-target_include_directories(audioinfo_internal PUBLIC ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(audioinfo_internal PUBLIC
+  ${PROJECT_SOURCE_DIR}/include ${AUDIOINFO_VERSION_INCLUDE_DIR} ${PROJECT_SOURCE_DIR}/src)
 target_compile_features(audioinfo_internal PUBLIC cxx_std_20)
 target_link_libraries(audioinfo_internal PUBLIC PkgConfig::AUDIOINFO_VORBIS)
