@@ -33,6 +33,17 @@ nlohmann::ordered_json JsonValue(const server::Variant& v) {
   return v.vt == server::VarType::Bstr ? JsonText(v.text) : nlohmann::ordered_json(v.number);
 }
 
+// The unit a technical property is counted in; the format decides those of
+// Bitrate and Samples.
+std::string_view Unit(std::string_view property, const FormatRow* row) {
+  if (property == "Frequency") return "Hz";
+  if (property == "Duration") return "ms";
+  if (property == "Size") return "bytes";
+  if (property == "Bitrate") return row ? row->bitrateUnit : "bit/s";
+  if (property == "Samples") return row ? row->samplesUnit : "sample frames";
+  return {};
+}
+
 std::string Quoted(const AutomationString& text) {
   return text ? nlohmann::json(ToUtf8(text)).dump() : std::string("null");
 }
@@ -72,7 +83,7 @@ nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const
   nlohmann::ordered_json out;
   out["file"] = file;
   out["hresult"] = static_cast<std::uint32_t>(hr);
-  out["error"] = Failed(hr) ? nlohmann::ordered_json(error) : nlohmann::ordered_json(nullptr);
+  out["error"] = error.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(error);
   out["Type"] = object.Type();
   // The other keys are the interface's property names, in its order.
   for (const Member& m : InterfaceMembers()) {
@@ -117,13 +128,25 @@ std::string FindingsText(const AudioInformation2& object) {
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
                            AudioInformation2& object) {
   std::string out = fmt::format("{}\n", file);
-  if (Failed(hr)) out += fmt::format("  {:<19}0x{:08X} {}\n", "error", static_cast<std::uint32_t>(hr), error);
+  if (Failed(hr)) {
+    out += fmt::format("  {:<19}0x{:08X} {}\n", "error", static_cast<std::uint32_t>(hr), error);
+  } else if (!error.empty()) {
+    out += fmt::format("  {:<19}{}\n", "error", error);
+  }
   out += fmt::format("  {:<19}{} ({})\n", "Type", object.Type(), FormatName(object.Type()));
-  // Numbers and the format text in the interface's order, then the texts a file has.
+  // The technical values with their units and the format text, in the
+  // interface's order, then the descriptive fields; each only when the file has it.
+  const FormatRow* row = FormatRowOfType(object.Type());
   for (const Member& m : InterfaceMembers()) {
     if (!IsFileProperty(m) || m.dispid >= 41) continue;
     server::Variant v = Get(object, m);
-    out += fmt::format("  {:<19}{}\n", m.name, v.vt == server::VarType::Bstr ? ToUtf8(v.text) : std::to_string(v.number));
+    if (v.vt == server::VarType::Bstr) {
+      if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
+      continue;
+    }
+    if (v.number == 0 && m.name != "Size") continue;
+    const std::string_view unit = Unit(m.name, row);
+    out += fmt::format("  {:<19}{}{}{}\n", m.name, v.number, unit.empty() ? "" : " ", unit);
   }
   for (const Member& m : InterfaceMembers()) {
     if (!IsFileProperty(m) || m.dispid < 41 || m.parameters.empty() ||
@@ -133,12 +156,16 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
     server::Variant v = Get(object, m);
     if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
   }
-  out += fmt::format("  {:<19}{} ({})\n", "infoGenre", object.infoGenre(),
-                     Utf16ToUtf8(FromAnsi(GenreName(object.infoGenre()))));
-  out += fmt::format("  {:<19}{}\n", "infoYear", object.infoYear());
-  out += fmt::format("  {:<19}{}\n", "infoTrack", object.infoTrack());
+  // Genre 12, "Other", is also what a file without a genre reads as.
+  if (object.infoGenre() != GenreOther) {
+    out += fmt::format("  {:<19}{} ({})\n", "infoGenre", object.infoGenre(),
+                       Utf16ToUtf8(FromAnsi(GenreName(object.infoGenre()))));
+  }
+  if (object.infoYear() != 0) out += fmt::format("  {:<19}{}\n", "infoYear", object.infoYear());
+  if (object.infoTrack() != 0) out += fmt::format("  {:<19}{}\n", "infoTrack", object.infoTrack());
   const auto& cues = object.state().cues.cues();
-  out += fmt::format("  {:<19}{}\n", "cueCount", cues.size());
+  if (cues.empty()) return out;
+  out += fmt::format("  {:<19}{} (positions and lengths in sample frames)\n", "cueCount", cues.size());
   int number = 0;
   for (const CuePoint& cue : cues) {
     out += fmt::format("    {:>3}. position {} length {} label {} note {} text {} language {} country {} dialect {} codepage {}\n",

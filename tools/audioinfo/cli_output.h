@@ -10,11 +10,13 @@
 
 namespace audioinfo::cli {
 
-// The object's properties after a read, keyed by property name.
+// The object's properties after a read, keyed by property name; "error" is
+// the error text (the failed call's message, or why the file is not audio), or null.
 // The object walks its cues to show them, and is left on the cue it was on.
 nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const std::string& error,
                                       AudioInformation2& object);
-// The same as indented text.
+// The same as indented text with units, leaving out what the file does not
+// have (zeros, empty texts, genre 12, no cues). A non-empty error goes first.
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
                            AudioInformation2& object);
 

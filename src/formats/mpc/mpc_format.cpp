@@ -100,6 +100,8 @@ const FormatRow& MpcFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeMpcFile(source.Name()); },
       .probeRank = 40,
       .carriesText = true,
+      .bitrateUnit = "kbit/s",
+      .samplesUnit = "samples of both channels",
   };
   return row;
 }

@@ -24,6 +24,7 @@ const FormatRow& OggVorbisFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source.Name()); },
       .probeRank = 30,
       .carriesText = true,
+      .bitrateUnit = "kbit/s",
   };
   return row;
 }
