@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/wma/asf_guid.h"
+#include "platform/text/utf.h"
 
 namespace audioinfo {
 
@@ -93,7 +94,7 @@ class ByteWriter {
   ByteWriter& Raw(const std::vector<std::uint8_t>& b) { return Raw(b.data(), b.size()); }
   // The characters and no terminator.
   ByteWriter& Utf16(std::u16string_view text) {
-    for (char16_t c : text) U16(static_cast<std::uint16_t>(c));
+    AppendUtf16(bytes_, text, ByteOrder::Little, false);
     return *this;
   }
   // Patches a 64-bit value written earlier.

@@ -22,7 +22,7 @@ AutomationString Decimal(std::int32_t value) {
 }
 
 // The editor's name for a file: the path as the host would have spelled it.
-AutomationString EditorName(const Path& path) { return Utf8ToUtf16(path); }
+AutomationString EditorName(const Path& path) { return FromPath(path); }
 
 int ProbeWma(AudioState& state, const Path& path) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
