@@ -118,13 +118,40 @@ IconvCodePage::~IconvCodePage() {
 }
 
 std::u16string IconvCodePage::Decode(std::string_view bytes) {
-  Conversion<std::u16string> conversion(decoder_, bytes.size());
-  const char* in = bytes.data();
-  std::size_t inLeft = bytes.size();
   // iconv would combine a letter with the marks after it (Hebrew points,
   // Vietnamese tones) into one precomposed character, which is written back
   // as other bytes. One byte at a time, each byte stays its own character.
-  std::size_t step = DecodesCombining(codePage_) ? 1 : inLeft;
+  return Convert(bytes, DecodesCombining(codePage_));
+}
+
+std::string IconvCodePage::Encode(std::u16string_view text, char replacement) {
+  bool lacking = false;
+  std::string bytes = Convert(text, replacement, lacking);
+  if (!lacking && Convert(bytes, false) == text) return bytes;
+  // A character the code page lacks, or one iconv writes as a look-alike
+  // (CP932 writes U+00A5 YEN SIGN as 0x5C, the backslash): each character on its
+  // own, and those whose bytes do not read back as them become replacement.
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]) ? 2 : 1;
+    std::u16string_view character = text.substr(i, length);
+    lacking = false;
+    std::string characterBytes = Convert(character, replacement, lacking);
+    if (lacking || Convert(characterBytes, false) != character) {
+      out += replacement;
+    } else {
+      out += characterBytes;
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::u16string IconvCodePage::Convert(std::string_view bytes, bool byteByByte) {
+  Conversion<std::u16string> conversion(decoder_, bytes.size());
+  const char* in = bytes.data();
+  std::size_t inLeft = bytes.size();
+  std::size_t step = byteByByte ? 1 : inLeft;
   while (inLeft > 0) {
     std::size_t stepLeft = std::min(step, inLeft);
     std::size_t rest = inLeft - stepLeft;
@@ -138,19 +165,20 @@ std::u16string IconvCodePage::Decode(std::string_view bytes) {
       --stepLeft;
     }
     inLeft = rest + stepLeft;
-    if (step == 1) conversion.Flush();
+    if (byteByByte) conversion.Flush();
   }
   conversion.Flush();
   return conversion.Take();
 }
 
-std::string IconvCodePage::Encode(std::u16string_view text, char replacement) {
+std::string IconvCodePage::Convert(std::u16string_view text, char replacement, bool& lacking) {
   Conversion<std::string> conversion(encoder_, text.size() * 2);
   const char* in = reinterpret_cast<const char*>(text.data());
   std::size_t inLeft = text.size() * sizeof(char16_t);
   while (!conversion.Run(in, inLeft)) {
     if ((errno != EILSEQ && errno != EINVAL) || inLeft < sizeof(char16_t)) break;
     // A character the code page lacks, or an unpaired surrogate.
+    lacking = true;
     conversion.Flush();
     conversion.Append(replacement);
     char16_t units[2] = {};

@@ -32,12 +32,18 @@ class IconvCodePage {
   // Bytes as text; each byte that does not decode becomes U+FFFD.
   std::u16string Decode(std::string_view bytes);
   // Text as bytes; each character the code page lacks becomes replacement
-  // (a surrogate pair is one character, so is an unpaired surrogate).
+  // (a surrogate pair is one character, so is an unpaired surrogate), and so
+  // does one that iconv would write as a look-alike: no best fit.
   std::string Encode(std::u16string_view text, char replacement);
 
  private:
   IconvCodePage(std::uint32_t codePage, iconv_t decoder, iconv_t encoder)
       : codePage_(codePage), decoder_(decoder), encoder_(encoder) {}
+
+  // One pass of iconv over the input; lacking is set when a character could
+  // not be converted at all.
+  std::u16string Convert(std::string_view bytes, bool byteByByte);
+  std::string Convert(std::u16string_view text, char replacement, bool& lacking);
 
   std::uint32_t codePage_;
   iconv_t decoder_;  // code page -> UTF-16 in the machine's byte order

@@ -88,6 +88,10 @@ TEST(AnsiText, OtherCodePagesMarkWhatTheyLackAndCannotDecode) {
       {932, u"\u65E5\u0416\u00E9", "\x93\xFA\x84G?", "\x93", u"\uFFFD"},  // a lead byte without its trail
       {932, u"", "", "\x93\xFA" "a\x82", u"\u65E5a\uFFFD"},
       {28595, u"\u0416\u00E9", "\xB6?", "\xB6\xA0", u"\u0416\u00A0"},
+      // No look-alikes: the yen sign, the overline, the minus sign and the
+      // wave dash are not written as '\\', '~' or the signs they resemble.
+      {932, u"\u00A5\u203E\u2212\u301C|\uFF5E\uFF0D\\", "????|\x81\x60\x81\x7C\\", "\\~", u"\\~"},
+      {28591, u"\u20AC\u00A5", "?\xA5", "\x80", u"\u0080"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codePage);
@@ -118,6 +122,12 @@ TEST(AnsiText, CombiningMarksStayTheirOwnCharacters) {
     EXPECT_EQ(FromAnsi(c.bytes), c.text) << c.codePage;
     EXPECT_EQ(ToAnsi(std::u16string_view(c.text)), c.bytes) << c.codePage;
   }
+  // Vietnamese letters the code page has no byte for are written as their
+  // letter and tone mark.
+  ThreadCodePageScope scope(1258);
+  EXPECT_EQ(ToAnsi(std::u16string_view(u"\u1EBF")), "\xEA\xEC");
+  EXPECT_EQ(FromAnsi("\xEA\xEC"), u"\u00EA\u0301");
+  EXPECT_FALSE(CodePageHolds(u"\u1EBF")) << "it reads back as two characters";
 }
 
 TEST(AnsiText, CodePageHoldsTellsWhetherTextSurvives) {
@@ -128,9 +138,14 @@ TEST(AnsiText, CodePageHoldsTellsWhetherTextSurvives) {
   EXPECT_FALSE(CodePageHolds(u"\u65E5"));
   EXPECT_FALSE(CodePageHolds(u"\U0001F600"));
   EXPECT_FALSE(CodePageHolds(u"\xDCE9"));
-  ThreadCodePageScope scope(1251);
-  EXPECT_TRUE(CodePageHolds(u"\u0416\u20AC"));
-  EXPECT_FALSE(CodePageHolds(u"caf\u00E9"));
+  {
+    ThreadCodePageScope scope(1251);
+    EXPECT_TRUE(CodePageHolds(u"\u0416\u20AC"));
+    EXPECT_FALSE(CodePageHolds(u"caf\u00E9"));
+  }
+  ThreadCodePageScope scope(932);
+  EXPECT_TRUE(CodePageHolds(u"\u65E5\u672C \uFF5E"));
+  EXPECT_FALSE(CodePageHolds(u"\u00A5"));
 }
 
 TEST(AnsiText, UnknownCodePagesAreRefusedAndChangeNothing) {
