@@ -215,6 +215,26 @@ PYBIND11_MODULE(audioinformation2, m) {
     }
   }
 
+  // Beyond the interface: the findings of the last call, when asked for.
+  cls.def_property(
+      "DiagnosticsEnabled", [](const AudioInformation2& self) { return self.DiagnosticsEnabled(); },
+      [](AudioInformation2& self, bool on) { self.put_DiagnosticsEnabled(on); },
+      "While true, every call keeps what it skipped, clamped, resynchronised or refused (see Findings).");
+  cls.def(
+      "Findings",
+      [](const AudioInformation2& self) {
+        py::list findings;
+        for (const Finding& f : self.Findings()) {
+          py::dict d;
+          d["code"] = f.code;
+          d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
+          d["message"] = f.message;
+          findings.append(std::move(d));
+        }
+        return findings;
+      },
+      "Findings()\n\nThe findings of the last call as dicts with code, offset (or None) and message.");
+
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
   m.attr("FileTypeWav") = static_cast<int>(FileTypeWav);
   m.attr("FileTypeMpeg") = static_cast<int>(FileTypeMpeg);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/error_info.h"
@@ -10,6 +11,8 @@
 #include "audioinfo/types.h"
 
 namespace audioinfo {
+
+class ByteSource;
 
 class AudioInformation2 {
  public:
@@ -111,12 +114,19 @@ class AudioInformation2 {
   std::int16_t cueCodePage() const;
   HRESULT put_cueCodePage(std::int16_t value);
 
+  // Diagnostics: off by default. While on, every call keeps what its read,
+  // write or probe skipped, clamped, resynchronised or refused, and why a
+  // file gave no result; Findings() gives those of the last call.
+  bool DiagnosticsEnabled() const { return state_.diagnostics.enabled(); }
+  void put_DiagnosticsEnabled(bool on);
+  const std::vector<Finding>& Findings() const { return state_.diagnostics.findings(); }
+
   // The state record, for the command-line tool and tests.
   const AudioState& state() const { return state_; }
 
  private:
   HRESULT ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
-                             bool (*answer)(AudioState&, const Path&));
+                             bool (*answer)(AudioState&, const ByteSource&));
 
   AudioState state_;
 };

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "audioinfo/cue_list.h"
+#include "audioinfo/diagnostics.h"
 #include "audioinfo/types.h"
 #include "audioinfo/wma_tag_editor.h"
 
@@ -28,6 +29,10 @@ struct AudioState {
   std::unique_ptr<WmaTagEditor> wmaTagEditor;
 
   CueList cues;
+
+  // The findings of the object's current call; kept by ResetState, cleared
+  // when a call starts.
+  Diagnostics diagnostics;
 
   // Descriptive text. Never null except after a failed allocation.
   AutomationString infoCopyright;

@@ -262,3 +262,16 @@ def test_module_constants():
     assert [audioinformation2.FileTypeNone, audioinformation2.FileTypeWav, audioinformation2.FileTypeMpeg,
             audioinformation2.FileTypeOggVorbis, audioinformation2.FileTypeMpc, audioinformation2.FileTypeAvi,
             audioinformation2.FileTypeWma] == list(range(7))
+
+
+def test_diagnostics_are_off_until_asked_for(obj, tmp_path):
+    noise = tmp_path / "noise.mp3"
+    noise.write_bytes(bytes((i * 7919 + 13) % 251 for i in range(4000)))
+    assert obj.DiagnosticsEnabled is False
+    obj.GetAudioInformation(str(noise))
+    assert obj.Findings() == []
+    obj.DiagnosticsEnabled = True
+    obj.GetAudioInformation(str(noise))
+    codes = [f["code"] for f in obj.Findings()]
+    assert "no-mpeg-frame" in codes
+    assert all(set(f) == {"code", "offset", "message"} for f in obj.Findings())

@@ -4,8 +4,11 @@
 #include <new>
 
 #include "core/dispatch.h"
+#include "core/format_registry.h"
 #include "core/probes.h"
-#include "formats/mpeg/genre_table.h"
+#include "formats/wma/wma_format.h"
+#include "platform/file.h"
+#include "model/genre_table.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -44,54 +47,59 @@ AudioInformation2::AudioInformation2() = default;
 AudioInformation2::~AudioInformation2() = default;
 
 HRESULT AudioInformation2::GetAudioInformation(const AutomationString& fileName) {
+  state_.diagnostics.Clear();
   return audioinfo::GetAudioInformation(state_, fileName);
 }
 
 HRESULT AudioInformation2::SetAudioInformation(const AutomationString& fileName) {
+  state_.diagnostics.Clear();
   return audioinfo::SetAudioInformation(state_, fileName);
 }
 
+void AudioInformation2::put_DiagnosticsEnabled(bool on) { state_.diagnostics.Enable(on); }
+
 HRESULT AudioInformation2::ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
-                                              bool (*answer)(AudioState&, const Path&)) {
+                                              bool (*answer)(AudioState&, const ByteSource&)) {
+  state_.diagnostics.Clear();
   Result = kFalse;
-  Path path = ToPath(fileName);
-  if (MeasureFileSize(path) < 0) return ReportError(ErrFileAccess);
-  if (answer(state_, path)) Result = kTrue;
+  auto file = File::Open(ToPath(fileName), File::Access::Read);
+  if (!file || file->Size() < 0) return ReportError(ErrFileAccess);
+  if (answer(state_, *file)) Result = kTrue;
   return S_OK;
 }
 
 HRESULT AudioInformation2::IsWAVFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return RunProbe(s, FileTypeWav, p) == 1;
   });
 }
 
 HRESULT AudioInformation2::IsMP3File(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return RunProbe(s, FileTypeMpeg, p) == 3;
   });
 }
 
 HRESULT AudioInformation2::IsMP2File(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return RunProbe(s, FileTypeMpeg, p) == 2;
   });
 }
 
 HRESULT AudioInformation2::IsMPCFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return RunProbe(s, FileTypeMpc, p) > 0;
   });
 }
 
 HRESULT AudioInformation2::IsAVIFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return RunProbe(s, FileTypeAvi, p) > 0;
   });
 }
 
 HRESULT AudioInformation2::IsOggVorbisFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return RunProbe(s, FileTypeOggVorbis, p) > 0;
   });
 }
@@ -99,29 +107,23 @@ HRESULT AudioInformation2::IsOggVorbisFile(const AutomationString& fileName, Var
 HRESULT AudioInformation2::IsWMAFile(const AutomationString& fileName, VariantBool& Result) {
   Result = kFalse;
   if (!state_.wmaTagEditor) return S_OK;  // without an editor: no, and the file is not touched
-  return ProbeWithSizeCheck(fileName, Result, CheckWmaFile);
+  return ProbeWithSizeCheck(fileName, Result,
+                            [](AudioState& s, const ByteSource& p) { return CheckWmaFile(s, p.Name()); });
 }
 
 HRESULT AudioInformation2::IsAudioFile(const AutomationString& fileName, VariantBool& Result) {
   DetectFileType(state_, fileName);
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const Path& p) {
+  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
     return SearchAudioFormats(s, p) > 0;
   });
 }
 
 HRESULT AudioInformation2::IsInfoSupported(const AutomationString& fileName, VariantBool& Result) {
+  state_.diagnostics.Clear();
   Result = kFalse;
   DetectFileType(state_, fileName);
-  switch (state_.Type) {
-    case FileTypeWav:
-    case FileTypeMpeg:
-    case FileTypeOggVorbis:
-    case FileTypeMpc:
-      if (RunProbe(state_, state_.Type, ToPath(fileName)) > 0) Result = kTrue;
-      break;
-    default:
-      break;
-  }
+  const FormatRow* row = FormatRowOfType(state_.Type);
+  if (row && row->carriesText && RunProbe(state_, state_.Type, ToPath(fileName)) > 0) Result = kTrue;
   return S_OK;
 }
 

@@ -1,5 +1,5 @@
-// Dispatch by file type: the extension decides the type, and the type the
-// reader, writer and probe that handle a file.
+// Dispatch by file type: the extension decides the type, and the type's row
+// the reader, writer and probe that handle a file.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include "audioinfo/audio_state.h"
 #include "audioinfo/hresult.h"
 #include "audioinfo/types.h"
-#include "core/format_handlers.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
@@ -20,13 +20,12 @@ void DetectFileType(AudioState& state, const AutomationString& fileName);
 // The file's length, -1 when it can't be opened for reading.
 std::int64_t MeasureFileSize(const Path& path);
 
-// The reader, writer and probe of a type (all null for FileTypeNone).
-const FormatHandlers& HandlersFor(std::int16_t type);
-
 HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName);
-HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName);
 
-// Test seam: puts other handlers in the row of a type; null restores the format's own.
-void SetFormatHandlersForTesting(std::int16_t type, const FormatHandlers* handlers);
+// Sets Type from the name and writes the state with the type's writer; what
+// the writer told of the save is returned (success for a type without a
+// writer or without a row, as the interface's SetAudioInformation has it).
+WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fileName);
+HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName);
 
 }  // namespace audioinfo

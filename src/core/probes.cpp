@@ -1,30 +1,36 @@
 #include "core/probes.h"
 
-#include "core/dispatch.h"
+#include <algorithm>
+#include <vector>
+
+#include "core/format_registry.h"
+#include "platform/file.h"
 
 namespace audioinfo {
-namespace {
 
-constexpr std::int16_t kSearchOrder[] = {FileTypeWav, FileTypeMpeg, FileTypeOggVorbis,
-                                         FileTypeMpc, FileTypeAvi,  FileTypeWma};
-
-}  // namespace
-
-int RunProbe(AudioState& state, std::int16_t type, const Path& path) {
-  auto probe = HandlersFor(type).probe;
-  return probe ? probe(state, path) : 0;
+int RunProbe(AudioState& state, std::int16_t type, const ByteSource& source) {
+  const FormatRow* row = FormatRowOfType(type);
+  return row && row->probe ? row->probe(state, source) : 0;
 }
 
-int SearchAudioFormats(AudioState& state, const Path& path) {
+int RunProbe(AudioState& state, std::int16_t type, const Path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  return file ? RunProbe(state, type, *file) : 0;
+}
+
+int SearchAudioFormats(AudioState& state, const ByteSource& source) {
   const std::int16_t first = state.Type;
   if (first != FileTypeNone) {
-    int result = RunProbe(state, first, path);
+    int result = RunProbe(state, first, source);
     if (result > 0) return result;
   }
+  std::vector<const FormatRow*> order(FormatRows().begin(), FormatRows().end());
+  std::stable_sort(order.begin(), order.end(),
+                   [](const FormatRow* a, const FormatRow* b) { return a->probeRank < b->probeRank; });
   // A probe that answers anything but 0, yes or a firm no, ends the search.
-  for (std::int16_t type : kSearchOrder) {
-    if (type == first) continue;
-    int result = RunProbe(state, type, path);
+  for (const FormatRow* row : order) {
+    if (row->type == first || !row->probe) continue;
+    int result = row->probe(state, source);
     if (result != 0) return result;
   }
   return 0;

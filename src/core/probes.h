@@ -3,13 +3,16 @@
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/types.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
 // The raw answer of a type's probe; 0 for a type without one.
+int RunProbe(AudioState& state, std::int16_t type, const ByteSource& source);
+// The same on the named file; 0 when it can't be opened.
 int RunProbe(AudioState& state, std::int16_t type, const Path& path);
 
 // The search of IsAudioFile, starting from state.Type: the final probe result.
-int SearchAudioFormats(AudioState& state, const Path& path);
+int SearchAudioFormats(AudioState& state, const ByteSource& source);
 
 }  // namespace audioinfo

@@ -5,11 +5,11 @@
 
 namespace audioinfo {
 
-BufferedReader::BufferedReader(const File& file, std::size_t window)
-    : file_(file), size_(file.Size()), window_(std::max<std::size_t>(window, 16)) {}
+BufferedReader::BufferedReader(const ByteSource& source, std::size_t window)
+    : source_(source), size_(source.Size()), window_(std::max<std::size_t>(window, 16)) {}
 
 bool BufferedReader::Fill(std::int64_t position) {
-  std::int64_t n = file_.ReadAt(position, window_.data(), window_.size());
+  std::int64_t n = source_.ReadAt(position, window_.data(), window_.size());
   if (n <= 0) {
     windowLength_ = 0;
     return false;

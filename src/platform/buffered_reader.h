@@ -1,4 +1,4 @@
-// Reads a file through a large window, so scans that hop through a file with
+// Reads a byte source through a large window, so scans that hop through a file with
 // small reads cost memory accesses rather than system calls.
 #pragma once
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
@@ -14,7 +14,7 @@ class BufferedReader {
  public:
   static constexpr std::size_t kDefaultWindow = std::size_t{1} << 20;
 
-  explicit BufferedReader(const File& file, std::size_t window = kDefaultWindow);
+  explicit BufferedReader(const ByteSource& source, std::size_t window = kDefaultWindow);
 
   std::int64_t Size() const { return size_; }
   std::int64_t Tell() const { return position_; }
@@ -27,7 +27,7 @@ class BufferedReader {
  private:
   bool Fill(std::int64_t position);
 
-  const File& file_;
+  const ByteSource& source_;
   std::int64_t size_;
   std::int64_t position_ = 0;
   std::vector<unsigned char> window_;

@@ -44,23 +44,12 @@ std::optional<File> File::Open(const Path& path, Access access) {
   int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   int fd = ::open(path.c_str(), flags);
   if (fd < 0) return std::nullopt;
-  File file(fd);
+  File file(fd, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   // Regular files never block; drop the flag that kept FIFOs from blocking the open.
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return file;
-}
-
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
 }
 
 File::~File() { Close(); }
@@ -79,6 +68,7 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) 
     ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
     if (n < 0) {
       if (errno == EINTR) continue;
+      NoteIoError(errno);
       return done > 0 ? static_cast<std::int64_t>(done) : -1;
     }
     if (n == 0) break;

@@ -7,10 +7,11 @@
 #include <optional>
 
 #include "audioinfo/types.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
-class File {
+class File final : public ByteSource {
  public:
   enum class Access { Read, ReadWrite };
 
@@ -25,9 +26,11 @@ class File {
   ~File();
 
   // Length in bytes, -1 on error.
-  std::int64_t Size() const;
+  std::int64_t Size() const override;
   // Reads up to count bytes at offset: the count read (short at the end), -1 on error.
-  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override;
+  // The name the file was opened by.
+  const Path& Name() const override { return name_; }
   // Writes all count bytes at offset; false on any failure.
   bool WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   bool Truncate(std::int64_t length);
@@ -38,10 +41,11 @@ class File {
   int descriptor() const { return fd_; }
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
   friend class ReplacementFile;
 
   int fd_ = -1;
+  Path name_;
 };
 
 // The length of a regular file, -1 when it can't be opened for reading.

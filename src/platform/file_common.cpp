@@ -35,6 +35,21 @@ std::string TemporaryNames::Next() {
   return name + ".tmp";
 }
 
+File::File(File&& other) noexcept : ByteSource(other), fd_(other.fd_), name_(std::move(other.name_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    ByteSource::operator=(other);
+    fd_ = other.fd_;
+    name_ = std::move(other.name_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 ReplacementFile::ReplacementFile(File file, Path target, Path temp)
     : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)) {}
 

@@ -65,42 +65,47 @@ HRESULT GetIDsOfNames(std::span<const std::u16string_view> names, std::span<std:
   return hr;
 }
 
-HRESULT Invoke(AudioInformation2& object, std::int32_t dispid, std::uint16_t flags, const DispParams& params,
-               Variant* result, ExcepInfo* excepInfo, std::uint32_t* argErr) {
-  if (params.namedArgs.size() > params.args.size()) return E_INVALIDARG;
-  const Member* member = SelectMember(dispid, flags);
-  if (!member) return kDispEMemberNotFound;
+namespace {
 
-  const std::size_t inputCount = member->InputCount();
+// Where each parameter's argument is in the caller's list, if given.
+using ArgumentPlaces = std::array<std::optional<std::size_t>, kMaxInputs>;
+
+// Places positional arguments (given last first) and named ones by their
+// identifiers; a named argument that fits no parameter, or one that is given
+// twice, is DISP_E_PARAMNOTFOUND.
+HRESULT PlaceArguments(const Member& member, const DispParams& params, ArgumentPlaces& places,
+                       std::uint32_t* argErr) {
+  const std::size_t inputCount = member.InputCount();
   const std::size_t namedCount = params.namedArgs.size();
   const std::size_t positional = params.args.size() - namedCount;
-  if (params.args.size() > inputCount) return kDispEBadParamCount;
-
-  // Where each parameter's argument is in params.args, if given.
-  std::array<std::optional<std::size_t>, kMaxInputs> source{};
-  for (std::size_t i = 0; i < positional; ++i) source[i] = params.args.size() - 1 - i;
+  for (std::size_t i = 0; i < positional; ++i) places[i] = params.args.size() - 1 - i;
   for (std::size_t n = 0; n < namedCount; ++n) {
     std::int32_t id = params.namedArgs[n];
     std::size_t place = 0;
-    if (member->kind == MemberKind::Put && id == kDispidPropertyPut) {
+    if (member.kind == MemberKind::Put && id == kDispidPropertyPut) {
       place = 0;
-    } else if (member->kind == MemberKind::Method && id >= 0 && static_cast<std::size_t>(id) < inputCount) {
+    } else if (member.kind == MemberKind::Method && id >= 0 && static_cast<std::size_t>(id) < inputCount) {
       place = static_cast<std::size_t>(id);
     } else {
       if (argErr) *argErr = static_cast<std::uint32_t>(n);
       return kDispEParamNotFound;
     }
-    if (source[place]) {
+    if (places[place]) {
       if (argErr) *argErr = static_cast<std::uint32_t>(n);
       return kDispEParamNotFound;
     }
-    source[place] = n;
+    places[place] = n;
   }
+  return S_OK;
+}
 
-  std::array<Variant, kMaxInputs> inputs{};
-  for (std::size_t p = 0; p < inputCount; ++p) {
-    const Parameter& parameter = member->parameters[p];
-    const Variant* given = source[p] ? &params.args[*source[p]] : nullptr;
+// Each parameter's value: the argument converted to its type, or the
+// default of an optional parameter that was left out.
+HRESULT ConvertArguments(const Member& member, const DispParams& params, const ArgumentPlaces& places,
+                         std::array<Variant, kMaxInputs>& inputs, std::uint32_t* argErr) {
+  for (std::size_t p = 0; p < member.InputCount(); ++p) {
+    const Parameter& parameter = member.parameters[p];
+    const Variant* given = places[p] ? &params.args[*places[p]] : nullptr;
     if (!given || given->IsMissing()) {
       if (!parameter.optional) return given ? kDispEParamNotOptional : kDispEBadParamCount;
       inputs[p] = parameter.type == ValueType::Bstr ? Variant::Bstr(std::u16string(parameter.defaultText.begin(),
@@ -109,32 +114,50 @@ HRESULT Invoke(AudioInformation2& object, std::int32_t dispid, std::uint16_t fla
       continue;
     }
     if (HRESULT hr = CoerceVariant(*given, parameter.type, inputs[p]); Failed(hr)) {
-      if (argErr) *argErr = static_cast<std::uint32_t>(*source[p]);
+      if (argErr) *argErr = static_cast<std::uint32_t>(*places[p]);
       return hr;
     }
   }
+  return S_OK;
+}
+
+// As type-library dispatch does: a member's failure HRESULT and the thread's
+// error information move into the exception record.
+HRESULT ReportMemberFailure(HRESULT hr, ExcepInfo* excepInfo) {
+  std::shared_ptr<const ErrorInfo> info = GetErrorInfo();
+  if (excepInfo) {
+    *excepInfo = ExcepInfo{};
+    excepInfo->scode = hr;
+    if (info) {
+      excepInfo->description = info->description;
+      if (info->source) excepInfo->source = *info->source;
+    }
+  }
+  return kDispEException;
+}
+
+}  // namespace
+
+HRESULT Invoke(AudioInformation2& object, std::int32_t dispid, std::uint16_t flags, const DispParams& params,
+               Variant* result, ExcepInfo* excepInfo, std::uint32_t* argErr) {
+  if (params.namedArgs.size() > params.args.size()) return E_INVALIDARG;
+  const Member* member = SelectMember(dispid, flags);
+  if (!member) return kDispEMemberNotFound;
+  if (params.args.size() > member->InputCount()) return kDispEBadParamCount;
+
+  ArgumentPlaces places{};
+  if (HRESULT hr = PlaceArguments(*member, params, places, argErr); Failed(hr)) return hr;
+  std::array<Variant, kMaxInputs> inputs{};
+  if (HRESULT hr = ConvertArguments(*member, params, places, inputs, argErr); Failed(hr)) return hr;
 
   Variant value;
   HRESULT hr = E_OUTOFMEMORY;
   try {
-    hr = CallMember(object, *member, std::span<const Variant>(inputs.data(), inputCount), value);
+    hr = CallMember(object, *member, std::span<const Variant>(inputs.data(), member->InputCount()), value);
   } catch (const std::bad_alloc&) {
     hr = E_OUTOFMEMORY;
   }
-  if (Failed(hr)) {
-    // As type-library dispatch does: the member's HRESULT and the thread's
-    // error information move into the exception record.
-    std::shared_ptr<const ErrorInfo> info = GetErrorInfo();
-    if (excepInfo) {
-      *excepInfo = ExcepInfo{};
-      excepInfo->scode = hr;
-      if (info) {
-        excepInfo->description = info->description;
-        if (info->source) excepInfo->source = *info->source;
-      }
-    }
-    return kDispEException;
-  }
+  if (Failed(hr)) return ReportMemberFailure(hr, excepInfo);
   if (result) *result = member->Result() ? std::move(value) : Variant{};
   return S_OK;
 }

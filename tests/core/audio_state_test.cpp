@@ -172,7 +172,7 @@ TEST(Reset, ReaderThatSetsNoGenreTextLeavesTheEarlierOne) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.wav"), {0});
   test::WriteBytes(dir.File("b.wav"), {0});
-  FormatHandlers withGenre{.read = [](AudioState& s, const Path&) {
+  FormatHandlers withGenre{.read = [](AudioState& s, const ByteSource&) {
     s.infoGenreS = std::u16string(u"Ska");
     s.infoGenre = 21;
   }};
@@ -203,7 +203,7 @@ TEST(FormatString, HoldsAtMost1023BytesAndReadsAsText) {
 TEST(FormatString, IsReadThroughTheCodePage) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.wav"), {0});
-  FormatHandlers reader{.read = [](AudioState& s, const Path&) { s.SetFormatString("caf\xE9 \x80"); }};
+  FormatHandlers reader{.read = [](AudioState& s, const ByteSource&) { s.SetFormatString("caf\xE9 \x80"); }};
   test::ScopedHandlers fake(FileTypeWav, reader);
   AudioInformation2 o;
   o.GetAudioInformation(test::HostName(dir.File("a.wav")));

@@ -58,8 +58,8 @@ TEST(GetAudioInformation, CallsTheReaderOfTheTypeAfterTheReset) {
   test::WriteBytes(dir.File("x.ogg"), test::Bytes(10, 0));
   static std::string seenPath;
   static std::int32_t seenSize;
-  FormatHandlers reader{.read = [](AudioState& s, const Path& p) {
-    seenPath = p;
+  FormatHandlers reader{.read = [](AudioState& s, const ByteSource& source) {
+    seenPath = source.Name();
     seenSize = s.Size;
     s.Frequency = 8000;
   }};
@@ -129,7 +129,10 @@ TEST(SetAudioInformation, ClearsTheReadOnlyMarkAndCallsTheWriterOfTheNewType) {
   test::WriteBytes(dir.File("b.avi"), {0});
   test::WriteBytes(dir.File("c.txt"), {0});
   for (const char* n : {"a.wav", "b.avi", "c.txt"}) ::chmod(dir.File(n).c_str(), 0444);
-  FormatHandlers wav{.write = [](AudioState&, const Path& p) { WriteLog::calls.push_back("wav:" + p); }};
+  FormatHandlers wav{.write = [](AudioState&, const Path& p) {
+    WriteLog::calls.push_back("wav:" + p);
+    return WriteOutcome::Success();
+  }};
   FormatHandlers avi{};  // AVI files are not written
   test::ScopedHandlers fakeWav(FileTypeWav, wav);
   test::ScopedHandlers fakeAvi(FileTypeAvi, avi);
@@ -160,7 +163,10 @@ TEST(SetAudioInformation, WritesTheStateAsTheHostLeftIt) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.mpc"), {0});
   static std::u16string written;
-  FormatHandlers mpc{.write = [](AudioState& s, const Path&) { written = *s.infoTitle; }};
+  FormatHandlers mpc{.write = [](AudioState& s, const Path&) {
+    written = *s.infoTitle;
+    return WriteOutcome::Success();
+  }};
   test::ScopedHandlers fake(FileTypeMpc, mpc);
   AudioInformation2 o;
   o.put_infoTitle(std::u16string(u"kept"));

@@ -20,7 +20,7 @@ struct ProbeScript {
 };
 
 template <int Type>
-int ScriptedProbe(AudioState&, const Path&) {
+int ScriptedProbe(AudioState&, const ByteSource&) {
   ProbeScript::log += static_cast<char>('0' + Type);
   return ProbeScript::answers[Type];
 }

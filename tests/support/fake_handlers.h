@@ -5,22 +5,42 @@
 
 #include "audioinfo/wma_tag_editor.h"
 #include "core/dispatch.h"
+#include "core/format_registry.h"
+
+namespace audioinfo {
+
+// The functions of a format's row that a test scripts; null ones do nothing.
+struct FormatHandlers {
+  void (*read)(AudioState& state, const ByteSource& source) = nullptr;
+  WriteOutcome (*write)(AudioState& state, const Path& path) = nullptr;
+  int (*probe)(AudioState& state, const ByteSource& source) = nullptr;
+};
+
+}  // namespace audioinfo
 
 namespace audioinfo::test {
 
-// Puts handlers in a type's row for the scope's lifetime.
+// Puts scripted functions in a type's row for the scope's lifetime; the row
+// keeps the format's name, extensions and place in the probe order.
 class ScopedHandlers {
  public:
-  ScopedHandlers(std::int16_t type, const FormatHandlers& handlers) : type_(type), handlers_(handlers) {
-    SetFormatHandlersForTesting(type_, &handlers_);
-  }
-  ~ScopedHandlers() { SetFormatHandlersForTesting(type_, nullptr); }
+  ScopedHandlers(std::int16_t type, const FormatHandlers& handlers) : row_(RowWith(type, handlers)), scope_(row_) {}
   ScopedHandlers(const ScopedHandlers&) = delete;
   ScopedHandlers& operator=(const ScopedHandlers&) = delete;
 
  private:
-  std::int16_t type_;
-  FormatHandlers handlers_;
+  static FormatRow RowWith(std::int16_t type, const FormatHandlers& handlers) {
+    const FormatRow* own = FormatRowOfType(type);
+    FormatRow row = own ? *own : FormatRow{};
+    row.type = type;
+    row.read = handlers.read;
+    row.write = handlers.write;
+    row.probe = handlers.probe;
+    return row;
+  }
+
+  FormatRow row_;
+  ScopedFormatRowForTesting scope_;
 };
 
 // Makes WMA tag editors that do nothing, or fails to make any; counts them.

@@ -1,11 +1,13 @@
 // The audioinfo command: output, exit status and the write path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "support/byte_builder.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"
 
@@ -154,6 +156,53 @@ TEST(AudioinfoNames, AMissingNameThatIsNotUtf8IsReportedNotAborted) {
       EXPECT_NE(run.out.find("\"file\": \"/nonexistent/\\udcff\\u0001\\\"q.mp3\""), std::string::npos) << run.out;
     }
   }
+}
+
+// The codes of the diagnostics a --json --diagnostics line carries.
+std::vector<std::string> DiagnosticCodes(const std::string& line) {
+  std::vector<std::string> codes;
+  const nlohmann::json object = nlohmann::json::parse(line);
+  for (const auto& finding : object.at("diagnostics")) codes.push_back(finding.at("code"));
+  return codes;
+}
+
+bool Has(const std::vector<std::string>& codes, const std::string& code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+TEST(AudioinfoDiagnostics, ExplainWhatAReadOrWriteCouldNotDo) {
+  test::TempDir dir;
+  test::Bytes noise(4000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+  test::WriteBytes(dir.File("noise.mp3"), noise);
+  // A LIST whose sub-chunk claims more than the LIST holds.
+  test::WriteBytes(dir.File("overrun.wav"),
+                   test::PcmWave(1, 8000, 8, 8, {test::List("LIST", "INFO", {test::ChunkWithSize("INAM", 500, test::ZText("x"))})}));
+  // A cue chunk that declares 90000 cues and holds two.
+  test::Bytes cue = test::ByteBuilder().U32LE(90000).Zeros(48).Build();
+  test::WriteBytes(dir.File("cues.wav"), test::PcmWave(1, 8000, 8, 8, {test::Chunk("cue ", cue)}));
+
+  CliRun run = Audioinfo("--json --diagnostics " + Quote(dir.File("noise.mp3")) + " " + Quote(dir.File("overrun.wav")) +
+                         " " + Quote(dir.File("cues.wav")));
+  std::istringstream lines(run.out);
+  std::string line;
+  std::vector<std::vector<std::string>> codes;
+  while (std::getline(lines, line)) codes.push_back(DiagnosticCodes(line));
+  ASSERT_EQ(codes.size(), 3u) << run.out;
+  EXPECT_TRUE(Has(codes[0], "no-mpeg-frame")) << run.out;
+  EXPECT_TRUE(Has(codes[1], "chunk-overrun")) << run.out;
+  EXPECT_TRUE(Has(codes[2], "cue-count-clamped")) << run.out;
+
+  EXPECT_EQ(Audioinfo("--json " + Quote(dir.File("cues.wav"))).out.find("diagnostics"), std::string::npos)
+      << "only when asked for";
+
+  // A "data" chunk that claims more than the file holds: the WAV writer refuses.
+  test::Bytes damaged = test::PcmWave(1, 8000, 8, 8);
+  damaged[40] = 0xFF;
+  test::WriteBytes(dir.File("damaged.wav"), damaged);
+  CliRun write = Audioinfo("write --diagnostics " + Quote(dir.File("damaged.wav")) + " --set infoTitle=x");
+  EXPECT_NE(write.err.find("write-refused"), std::string::npos) << write.err;
+  EXPECT_EQ(test::ReadBytes(dir.File("damaged.wav")), damaged);
 }
 
 TEST(AudioinfoGenres, ListsTheWholeTable) {

@@ -2,48 +2,36 @@
 
 #include <fmt/format.h>
 
-#include "formats/mpeg/genre_table.h"
+#include "core/format_registry.h"
+#include "model/genre_table.h"
 #include "platform/text.h"
+#include "server/dispatcher.h"
 
 namespace audioinfo::cli {
 namespace {
 
-const char* TypeName(std::int16_t type) {
-  switch (type) {
-    case FileTypeWav: return "WAV";
-    case FileTypeMpeg: return "MPEG";
-    case FileTypeOggVorbis: return "Ogg Vorbis";
-    case FileTypeMpc: return "Musepack";
-    case FileTypeAvi: return "AVI";
-    case FileTypeWma: return "WMA";
-    default: return "none";
-  }
+using server::InterfaceMembers;
+using server::Member;
+using server::MemberKind;
+
+// The properties a read shows, by their dispatch identifiers: the technical
+// values and the format text, then the descriptive fields; Type comes first.
+bool IsFileProperty(const Member& m) {
+  return m.kind == MemberKind::Get && m.name != "Type" &&
+         ((m.dispid >= 20 && m.dispid <= 29) || (m.dispid >= 41 && m.dispid <= 53));
+}
+// The fields of a cue, which the getters show for the current cue.
+bool IsCueField(const Member& m) { return m.kind == MemberKind::Get && m.dispid >= 74 && m.dispid <= 82; }
+
+server::Variant Get(AudioInformation2& object, const Member& getter) {
+  server::Variant value;
+  server::CallMember(object, getter, {}, value);
+  return value;
 }
 
-struct TextField {
-  const char* name;
-  AutomationString (AudioInformation2::*get)() const;
-};
-
-constexpr TextField kInfoTexts[] = {
-    {"infoAlbum", &AudioInformation2::infoAlbum},         {"infoArtist", &AudioInformation2::infoArtist},
-    {"infoComments", &AudioInformation2::infoComments},   {"infoCopyright", &AudioInformation2::infoCopyright},
-    {"infoGenreS", &AudioInformation2::infoGenreS},       {"infoTitle", &AudioInformation2::infoTitle},
-    {"infoURL", &AudioInformation2::infoURL},             {"infoEncodedBy", &AudioInformation2::infoEncodedBy},
-    {"infoComposer", &AudioInformation2::infoComposer},   {"infoOriginalArtist", &AudioInformation2::infoOriginalArtist},
-};
-
-struct NumberField {
-  const char* name;
-  std::int32_t (AudioInformation2::*get)() const;
-};
-
-constexpr NumberField kTechnical[] = {
-    {"Frequency", &AudioInformation2::Frequency}, {"Bitrate", &AudioInformation2::Bitrate},
-    {"Duration", &AudioInformation2::Duration},   {"Size", &AudioInformation2::Size},
-    {"Samples", &AudioInformation2::Samples},     {"Channels", &AudioInformation2::Channels},
-    {"BitsPerSample", &AudioInformation2::BitsPerSample}, {"FormatTag", &AudioInformation2::FormatTag},
-};
+nlohmann::ordered_json JsonValue(const server::Variant& v) {
+  return v.vt == server::VarType::Bstr ? JsonText(v.text) : nlohmann::ordered_json(v.number);
+}
 
 std::string Quoted(const AutomationString& text) {
   return text ? nlohmann::json(ToUtf8(text)).dump() : std::string("null");
@@ -112,56 +100,70 @@ std::string ErrorMessage(HRESULT hr) {
 }
 
 nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const std::string& error,
-                                      const AudioInformation2& object) {
+                                      AudioInformation2& object) {
   nlohmann::ordered_json out;
   out["file"] = file;
   out["hresult"] = static_cast<std::uint32_t>(hr);
   out["error"] = Failed(hr) ? nlohmann::ordered_json(error) : nlohmann::ordered_json(nullptr);
   out["Type"] = object.Type();
-  for (const NumberField& f : kTechnical) out[f.name] = (object.*f.get)();
-  out["FormatString"] = JsonText(object.FormatString());
-  // Keys in the interface's order of the info properties.
-  out["infoAlbum"] = JsonText(object.infoAlbum());
-  out["infoArtist"] = JsonText(object.infoArtist());
-  out["infoComments"] = JsonText(object.infoComments());
-  out["infoCopyright"] = JsonText(object.infoCopyright());
-  out["infoGenre"] = object.infoGenre();
-  out["infoGenreS"] = JsonText(object.infoGenreS());
-  out["infoTitle"] = JsonText(object.infoTitle());
-  out["infoYear"] = object.infoYear();
-  out["infoURL"] = JsonText(object.infoURL());
-  out["infoTrack"] = object.infoTrack();
-  out["infoEncodedBy"] = JsonText(object.infoEncodedBy());
-  out["infoComposer"] = JsonText(object.infoComposer());
-  out["infoOriginalArtist"] = JsonText(object.infoOriginalArtist());
+  // The other keys are the interface's property names, in its order.
+  for (const Member& m : InterfaceMembers()) {
+    if (IsFileProperty(m)) out[std::string(m.name)] = JsonValue(Get(object, m));
+  }
   nlohmann::ordered_json cues = nlohmann::ordered_json::array();
-  for (const CuePoint& cue : object.state().cues.cues()) {
+  const std::int32_t current = object.cueNum();
+  for (std::int32_t n = 1; n <= object.cueCount(); ++n) {
+    object.put_cueNum(n);
     nlohmann::ordered_json c;
-    c["cuePosition"] = static_cast<std::int32_t>(cue.position);
-    c["cueLength"] = cue.length;
-    c["cueLabel"] = JsonText(cue.label);
-    c["cueNote"] = JsonText(cue.note);
-    c["cueText"] = JsonText(cue.text);
-    c["cueLanguage"] = cue.language;
-    c["cueCountry"] = cue.country;
-    c["cueDialect"] = cue.dialect;
-    c["cueCodePage"] = cue.codePage;
+    for (const Member& m : InterfaceMembers()) {
+      if (IsCueField(m)) c[std::string(m.name)] = JsonValue(Get(object, m));
+    }
     cues.push_back(std::move(c));
   }
+  if (current > 0) object.put_cueNum(current);
   out["cues"] = std::move(cues);
   return out;
 }
 
+nlohmann::ordered_json FindingsJson(const AudioInformation2& object) {
+  nlohmann::ordered_json list = nlohmann::ordered_json::array();
+  for (const Finding& finding : object.Findings()) {
+    nlohmann::ordered_json f;
+    f["code"] = finding.code;
+    f["offset"] = finding.offset >= 0 ? nlohmann::ordered_json(finding.offset) : nlohmann::ordered_json(nullptr);
+    f["message"] = finding.message;
+    list.push_back(std::move(f));
+  }
+  return list;
+}
+
+std::string FindingsText(const AudioInformation2& object) {
+  std::string out;
+  for (const Finding& finding : object.Findings()) {
+    std::string at = finding.offset >= 0 ? fmt::format(" at {}", finding.offset) : std::string();
+    out += fmt::format("  {:<19}{}{}: {}\n", "diagnostic", finding.code, at, finding.message);
+  }
+  return out;
+}
+
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
-                           const AudioInformation2& object) {
+                           AudioInformation2& object) {
   std::string out = fmt::format("{}\n", file);
   if (Failed(hr)) out += fmt::format("  {:<19}0x{:08X} {}\n", "error", static_cast<std::uint32_t>(hr), error);
-  out += fmt::format("  {:<19}{} ({})\n", "Type", object.Type(), TypeName(object.Type()));
-  for (const NumberField& f : kTechnical) out += fmt::format("  {:<19}{}\n", f.name, (object.*f.get)());
-  out += fmt::format("  {:<19}{}\n", "FormatString", ToUtf8(object.FormatString()));
-  for (const TextField& f : kInfoTexts) {
-    AutomationString value = (object.*f.get)();
-    if (value && !value->empty()) out += fmt::format("  {:<19}{}\n", f.name, ToUtf8(value));
+  out += fmt::format("  {:<19}{} ({})\n", "Type", object.Type(), FormatName(object.Type()));
+  // Numbers and the format text in the interface's order, then the texts a file has.
+  for (const Member& m : InterfaceMembers()) {
+    if (!IsFileProperty(m) || m.dispid >= 41) continue;
+    server::Variant v = Get(object, m);
+    out += fmt::format("  {:<19}{}\n", m.name, v.vt == server::VarType::Bstr ? ToUtf8(v.text) : std::to_string(v.number));
+  }
+  for (const Member& m : InterfaceMembers()) {
+    if (!IsFileProperty(m) || m.dispid < 41 || m.parameters.empty() ||
+        m.parameters[0].type != server::ValueType::Bstr) {
+      continue;
+    }
+    server::Variant v = Get(object, m);
+    if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
   }
   out += fmt::format("  {:<19}{} ({})\n", "infoGenre", object.infoGenre(),
                      Utf16ToUtf8(FromAnsi(GenreName(object.infoGenre()))));

@@ -12,11 +12,16 @@
 namespace audioinfo::cli {
 
 // The object's properties after a read, keyed by property name.
+// The object walks its cues to show them, and is left on the cue it was on.
 nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const std::string& error,
-                                      const AudioInformation2& object);
+                                      AudioInformation2& object);
 // The same as indented text.
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
-                           const AudioInformation2& object);
+                           AudioInformation2& object);
+
+// The findings of the object's last call: a JSON list, or text lines.
+nlohmann::ordered_json FindingsJson(const AudioInformation2& object);
+std::string FindingsText(const AudioInformation2& object);
 
 // The message of a failed call: the thread's error description (taken), else the code.
 std::string ErrorMessage(HRESULT hr);

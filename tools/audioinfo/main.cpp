@@ -11,8 +11,9 @@
 
 #include "audioinfo/audio_information.h"
 #include "cli_output.h"
-#include "formats/mpeg/genre_table.h"
+#include "model/genre_table.h"
 #include "platform/text.h"
+#include "server/dispatcher.h"
 
 namespace audioinfo::cli {
 namespace {
@@ -31,17 +32,24 @@ void ReportFailure(const std::string& file, const std::string& message) {
   fmt::print(stderr, "audioinfo: {}: {}\n", file, message);
 }
 
+using server::InterfaceMembers;
+using server::Member;
+using server::MemberKind;
+using server::Variant;
+
 struct ReadOptions {
   bool json = false;
   int tagVersion = 1;
   bool fast = false;
   bool noWma = false;
+  bool diagnostics = false;
 };
 
 void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
   object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
   if (options.fast) object.put_mp3FastAnalysis(1);
   if (options.noWma) object.put_WmaFormatEnabled(0);
+  object.put_DiagnosticsEnabled(options.diagnostics);
 }
 
 int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
@@ -57,26 +65,22 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
       status = kExitFailure;
     }
     if (options.json) {
-      std::cout << JsonLine(PropertiesJson(file, hr, error, object)) << '\n';
+      nlohmann::ordered_json line = PropertiesJson(file, hr, error, object);
+      if (options.diagnostics) line["diagnostics"] = FindingsJson(object);
+      std::cout << JsonLine(line) << '\n';
     } else {
       std::cout << PropertiesText(file, hr, error, object);
+      if (options.diagnostics) std::cout << FindingsText(object);
     }
   }
   return status;
 }
 
-struct ProbeMethod {
-  const char* name;
-  HRESULT (AudioInformation2::*probe)(const AutomationString&, VariantBool&);
-};
-
-constexpr ProbeMethod kProbes[] = {
-    {"IsWAVFile", &AudioInformation2::IsWAVFile},         {"IsMP3File", &AudioInformation2::IsMP3File},
-    {"IsMP2File", &AudioInformation2::IsMP2File},         {"IsMPCFile", &AudioInformation2::IsMPCFile},
-    {"IsAVIFile", &AudioInformation2::IsAVIFile},         {"IsWMAFile", &AudioInformation2::IsWMAFile},
-    {"IsOggVorbisFile", &AudioInformation2::IsOggVorbisFile}, {"IsAudioFile", &AudioInformation2::IsAudioFile},
-    {"IsInfoSupported", &AudioInformation2::IsInfoSupported},
-};
+// The probe methods: the interface's methods that take a file name and answer yes or no.
+bool IsProbe(const Member& m) {
+  const server::Parameter* result = m.Result();
+  return m.kind == MemberKind::Method && result && result->type == server::ValueType::Bool && m.InputCount() == 1;
+}
 
 int RunProbe(bool json, const std::vector<std::string>& files) {
   AudioInformation2 object;
@@ -87,15 +91,17 @@ int RunProbe(bool json, const std::vector<std::string>& files) {
     HRESULT firstFailure = S_OK;
     std::string error;
     std::string text = fmt::format("{}\n", file);
-    for (const ProbeMethod& method : kProbes) {
-      VariantBool result = kFalse;
-      HRESULT hr = (object.*method.probe)(HostFileName(file), result);
+    for (const Member& method : InterfaceMembers()) {
+      if (!IsProbe(method)) continue;
+      Variant result;
+      const Variant name = Variant::Bstr(HostFileName(file));
+      HRESULT hr = server::CallMember(object, method, std::span<const Variant>(&name, 1), result);
       if (Failed(hr) && Succeeded(firstFailure)) {
         firstFailure = hr;
         error = ErrorMessage(hr);
       }
-      out[method.name] = result != 0;
-      text += fmt::format("  {:<19}{}\n", method.name, result != 0 ? "yes" : "no");
+      out[std::string(method.name)] = result.number != 0;
+      text += fmt::format("  {:<19}{}\n", method.name, result.number != 0 ? "yes" : "no");
     }
     out["hresult"] = static_cast<std::uint32_t>(firstFailure);
     out["error"] = Failed(firstFailure) ? nlohmann::ordered_json(error) : nlohmann::ordered_json(nullptr);
@@ -112,24 +118,19 @@ int RunProbe(bool json, const std::vector<std::string>& files) {
   return status;
 }
 
-using TextSetter = HRESULT (AudioInformation2::*)(const AutomationString&);
-const std::map<std::string, TextSetter>& TextSetters() {
-  static const std::map<std::string, TextSetter> setters = {
-      {"infoAlbum", &AudioInformation2::put_infoAlbum},         {"infoArtist", &AudioInformation2::put_infoArtist},
-      {"infoComments", &AudioInformation2::put_infoComments},   {"infoCopyright", &AudioInformation2::put_infoCopyright},
-      {"infoTitle", &AudioInformation2::put_infoTitle},         {"infoURL", &AudioInformation2::put_infoURL},
-      {"infoEncodedBy", &AudioInformation2::put_infoEncodedBy}, {"infoComposer", &AudioInformation2::put_infoComposer},
-      {"infoGenreS", &AudioInformation2::put_infoGenreS},
-      {"infoOriginalArtist", &AudioInformation2::put_infoOriginalArtist},
-  };
-  return setters;
+// The descriptive properties a write may set: the interface's putters of the
+// info fields.
+const Member* SettableProperty(const std::string& name) {
+  for (const Member& m : InterfaceMembers()) {
+    if (m.kind == MemberKind::Put && m.dispid >= 41 && m.dispid <= 53 && m.name == name) return &m;
+  }
+  return nullptr;
 }
 
-// One --set NAME=VALUE, checked before anything is read.
+// One --set NAME=VALUE, checked and converted before anything is read.
 struct Setting {
-  std::string name;
-  std::string value;
-  long long number = 0;
+  const Member* putter = nullptr;
+  Variant value;
 };
 
 bool ParseNumber(const std::string& text, long long& number) {
@@ -142,29 +143,29 @@ bool ParseNumber(const std::string& text, long long& number) {
   }
 }
 
-bool IsNumberProperty(const std::string& name) {
-  return name == "infoYear" || name == "infoGenre" || name == "infoTrack";
-}
-
 std::optional<Setting> ParseSetting(const std::string& assignment) {
   auto equals = assignment.find('=');
   if (equals == std::string::npos) return std::nullopt;
-  Setting setting{assignment.substr(0, equals), assignment.substr(equals + 1)};
-  if (TextSetters().count(setting.name)) return setting;
-  if (IsNumberProperty(setting.name) && ParseNumber(setting.value, setting.number)) return setting;
-  return std::nullopt;
+  Setting setting{SettableProperty(assignment.substr(0, equals)), {}};
+  if (!setting.putter) return std::nullopt;
+  const std::string text = assignment.substr(equals + 1);
+  const server::ValueType type = setting.putter->parameters[0].type;
+  if (type == server::ValueType::Bstr) {
+    setting.value = Variant::Bstr(HostString(text));
+    return setting;
+  }
+  // Numbers must fit the property's type, as automation checks its arguments.
+  long long number = 0;
+  if (!ParseNumber(text, number) || number < INT32_MIN || number > INT32_MAX) return std::nullopt;
+  if (Failed(server::CoerceVariant(Variant::I4(static_cast<std::int32_t>(number)), type, setting.value))) {
+    return std::nullopt;
+  }
+  return setting;
 }
 
 void ApplySetting(AudioInformation2& object, const Setting& setting) {
-  if (auto it = TextSetters().find(setting.name); it != TextSetters().end()) {
-    (object.*(it->second))(HostString(setting.value));
-  } else if (setting.name == "infoYear") {
-    object.put_infoYear(static_cast<std::int32_t>(setting.number));
-  } else if (setting.name == "infoGenre") {
-    object.put_infoGenre(static_cast<std::int16_t>(setting.number));
-  } else if (setting.name == "infoTrack") {
-    object.put_infoTrack(static_cast<std::int16_t>(setting.number));
-  }
+  Variant ignored;
+  server::CallMember(object, *setting.putter, std::span<const Variant>(&setting.value, 1), ignored);
 }
 
 // One --cue POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]; texts not given are absent.
@@ -197,6 +198,7 @@ std::optional<Cue> ParseCue(const std::string& spec) {
 struct WriteOptions {
   std::string file;
   int tagVersion = 1;
+  bool diagnostics = false;
   std::vector<std::string> settings;
   bool clearCues = false;
   std::vector<std::string> cues;
@@ -224,6 +226,7 @@ int RunWrite(const WriteOptions& options) {
 
   AudioInformation2 object;
   object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  object.put_DiagnosticsEnabled(options.diagnostics);
   HRESULT hr = object.GetAudioInformation(HostFileName(options.file));
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
@@ -238,6 +241,7 @@ int RunWrite(const WriteOptions& options) {
                      cue.note, cue.text);
   }
   hr = object.SetAudioInformation(HostFileName(options.file));
+  if (options.diagnostics) std::cerr << FindingsText(object);
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
     return kExitFailure;
@@ -282,6 +286,7 @@ int Main(int argc, char** argv) {
     app.add_option("--set", options.settings, "NAME=VALUE, NAME a property such as infoTitle");
     app.add_flag("--clear-cues", options.clearCues, "remove every cue point first");
     app.add_option("--cue", options.cues, "POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]: add a cue point");
+    app.add_flag("--diagnostics", options.diagnostics, "print what the save skipped or refused on standard error");
     if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
     return RunWrite(options);
   }
@@ -300,6 +305,7 @@ int Main(int argc, char** argv) {
       ->check(CLI::IsMember({1, 2}));
   app.add_flag("--fast", options.fast, "MPEG: skip the walk over every frame");
   app.add_flag("--no-wma", options.noWma, "read no WMA file");
+  app.add_flag("--diagnostics", options.diagnostics, "add what each read skipped, clamped or refused, and why");
   app.add_option("FILE", files, "files to read")->required();
   if (int rc = Parse(app, argc, argv); rc != kExitOk) return rc < 0 ? kExitOk : rc;
   return RunRead(options, files);

@@ -1,11 +1,12 @@
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <new>
 #include <string>
 
-#include "core/format_handlers.h"
 #include "formats/mpc/mpc_file.h"
 #include "formats/mpc/mpc_tag.h"
+#include "model/format_row.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -35,7 +36,7 @@ void SetStateFromStream(AudioState& state, const MpcStreamInfo& info) {
   state.infoGenre = tag.genre <= 147 ? tag.genre : GenreOther;
 }
 
-int ProbeHandler(AudioState&, const Path& path) { return ProbeMpcFile(path); }
+constexpr std::array<std::u16string_view, 2> kExtensions = {u".mpc", u".mp+"};
 
 }  // namespace
 
@@ -86,9 +87,21 @@ int ProbeMpcFile(const Path& path) {
   return OpenMpcStream(path, info) == 0 ? 1 : 0;
 }
 
-const FormatHandlers& MpcFormatHandlers() {
-  static const FormatHandlers handlers{&ReadMpcFile, &WriteMpcFile, &ProbeHandler};
-  return handlers;
+const FormatRow& MpcFormatRow() {
+  static const FormatRow row{
+      .type = FileTypeMpc,
+      .name = "Musepack",
+      .extensions = kExtensions,
+      .read = [](AudioState& state, const ByteSource& source) { ReadMpcFile(state, source.Name()); },
+      .write = [](AudioState& state, const Path& path) {
+        WriteMpcFile(state, path);
+        return WriteOutcome::Success();
+      },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeMpcFile(source.Name()); },
+      .probeRank = 40,
+      .carriesText = true,
+  };
+  return row;
 }
 
 }  // namespace audioinfo

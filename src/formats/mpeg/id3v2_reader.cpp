@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/mpeg/genre_table.h"
+#include "model/genre_table.h"
 #include "platform/buffered_reader.h"
 #include "platform/file.h"
 #include "platform/text.h"

@@ -1,17 +1,31 @@
-#include "core/format_handlers.h"
+#include <array>
+
 #include "formats/mpeg/id3_writer.h"
 #include "formats/mpeg/mpeg_analyzer.h"
+#include "model/format_row.h"
 
 namespace audioinfo {
 namespace {
 
-int Probe(AudioState&, const Path& path) { return ProbeMpegFile(path); }
+constexpr std::array<std::u16string_view, 5> kExtensions = {u".mp3", u".mp2", u".mp1", u".mpeg", u".mpg"};
 
 }  // namespace
 
-const FormatHandlers& MpegFormatHandlers() {
-  static const FormatHandlers handlers{&ReadMpegFile, &WriteMpegFile, &Probe};
-  return handlers;
+const FormatRow& MpegFormatRow() {
+  static const FormatRow row{
+      .type = FileTypeMpeg,
+      .name = "MPEG",
+      .extensions = kExtensions,
+      .read = [](AudioState& state, const ByteSource& source) { ReadMpegFile(state, source.Name()); },
+      .write = [](AudioState& state, const Path& path) {
+        WriteMpegFile(state, path);
+        return WriteOutcome::Success();
+      },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeMpegFile(source.Name()); },
+      .probeRank = 20,
+      .carriesText = true,
+  };
+  return row;
 }
 
 }  // namespace audioinfo

@@ -67,6 +67,8 @@ void ReadMpegFile(AudioState& state, const Path& path) {
     int tagVersion = state.mp3TagInfoVersion;
     if (AnalyzeMpegFile(path, tagVersion, state.mp3FastAnalysis != 0, analyzer) == 0) {
       FillState(state, analyzer, tagVersion);
+    } else {
+      state.diagnostics.Note("no-mpeg-frame", -1, "no MPEG frame found: the file holds no Layer II or III stream");
     }
   } catch (const std::bad_alloc&) {
     // What was read stands; the size below is set in any case.

@@ -1,16 +1,31 @@
-#include "core/format_handlers.h"
+#include <array>
+
 #include "formats/ogg/ogg_comment_rewriter.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
+#include "model/format_row.h"
 
 namespace audioinfo {
+namespace {
 
-const FormatHandlers& OggVorbisFormatHandlers() {
-  static const FormatHandlers handlers{
-      .read = &ReadOggVorbisFile,
-      .write = &WriteOggVorbisFile,
-      .probe = [](AudioState&, const Path& path) { return ProbeOggVorbisFile(path); },
+constexpr std::array<std::u16string_view, 1> kExtensions = {u".ogg"};
+
+}  // namespace
+
+const FormatRow& OggVorbisFormatRow() {
+  static const FormatRow row{
+      .type = FileTypeOggVorbis,
+      .name = "Ogg Vorbis",
+      .extensions = kExtensions,
+      .read = [](AudioState& state, const ByteSource& source) { ReadOggVorbisFile(state, source.Name()); },
+      .write = [](AudioState& state, const Path& path) {
+        WriteOggVorbisFile(state, path);
+        return WriteOutcome::Success();
+      },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source.Name()); },
+      .probeRank = 30,
+      .carriesText = true,
   };
-  return handlers;
+  return row;
 }
 
 }  // namespace audioinfo

@@ -1,16 +1,28 @@
-#include "core/format_handlers.h"
+#include <array>
+
 #include "formats/riff/avi_reader.h"
+#include "model/format_row.h"
 
 namespace audioinfo {
+namespace {
+
+constexpr std::array<std::u16string_view, 1> kExtensions = {u".avi"};
+
+}  // namespace
 
 // AVI files are read only.
-const FormatHandlers& AviFormatHandlers() {
-  static const FormatHandlers handlers{
-      .read = ReadAviAudio,
+const FormatRow& AviFormatRow() {
+  static const FormatRow row{
+      .type = FileTypeAvi,
+      .name = "AVI",
+      .extensions = kExtensions,
+      .read = [](AudioState& state, const ByteSource& source) { ReadAviAudio(state, source.Name()); },
       .write = nullptr,
-      .probe = [](AudioState&, const Path& path) { return ProbeAviFile(path); },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeAviFile(source.Name()); },
+      .probeRank = 50,
+      .carriesText = false,
   };
-  return handlers;
+  return row;
 }
 
 }  // namespace audioinfo

@@ -1,17 +1,32 @@
-#include "core/format_handlers.h"
+#include <array>
+
 #include "formats/riff/wave_probe.h"
 #include "formats/riff/wave_reader.h"
 #include "formats/riff/wave_writer.h"
+#include "model/format_row.h"
 
 namespace audioinfo {
+namespace {
 
-const FormatHandlers& WaveFormatHandlers() {
-  static const FormatHandlers handlers{
-      .read = ReadWaveFile,
-      .write = [](AudioState& state, const Path& path) { WriteWaveFile(state, path); },
-      .probe = [](AudioState&, const Path& path) { return ProbeWaveFile(path); },
+constexpr std::array<std::u16string_view, 1> kExtensions = {u".wav"};
+
+}  // namespace
+
+const FormatRow& WaveFormatRow() {
+  static const FormatRow row{
+      .type = FileTypeWav,
+      .name = "WAV",
+      .extensions = kExtensions,
+      .read = [](AudioState& state, const ByteSource& source) { ReadWaveFile(state, source.Name()); },
+      .write = [](AudioState& state, const Path& path) {
+        return WriteWaveFile(state, path) ? WriteOutcome::Success()
+                                          : WriteOutcome::Refused("the WAV file could not be rewritten");
+      },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeWaveFile(source.Name()); },
+      .probeRank = 10,
+      .carriesText = true,
   };
-  return handlers;
+  return row;
 }
 
 }  // namespace audioinfo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,7 +51,10 @@ class WaveWalk {
     RiffChunk chunk;
     riff_.Seek(riff.ContentOffset());
     while (riff_.Descend(chunk, riff)) {
-      if (!chunk.FitsIn(riff)) break;
+      if (!chunk.FitsIn(riff)) {
+        NoteOverrun(chunk, riff);
+        break;
+      }
       if (!Handle(chunk)) return false;
       riff_.Ascend(chunk);
     }
@@ -61,6 +65,23 @@ class WaveWalk {
   std::uint32_t dataLength() const { return dataLength_; }
 
  private:
+  void NoteOverrun(const RiffChunk& chunk, const RiffChunk& parent) {
+    state_.diagnostics.Note("chunk-overrun", chunk.dataOffset - 8, [&] {
+      return "chunk " + FourCCText(chunk.id) + " at " + std::to_string(chunk.dataOffset - 8) +
+             " runs past its parent " + FourCCText(parent.id) + "; the rest of the parent is not read";
+    });
+  }
+
+  static std::string FourCCText(FourCC id) {
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+      auto c = static_cast<char>((id >> (8 * i)) & 0xFF);
+      text += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
   // The chunk's whole data; false when the file does not hold it.
   bool ReadWhole(const RiffChunk& chunk, std::vector<std::uint8_t>& bytes, std::uint32_t limit = 0xFFFFFFFFu) {
     std::uint32_t want = std::min(chunk.size, limit);
@@ -109,8 +130,21 @@ class WaveWalk {
     std::uint8_t countBytes[4];
     riff_.Seek(chunk.dataOffset);
     if (riff_.Read(countBytes, 4) != 4) return false;
-    std::uint64_t count = std::min<std::uint64_t>(LoadU32(countBytes), (available - 4) / 24);
-    count = std::min<std::uint64_t>(count, static_cast<std::uint64_t>(kMaxWaveCues - state_.cues.cueCount()));
+    const std::uint32_t declared = LoadU32(countBytes);
+    std::uint64_t count = std::min<std::uint64_t>(declared, (available - 4) / 24);
+    if (count < declared) {
+      state_.diagnostics.Note("cue-count-clamped", chunk.dataOffset, [&] {
+        return "cue count " + std::to_string(declared) + " limited to the " + std::to_string(count) +
+               " records the chunk holds";
+      });
+    }
+    const auto room = static_cast<std::uint64_t>(kMaxWaveCues - state_.cues.cueCount());
+    if (count > room) {
+      state_.diagnostics.Note("cue-count-limited", chunk.dataOffset, [&] {
+        return "cue count " + std::to_string(count) + " limited to " + std::to_string(kMaxWaveCues);
+      });
+      count = room;
+    }
     std::vector<std::uint32_t> positions;
     positions.reserve(static_cast<std::size_t>(count));
     std::uint8_t record[24];
@@ -157,7 +191,10 @@ class WaveWalk {
     RiffChunk sub;
     riff_.Seek(list.ContentOffset());
     while (riff_.Descend(sub, list)) {
-      if (!sub.FitsIn(list)) break;
+      if (!sub.FitsIn(list)) {
+        NoteOverrun(sub, list);
+        break;
+      }
       if (!(this->*handle)(sub)) return false;
       riff_.Ascend(sub);
     }

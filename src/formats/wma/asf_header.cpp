@@ -33,7 +33,7 @@ std::vector<AsfObject> ReadChildren(const std::vector<std::uint8_t>& bytes, std:
     Require(end - at >= kAsfObjectHeaderSize);
     AsfObject object;
     std::memcpy(object.id.bytes.data(), bytes.data() + at, 16);
-    std::uint64_t size = LoadU64(bytes.data() + at + 16);
+    std::uint64_t size = LoadLe64(bytes.data() + at + 16);
     Require(size >= kAsfObjectHeaderSize && size <= end - at);
     object.offset = at;
     object.size = static_cast<std::size_t>(size);
@@ -49,16 +49,16 @@ void ReadFileProperties(AsfHeader& header, const AsfObject& object) {
   c.Skip(kAsfObjectHeaderSize + 16);  // file id
   AsfFileProperties fp;
   fp.objectOffset = object.offset;
-  fp.fileSize = c.U64();
+  fp.fileSize = c.Le64();
   c.Skip(8);  // creation date
-  fp.dataPackets = c.U64();
-  fp.playDuration = c.U64();
+  fp.dataPackets = c.Le64();
+  fp.playDuration = c.Le64();
   c.Skip(8);  // send duration
-  fp.preroll = c.U64();
-  fp.flags = c.U32();
-  fp.minPacketSize = c.U32();
-  fp.maxPacketSize = c.U32();
-  fp.maxBitrate = c.U32();
+  fp.preroll = c.Le64();
+  fp.flags = c.Le32();
+  fp.minPacketSize = c.Le32();
+  fp.maxPacketSize = c.Le32();
+  fp.maxBitrate = c.Le32();
   Require(c.ok());
   if (!header.fileProperties) header.fileProperties = fp;
 }
@@ -68,11 +68,11 @@ void ReadFileProperties(AsfHeader& header, const AsfObject& object) {
 void ReadStreamProperties(AsfHeader& header, std::size_t at, std::size_t size) {
   ByteCursor c(header.bytes.data() + at, size);
   c.Skip(kAsfObjectHeaderSize);
-  AsfGuid type = c.ReadAsfGuid();
+  AsfGuid type = ReadAsfGuid(c);
   c.Skip(16 + 8);  // error correction type, time offset
-  std::uint32_t typeSpecificLength = c.U32();
-  std::uint32_t errorCorrectionLength = c.U32();
-  std::uint16_t flags = c.U16();
+  std::uint32_t typeSpecificLength = c.Le32();
+  std::uint32_t errorCorrectionLength = c.Le32();
+  std::uint16_t flags = c.Le16();
   c.Skip(4);
   Require(c.ok());
   Require(typeSpecificLength <= c.left() && errorCorrectionLength <= c.left() - typeSpecificLength);
@@ -80,12 +80,12 @@ void ReadStreamProperties(AsfHeader& header, std::size_t at, std::size_t size) {
   if (typeSpecificLength < 16) return;  // no WAVEFORMATEX: not a stream we can describe
   AsfAudioStream audio;
   audio.streamNumber = static_cast<std::uint16_t>(flags & 0x7F);
-  audio.formatTag = c.U16();
-  audio.channels = c.U16();
-  audio.samplesPerSecond = c.U32();
-  audio.averageBytesPerSecond = c.U32();
-  audio.blockAlign = c.U16();
-  audio.bitsPerSample = c.U16();
+  audio.formatTag = c.Le16();
+  audio.channels = c.Le16();
+  audio.samplesPerSecond = c.Le32();
+  audio.averageBytesPerSecond = c.Le32();
+  audio.blockAlign = c.Le16();
+  audio.bitsPerSample = c.Le16();
   Require(c.ok());
   header.audio = audio;
 }
@@ -94,11 +94,11 @@ void ReadContentDescription(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize);
   std::uint16_t lengths[kAsfContentFieldCount];
-  for (auto& length : lengths) length = c.U16();
+  for (auto& length : lengths) length = c.Le16();
   Require(c.ok());
   std::u16string texts[kAsfContentFieldCount];
   for (int i = 0; i < kAsfContentFieldCount; ++i) {
-    const std::uint8_t* p = c.Take(lengths[i]);
+    const std::uint8_t* p = c.Take(lengths[i]).data();
     Require(p != nullptr);
     texts[i] = AsfText(p, lengths[i]);
   }
@@ -110,19 +110,19 @@ void ReadContentDescription(AsfHeader& header, const AsfObject& object) {
 void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize);
-  std::uint16_t count = c.U16();
+  std::uint16_t count = c.Le16();
   Require(c.ok());
   std::vector<AsfAttribute> descriptors;
   for (std::uint16_t i = 0; i < count; ++i) {
     AsfAttribute a;
     a.rawOffset = object.offset + c.position();
-    std::uint16_t nameLength = c.U16();
-    const std::uint8_t* name = c.Take(nameLength);
-    a.type = c.U16();
-    std::uint16_t valueLength = c.U16();
+    std::uint16_t nameLength = c.Le16();
+    const std::uint8_t* name = c.Take(nameLength).data();
+    a.type = c.Le16();
+    std::uint16_t valueLength = c.Le16();
     Require(c.ok() && name != nullptr);
     a.valueOffset = object.offset + c.position();
-    Require(c.Take(valueLength) != nullptr);
+    Require(c.Take(valueLength).data() != nullptr);
     a.valueSize = valueLength;
     a.rawSize = object.offset + c.position() - a.rawOffset;
     a.name = AsfText(name, nameLength);
@@ -141,19 +141,19 @@ void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) 
 void ReadMetadataRecords(AsfHeader& header, const AsfObject& object, std::vector<AsfAttribute>& into) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize);
-  std::uint16_t count = c.U16();
+  std::uint16_t count = c.Le16();
   Require(c.ok());
   for (std::uint16_t i = 0; i < count; ++i) {
     AsfAttribute a;
     a.rawOffset = object.offset + c.position();
     c.Skip(4);  // language index or reserved, stream number
-    std::uint16_t nameLength = c.U16();
-    a.type = c.U16();
-    std::uint32_t valueLength = c.U32();
-    const std::uint8_t* name = c.Take(nameLength);
+    std::uint16_t nameLength = c.Le16();
+    a.type = c.Le16();
+    std::uint32_t valueLength = c.Le32();
+    const std::uint8_t* name = c.Take(nameLength).data();
     Require(c.ok() && name != nullptr);
     a.valueOffset = object.offset + c.position();
-    Require(c.Take(valueLength) != nullptr);
+    Require(c.Take(valueLength).data() != nullptr);
     a.valueSize = valueLength;
     a.rawSize = object.offset + c.position() - a.rawOffset;
     a.name = AsfText(name, nameLength);
@@ -166,17 +166,17 @@ void ReadMetadataRecords(AsfHeader& header, const AsfObject& object, std::vector
 void ReadExtendedStreamProperties(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize + 8 + 8 + 4 * 8 + 2 + 2 + 8);
-  std::uint16_t nameCount = c.U16();
-  std::uint16_t extensionCount = c.U16();
+  std::uint16_t nameCount = c.Le16();
+  std::uint16_t extensionCount = c.Le16();
   Require(c.ok());
   for (std::uint16_t i = 0; i < nameCount; ++i) {
     c.Skip(2);
-    std::uint16_t length = c.U16();
+    std::uint16_t length = c.Le16();
     c.Skip(length);
   }
   for (std::uint16_t i = 0; i < extensionCount; ++i) {
     c.Skip(16 + 2);
-    std::uint32_t length = c.U32();
+    std::uint32_t length = c.Le32();
     c.Skip(length);
   }
   Require(c.ok());
@@ -191,7 +191,7 @@ void ReadExtendedStreamProperties(AsfHeader& header, const AsfObject& object) {
 void ReadHeaderExtension(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize + 16 + 2);
-  std::uint32_t dataSize = c.U32();
+  std::uint32_t dataSize = c.Le32();
   Require(c.ok() && dataSize <= c.left());
   if (header.extension) return;
   AsfHeaderExtension extension;
@@ -214,9 +214,9 @@ void ReadHeaderExtension(AsfHeader& header, const AsfObject& object) {
 void ReadMarkers(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize + 16);
-  std::uint32_t count = c.U32();
+  std::uint32_t count = c.Le32();
   c.Skip(2);
-  std::uint16_t nameLength = c.U16();
+  std::uint16_t nameLength = c.Le16();
   c.Skip(nameLength);
   Require(c.ok() && count <= kAsfMaxMarkers);
   // Every entry takes at least 30 bytes: a count beyond the object is false.
@@ -225,14 +225,14 @@ void ReadMarkers(AsfHeader& header, const AsfObject& object) {
   markers.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     AsfMarker m;
-    m.offset = c.U64();
-    m.presentationTime = c.U64();
-    std::uint16_t entryLength = c.U16();
-    m.sendTime = c.U32();
-    m.flags = c.U32();
-    std::uint32_t descriptionLength = c.U32();  // in characters
+    m.offset = c.Le64();
+    m.presentationTime = c.Le64();
+    std::uint16_t entryLength = c.Le16();
+    m.sendTime = c.Le32();
+    m.flags = c.Le32();
+    std::uint32_t descriptionLength = c.Le32();  // in characters
     Require(c.ok() && descriptionLength <= c.left() / 2);
-    const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2);
+    const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2).data();
     Require(description != nullptr);
     m.name = AsfText(description, std::size_t{descriptionLength} * 2);
     // An entry longer than its fields carries bytes we skip.
@@ -250,16 +250,16 @@ void ReadMarkers(AsfHeader& header, const AsfObject& object) {
 void ReadCodecList(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize + 16);
-  std::uint32_t count = c.U32();
+  std::uint32_t count = c.Le32();
   Require(c.ok());
   bool found = header.haveCodecList;
   for (std::uint32_t i = 0; i < count && c.left() > 0; ++i) {
-    std::uint16_t type = c.U16();
-    std::uint16_t nameLength = c.U16();
-    const std::uint8_t* name = c.Take(std::size_t{nameLength} * 2);
-    std::uint16_t descriptionLength = c.U16();
-    const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2);
-    std::uint16_t infoLength = c.U16();
+    std::uint16_t type = c.Le16();
+    std::uint16_t nameLength = c.Le16();
+    const std::uint8_t* name = c.Take(std::size_t{nameLength} * 2).data();
+    std::uint16_t descriptionLength = c.Le16();
+    const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2).data();
+    std::uint16_t infoLength = c.Le16();
     c.Skip(infoLength);
     Require(c.ok() && name != nullptr && description != nullptr);
     if (type == 2 && !found) {
@@ -310,17 +310,17 @@ std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAt
   switch (a.type) {
     case AsfUnicode: return AsfText(p, a.valueSize);
     case AsfBool:
-      if (a.valueSize == 4) return decimal(LoadU32(p) != 0);
-      if (a.valueSize == 2) return decimal(LoadU16(p) != 0);
+      if (a.valueSize == 4) return decimal(LoadLe32(p) != 0);
+      if (a.valueSize == 2) return decimal(LoadLe16(p) != 0);
       return std::nullopt;
     case AsfDword:
-      if (a.valueSize == 4) return decimal(LoadU32(p));
+      if (a.valueSize == 4) return decimal(LoadLe32(p));
       return std::nullopt;
     case AsfQword:
-      if (a.valueSize == 8) return decimal(LoadU64(p));
+      if (a.valueSize == 8) return decimal(LoadLe64(p));
       return std::nullopt;
     case AsfWord:
-      if (a.valueSize == 2) return decimal(LoadU16(p));
+      if (a.valueSize == 2) return decimal(LoadLe16(p));
       return std::nullopt;
     default: return std::nullopt;
   }
@@ -332,7 +332,7 @@ AsfHeader ParseAsfHeader(std::vector<std::uint8_t> bytes, std::int64_t fileLengt
     AsfGuid id;
     std::memcpy(id.bytes.data(), bytes.data(), 16);
     if (id != kAsfHeaderObject) return Failed(AsfErrNotAsf);
-    std::uint64_t size = LoadU64(bytes.data() + 16);
+    std::uint64_t size = LoadLe64(bytes.data() + 16);
     if (size < kAsfHeaderObjectFixedSize || fileLength < 0 || size > static_cast<std::uint64_t>(fileLength)) {
       return Failed(AsfErrMalformed);
     }
@@ -363,7 +363,7 @@ AsfHeader ReadAsfHeader(const File& file) {
     if (got == static_cast<std::int64_t>(sizeof start)) {
       AsfGuid id;
       std::memcpy(id.bytes.data(), start, 16);
-      std::uint64_t size = LoadU64(start + 16);
+      std::uint64_t size = LoadLe64(start + 16);
       // Only a header that the file holds and the cap allows is read in.
       if (id == kAsfHeaderObject && size > sizeof start && size <= static_cast<std::uint64_t>(length) &&
           size <= kAsfMaxHeaderSize) {

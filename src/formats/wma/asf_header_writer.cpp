@@ -19,16 +19,16 @@ std::size_t StoredLength(std::u16string_view text) { return text.empty() ? 0 : (
 
 void WriteStored(ByteWriter& w, std::u16string_view text) {
   if (text.empty()) return;
-  w.Utf16(text).U16(0);
+  w.Utf16Le(text).Le16(0);
 }
 
 // Starts an object; FinishObject patches its size.
 std::size_t BeginObject(ByteWriter& w, const AsfGuid& id) {
   std::size_t at = w.size();
-  w.WriteAsfGuid(id).U64(0);
+  w.Raw(id.bytes).Le64(0);
   return at;
 }
-void FinishObject(ByteWriter& w, std::size_t at) { w.PatchU64(at + 16, w.size() - at); }
+void FinishObject(ByteWriter& w, std::size_t at) { w.PatchLe64(at + 16, w.size() - at); }
 
 bool AnyEdit(const AsfEdits& edits) {
   return std::any_of(edits.texts.begin(), edits.texts.end(), [](const auto& t) { return t.has_value(); });
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> BuildContentDescription(const AsfHeader& header, const
   std::u16string_view views[kAsfContentFieldCount];
   for (int i = 0; i < kAsfContentFieldCount; ++i) {
     views[i] = Capped(texts[i], kAsfMaxTextLength);
-    w.U16(static_cast<std::uint16_t>(StoredLength(views[i])));
+    w.Le16(static_cast<std::uint16_t>(StoredLength(views[i])));
   }
   for (auto view : views) WriteStored(w, view);
   FinishObject(w, at);
@@ -76,17 +76,17 @@ bool IsDecimal(std::u16string_view text, std::uint64_t limit, std::uint64_t& val
 // One Extended Content Description record for a text, as a number when the
 // value it replaces was one and the text is a plain decimal that fits.
 void WriteDescriptor(ByteWriter& w, std::u16string_view name, std::u16string_view text, int previousType) {
-  w.U16(static_cast<std::uint16_t>(StoredLength(name)));
+  w.Le16(static_cast<std::uint16_t>(StoredLength(name)));
   WriteStored(w, name);
   std::uint64_t value = 0;
   if (previousType == AsfDword && IsDecimal(text, 0xFFFFFFFFu, value)) {
-    w.U16(AsfDword).U16(4).U32(static_cast<std::uint32_t>(value));
+    w.Le16(AsfDword).Le16(4).Le32(static_cast<std::uint32_t>(value));
   } else if (previousType == AsfQword && IsDecimal(text, std::numeric_limits<std::uint64_t>::max(), value)) {
-    w.U16(AsfQword).U16(8).U64(value);
+    w.Le16(AsfQword).Le16(8).Le64(value);
   } else if (previousType == AsfWord && IsDecimal(text, 0xFFFF, value)) {
-    w.U16(AsfWord).U16(2).U16(static_cast<std::uint16_t>(value));
+    w.Le16(AsfWord).Le16(2).Le16(static_cast<std::uint16_t>(value));
   } else {
-    w.U16(AsfUnicode).U16(static_cast<std::uint16_t>(StoredLength(text)));
+    w.Le16(AsfUnicode).Le16(static_cast<std::uint16_t>(StoredLength(text)));
     WriteStored(w, text);
   }
 }
@@ -121,7 +121,7 @@ std::vector<std::uint8_t> BuildExtendedContentDescription(const AsfHeader& heade
   if (records.size() > 0xFFFF) records.resize(0xFFFF);
   ByteWriter w;
   std::size_t at = BeginObject(w, kAsfExtendedContentDescriptionObject);
-  w.U16(static_cast<std::uint16_t>(records.size()));
+  w.Le16(static_cast<std::uint16_t>(records.size()));
   for (const auto& r : records) w.Raw(r);
   FinishObject(w, at);
   return std::move(w.bytes());
@@ -139,7 +139,7 @@ void WriteRecordsWithout(ByteWriter& w, const AsfHeader& header, const AsfObject
                          const std::vector<AsfAttribute>& records, const AsfEdits& edits) {
   std::size_t at = BeginObject(w, object.id);
   std::size_t countAt = w.size();
-  w.U16(0);
+  w.Le16(0);
   std::uint16_t count = 0;
   const std::size_t begin = object.offset, end = object.offset + object.size;
   for (const AsfAttribute& a : records) {
@@ -159,7 +159,7 @@ void WriteHeaderExtension(ByteWriter& w, const AsfHeader& header, const AsfEdits
   // Fixed part as it was: GUID, size, reserved GUID and 16-bit field.
   w.Raw(header.bytes.data() + ext.objectOffset, kAsfObjectHeaderSize + 18);
   std::size_t dataSizeAt = w.size();
-  w.U32(0);
+  w.Le32(0);
   std::size_t dataStart = w.size();
   for (const AsfObject& child : ext.children) {
     if (child.id == kAsfMetadataObject && MetadataHasEditedName(header.metadata, edits)) {
@@ -174,7 +174,7 @@ void WriteHeaderExtension(ByteWriter& w, const AsfHeader& header, const AsfEdits
   std::size_t childrenEnd = ext.children.empty() ? ext.dataOffset : ext.children.back().offset + ext.children.back().size;
   w.Raw(header.bytes.data() + childrenEnd, ext.dataOffset + ext.dataSize - childrenEnd);
   std::size_t extEnd = ext.dataOffset + ext.dataSize;
-  std::size_t objectEnd = ext.objectOffset + static_cast<std::size_t>(LoadU64(header.bytes.data() + ext.objectOffset + 16));
+  std::size_t objectEnd = ext.objectOffset + static_cast<std::size_t>(LoadLe64(header.bytes.data() + ext.objectOffset + 16));
   w.Raw(header.bytes.data() + extEnd, objectEnd - extEnd);
   auto dataSize = static_cast<std::uint32_t>(w.size() - dataStart - (objectEnd - extEnd));
   for (int i = 0; i < 4; ++i) w.bytes()[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(dataSize >> (8 * i));
@@ -207,13 +207,13 @@ std::vector<std::uint8_t> BuildMarkerObject(const AsfHeader& header, const std::
   if (header.haveMarkerObject) {
     const std::uint8_t* p = header.bytes.data() + header.markerObjectOffset + kAsfObjectHeaderSize;
     std::memcpy(reservedGuid.bytes.data(), p, 16);
-    reserved = LoadU16(p + 20);
-    std::uint16_t nameLength = LoadU16(p + 22);
+    reserved = LoadLe16(p + 20);
+    std::uint16_t nameLength = LoadLe16(p + 22);
     name.assign(p + 24, p + 24 + nameLength);
   }
   std::size_t count = std::min(markers.size(), kAsfMaxMarkers);
-  w.WriteAsfGuid(reservedGuid).U32(static_cast<std::uint32_t>(count)).U16(reserved);
-  w.U16(static_cast<std::uint16_t>(name.size())).Raw(name);
+  w.Raw(reservedGuid.bytes).Le32(static_cast<std::uint32_t>(count)).Le16(reserved);
+  w.Le16(static_cast<std::uint16_t>(name.size())).Raw(name);
   std::uint64_t prerollTime = header.fileProperties ? header.fileProperties->prerollTicks() : 0;
   for (std::size_t i = 0; i < count; ++i) {
     const AsfMarkerEdit& m = markers[i];
@@ -230,8 +230,8 @@ std::vector<std::uint8_t> BuildMarkerObject(const AsfHeader& header, const std::
       entry.sendTime = static_cast<std::uint32_t>(std::min<std::uint64_t>(entry.presentationTime / 10000, 0xFFFFFFFFu));
       entry.flags = 0;
     }
-    w.U64(entry.offset).U64(entry.presentationTime).U16(static_cast<std::uint16_t>(12 + characters * 2));
-    w.U32(entry.sendTime).U32(entry.flags).U32(characters).Utf16(text).U16(0);
+    w.Le64(entry.offset).Le64(entry.presentationTime).Le16(static_cast<std::uint16_t>(12 + characters * 2));
+    w.Le32(entry.sendTime).Le32(entry.flags).Le32(characters).Utf16Le(text).Le16(0);
   }
   FinishObject(w, at);
   return std::move(w.bytes());
@@ -252,7 +252,7 @@ std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits
                                 MetadataHasEditedName(header.metadataLibrary, edits));
 
   ByteWriter w;
-  w.WriteAsfGuid(kAsfHeaderObject).U64(0).U32(0).U8(header.bytes[28]).U8(header.bytes[29]);
+  w.Raw(kAsfHeaderObject.bytes).Le64(0).Le32(0).U8(header.bytes[28]).U8(header.bytes[29]);
   std::uint32_t count = 0;
   std::optional<std::size_t> filePropertiesAt;
   bool contentDone = false, extendedDone = false, markersDone = false, extensionDone = false;
@@ -305,11 +305,11 @@ std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits
     w.Raw(BuildMarkerObject(header, *edits.markers));
     ++count;
   }
-  w.PatchU64(16, w.size());
+  w.PatchLe64(16, w.size());
   for (int i = 0; i < 4; ++i) w.bytes()[24 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
   if (filePropertiesAt && !header.fileProperties->broadcast()) {
     auto tail = static_cast<std::uint64_t>(header.fileLength) - header.headerSize();
-    w.PatchU64(*filePropertiesAt + kAsfObjectHeaderSize + 16, w.size() + tail);
+    w.PatchLe64(*filePropertiesAt + kAsfObjectHeaderSize + 16, w.size() + tail);
   }
   return std::move(w.bytes());
 }

@@ -1,14 +1,15 @@
 // WMA files through the tag editor: the reader, the writer, the two content
 // checks and the factory of the editor classes.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "audioinfo/wma_tag_editor.h"
-#include "core/format_handlers.h"
 #include "formats/wma/asf_tag_editor.h"
 #include "formats/wma/wma_format.h"
+#include "model/format_row.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -23,6 +24,8 @@ AutomationString Decimal(std::int32_t value) {
 
 // The editor's name for a file: the path as the host would have spelled it.
 AutomationString EditorName(const Path& path) { return FromPath(path); }
+
+constexpr std::array<std::u16string_view, 1> kExtensions = {u".wma"};
 
 int ProbeWma(AudioState& state, const Path& path) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
@@ -141,9 +144,21 @@ bool CheckWmaFile(AudioState& state, const Path& path) {
   }
 }
 
-const FormatHandlers& WmaFormatHandlers() {
-  static const FormatHandlers handlers{&ReadWmaFile, &WriteWmaFile, &ProbeWma};
-  return handlers;
+const FormatRow& WmaFormatRow() {
+  static const FormatRow row{
+      .type = FileTypeWma,
+      .name = "WMA",
+      .extensions = kExtensions,
+      .read = [](AudioState& state, const ByteSource& source) { ReadWmaFile(state, source.Name()); },
+      .write = [](AudioState& state, const Path& path) {
+        WriteWmaFile(state, path);
+        return WriteOutcome::Success();
+      },
+      .probe = [](AudioState& state, const ByteSource& source) { return ProbeWma(state, source.Name()); },
+      .probeRank = 60,
+      .carriesText = false,
+  };
+  return row;
 }
 
 }  // namespace audioinfo

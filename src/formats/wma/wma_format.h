@@ -13,6 +13,10 @@ void ReadWmaFile(AudioState& state, const Path& path);
 // Puts the state's texts and cues into the editor and saves the file; nothing without an editor.
 void WriteWmaFile(AudioState& state, const Path& path);
 
+// The check of IsWMAFile, stricter than the probe of IsAudioFile: the editor
+// opens the file and reports no error.
+bool CheckWmaFile(AudioState& state, const Path& path);
+
 // A marker's cue position: frequency × seconds, kept within 0..2^32-1.
 std::uint32_t MarkerPosition(std::int32_t frequency, std::int32_t seconds);
 // A cue's marker time: position / frequency in whole seconds; 0 without a frequency.

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <random>
 #include <string>
 #include <vector>
@@ -105,18 +106,7 @@ std::optional<File> File::Open(const Path& path, Access access) {
   }
   int fd = Descriptor(h, access == Access::Read);
   if (fd < 0) return std::nullopt;
-  return File(fd);
-}
-
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
+  return File(fd, path);
 }
 
 File::~File() { Close(); }
@@ -137,6 +127,7 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) 
     DWORD n = 0;
     if (!ReadFile(HandleOf(fd_), out + done, piece, &n, &at)) {
       if (GetLastError() == ERROR_HANDLE_EOF) break;
+      NoteIoError(EIO);
       return done > 0 ? static_cast<std::int64_t>(done) : -1;
     }
     if (n == 0) break;

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "formats/mpeg/genre_table.h"
+#include "model/genre_table.h"
 #include "formats/mpeg/id3v1.h"
 #include "mpeg_fixture.h"
 #include "support/id3_builder.h"

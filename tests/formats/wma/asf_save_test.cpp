@@ -149,7 +149,7 @@ TEST(AsfSave, WritesTheNewTextsAndMarkersAndKeepsTheRest) {
     EXPECT_EQ(ObjectBytes(now, id), ObjectBytes(old, id));
   }
   // The header's count and size, and the file size in File Properties.
-  EXPECT_EQ(LoadU32(now.bytes.data() + 24), now.children.size());
+  EXPECT_EQ(LoadLe32(now.bytes.data() + 24), now.children.size());
   EXPECT_EQ(now.fileProperties->fileSize, after.size());
   EXPECT_EQ(now.fileProperties->playDuration, old.fileProperties->playDuration);
   // Data and index objects untouched.
@@ -233,7 +233,7 @@ TEST(AsfSave, FurtherCopiesOfTheTextObjects) {
   EXPECT_EQ(Occurrences(now.descriptors, u"WM/AlbumTitle"), 1u);
   EXPECT_EQ(Occurrences(now.laterDescriptors, u"WM/AlbumTitle"), 0u);
   EXPECT_EQ(Occurrences(now.laterDescriptors, u"Other"), 1u);
-  EXPECT_EQ(LoadU32(now.bytes.data() + 24), now.children.size());
+  EXPECT_EQ(LoadLe32(now.bytes.data() + 24), now.children.size());
 }
 
 TEST(AsfSave, EmptyTextsRemoveTheirValues) {

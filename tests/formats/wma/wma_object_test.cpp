@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "audioinfo/audio_information.h"
-#include "core/format_handlers.h"
 #include "core/probes.h"
 #include "formats/wma/asf_tag_editor.h"
+#include "formats/wma/wma_format.h"
 #include "support/asf_builder.h"
 #include "support/byte_builder.h"
 #include "support/test_files.h"

@@ -1,4 +1,4 @@
-#include "formats/mpeg/genre_table.h"
+#include "model/genre_table.h"
 
 #include <array>
 

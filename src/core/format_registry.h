@@ -1,0 +1,39 @@
+// The registry of formats: every format's row, looked up by type and by the
+// extension of a name.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "audioinfo/types.h"
+#include "model/format_row.h"
+
+namespace audioinfo {
+
+// The row of every type, scripted test rows first, then the formats' own.
+std::span<const FormatRow* const> FormatRows();
+
+// The row of a type; null for FileTypeNone and unknown types.
+const FormatRow* FormatRowOfType(std::int16_t type);
+
+// The type a name's extension selects, compared without regard to ASCII case.
+std::int16_t FormatTypeOfName(const AutomationString& fileName);
+
+// "WAV", "MPEG", ...; "none" for a type without a row.
+std::string_view FormatName(std::int16_t type);
+
+// Test seam: puts a scripted row in front of the registry for the scope's
+// lifetime. It replaces the row of its type, or adds a new type.
+class ScopedFormatRowForTesting {
+ public:
+  explicit ScopedFormatRowForTesting(const FormatRow& row);
+  ~ScopedFormatRowForTesting();
+  ScopedFormatRowForTesting(const ScopedFormatRowForTesting&) = delete;
+  ScopedFormatRowForTesting& operator=(const ScopedFormatRowForTesting&) = delete;
+
+ private:
+  const FormatRow* row_;
+};
+
+}  // namespace audioinfo

@@ -1,0 +1,36 @@
+// What a file format plugs into the object: one row per format, defined in
+// the format's folder and listed by the registry (core/format_registry.cpp).
+// Everything that depends on the format of a file reads the rows.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "audioinfo/audio_state.h"
+#include "audioinfo/types.h"
+#include "platform/write_outcome.h"
+#include "platform/byte_source.h"
+
+namespace audioinfo {
+
+struct FormatRow {
+  std::int16_t type = FileTypeNone;  // the value of Type for the format's files
+  std::string_view name;             // for people: "WAV", "Ogg Vorbis"
+  // The extensions that select the format, with their dot, in lower case.
+  std::span<const std::u16string_view> extensions;
+  // Fills the freshly reset state from the file's bytes; reports only through
+  // the state (and its diagnostics).
+  void (*read)(AudioState& state, const ByteSource& source) = nullptr;
+  // Puts the state into the named file. Null for a format that is read only.
+  WriteOutcome (*write)(AudioState& state, const Path& path) = nullptr;
+  // The content probe as the search of IsAudioFile sees it: above 0 yes, 0 no,
+  // below 0 no and the end of the search.
+  int (*probe)(AudioState& state, const ByteSource& source) = nullptr;
+  // The format's place in the search of IsAudioFile: smaller goes first.
+  int probeRank = 0;
+  // Whether the format carries descriptive text (IsInfoSupported).
+  bool carriesText = false;
+};
+
+}  // namespace audioinfo

@@ -1,0 +1,74 @@
+// Where readers get their bytes: an open file, bytes in memory (fuzz targets
+// and tests), or a source that fails after a number of reads (fault tests).
+// A read that fails with an I/O error is remembered, so the caller can tell
+// damaged content from a file it could not read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "audioinfo/types.h"
+#include "platform/bytes.h"
+
+namespace audioinfo {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+
+  // Length in bytes, -1 on error.
+  virtual std::int64_t Size() const = 0;
+  // Reads up to count bytes at offset: the count read (short at the end), -1 on error.
+  virtual std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const = 0;
+  // The file's name, for the few readers that must open it by name; empty
+  // for bytes in memory.
+  virtual const Path& Name() const;
+
+  // The first I/O error a read met (an errno value), 0 when none.
+  int ioError() const { return ioError_; }
+
+ protected:
+  ByteSource() = default;
+  ByteSource(const ByteSource&) = default;
+  ByteSource& operator=(const ByteSource&) = default;
+  void NoteIoError(int error) const {
+    if (ioError_ == 0) ioError_ = error;
+  }
+
+ private:
+  mutable int ioError_ = 0;
+};
+
+// Bytes in memory; the span must outlive the source.
+class MemoryByteSource final : public ByteSource {
+ public:
+  explicit MemoryByteSource(ByteSpan bytes, Path name = {}) : bytes_(bytes), name_(std::move(name)) {}
+
+  std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override;
+  const Path& Name() const override { return name_; }
+
+ private:
+  ByteSpan bytes_;
+  Path name_;
+};
+
+// Passes reads to another source until a number of them has been made; from
+// then on every read fails with EIO, as a failing disk would.
+class FailingByteSource final : public ByteSource {
+ public:
+  FailingByteSource(const ByteSource& inner, std::int64_t readsBeforeFailure)
+      : inner_(inner), readsLeft_(readsBeforeFailure) {}
+
+  std::int64_t Size() const override { return inner_.Size(); }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override;
+  const Path& Name() const override { return inner_.Name(); }
+  std::int64_t readsMade() const { return readsMade_; }
+
+ private:
+  const ByteSource& inner_;
+  mutable std::int64_t readsLeft_;
+  mutable std::int64_t readsMade_ = 0;
+};
+
+}  // namespace audioinfo
