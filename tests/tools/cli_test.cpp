@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audioinfo/version.h"
 #include "support/byte_builder.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"
@@ -212,6 +213,12 @@ TEST(AudioinfoGenres, ListsTheWholeTable) {
   EXPECT_NE(run.out.find("17\tRock\n"), std::string::npos);
   EXPECT_NE(run.out.find("147\tSynthPop\n"), std::string::npos);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 148);
+}
+
+TEST(AudioinfoVersion, PrintsTheProjectVersion) {
+  CliRun run = Audioinfo("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "audioinfo " AUDIOINFO_VERSION_STRING "\n");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "audioinfo/audio_information.h"
+#include "audioinfo/version.h"
 #include "cli_output.h"
 #include "model/genre_table.h"
 #include "platform/text.h"
@@ -300,6 +301,7 @@ int Main(int argc, char** argv) {
                "audioinfo"};
   ReadOptions options;
   std::vector<std::string> files;
+  app.set_version_flag("--version", "audioinfo " AUDIOINFO_VERSION_STRING, "print the version and exit");
   app.add_flag("--json", options.json, "one JSON object per line");
   app.add_option("--tag-version", options.tagVersion, "MPEG: 1 reads ID3v1, 2 reads ID3v2.3")
       ->check(CLI::IsMember({1, 2}));
