@@ -23,7 +23,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Text from the command line (property values, cue texts): UTF-8.
 AutomationString HostString(const std::string& utf8) { return Utf8ToUtf16(utf8); }
+// A file named on the command line: its bytes as they are on disk, whether
+// or not they are UTF-8.
+AutomationString HostFileName(const std::string& file) { return FromPath(file); }
 
 void ReportFailure(const std::string& file, const std::string& message) {
   fmt::print(stderr, "audioinfo: {}: {}\n", file, message);
@@ -54,7 +58,7 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
   ApplySettings(object, options);
   int status = kExitOk;
   for (const std::string& file : files) {
-    HRESULT hr = object.GetAudioInformation(HostString(file));
+    HRESULT hr = object.GetAudioInformation(HostFileName(file));
     std::string error;
     if (Failed(hr)) {
       error = ErrorMessage(hr);
@@ -91,7 +95,7 @@ int RunProbe(bool json, const std::vector<std::string>& files) {
     for (const Member& method : InterfaceMembers()) {
       if (!IsProbe(method)) continue;
       Variant result;
-      const Variant name = Variant::Bstr(HostString(file));
+      const Variant name = Variant::Bstr(HostFileName(file));
       HRESULT hr = server::CallMember(object, method, std::span<const Variant>(&name, 1), result);
       if (Failed(hr) && Succeeded(firstFailure)) {
         firstFailure = hr;
@@ -224,7 +228,7 @@ int RunWrite(const WriteOptions& options) {
   AudioInformation2 object;
   object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
   object.put_DiagnosticsEnabled(options.diagnostics);
-  HRESULT hr = object.GetAudioInformation(HostString(options.file));
+  HRESULT hr = object.GetAudioInformation(HostFileName(options.file));
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
     return kExitFailure;
@@ -237,7 +241,7 @@ int RunWrite(const WriteOptions& options) {
     object.InsertCue(static_cast<std::int32_t>(cue.position), static_cast<std::int32_t>(cue.length), cue.label,
                      cue.note, cue.text);
   }
-  hr = object.SetAudioInformation(HostString(options.file));
+  hr = object.SetAudioInformation(HostFileName(options.file));
   if (options.diagnostics) std::cerr << FindingsText(object);
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
