@@ -8,7 +8,7 @@ namespace audioinfo::cli {
 
 AutomationString HostString(const std::string& utf8) { return Utf8ToUtf16(utf8); }
 
-AutomationString HostFileName(const std::string& file) { return Utf8ToUtf16(file); }
+AutomationString HostFileName(const std::string& file) { return FromPath(file); }
 
 void ReportFailure(const std::string& file, const std::string& message) {
   fmt::print(stderr, "audioinfo: {}: {}\n", file, message);

@@ -17,7 +17,8 @@ inline constexpr int kExitUsage = 2;
 
 // Text from the command line (property values, cue texts): UTF-8.
 AutomationString HostString(const std::string& utf8);
-// A file named on the command line, as the object is given it.
+// A file named on the command line: its bytes as they are on disk, whether
+// or not they are UTF-8 (bytes that are not are carried as FromPath escapes them).
 AutomationString HostFileName(const std::string& file);
 
 // "audioinfo: FILE: MESSAGE" on standard error.
