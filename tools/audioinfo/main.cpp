@@ -52,6 +52,8 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
   AudioInformation2 object;
   ApplySettings(object, options);
   int status = kExitOk;
+  FileRecord record;
+  std::string line;
   for (const std::string& file : files) {
     HRESULT hr = object.GetAudioInformation(HostString(file));
     std::string error;
@@ -61,9 +63,10 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
       status = kExitFailure;
     }
     if (options.json) {
-      nlohmann::ordered_json line = PropertiesJson(file, hr, error, object);
-      if (options.diagnostics) line["diagnostics"] = FindingsJson(object);
-      std::cout << JsonLine(line) << '\n';
+      CaptureRecord(record, file, hr, error, object, options.diagnostics);
+      line.clear();
+      AppendJsonLine(line, record);
+      std::cout << line;
     } else {
       std::cout << PropertiesText(file, hr, error, object);
       if (options.diagnostics) std::cout << FindingsText(object);
