@@ -11,6 +11,7 @@
 
 #include "audioinfo/audio_information.h"
 #include "cli_output.h"
+#include "scan_command.h"
 #include "model/genre_table.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
@@ -289,13 +290,14 @@ int Main(int argc, char** argv) {
     if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
     return RunWrite(options);
   }
+  if (mode == "scan") return ScanCommand(argc - 1, argv + 1);
   if (mode == "genres") {
     CLI::App app{"Lists the genre table", "audioinfo genres"};
     if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
     return RunGenres();
   }
   CLI::App app{"Reads audio files and prints their properties.\n"
-               "Other commands: audioinfo probe, audioinfo write, audioinfo genres",
+               "Other commands: audioinfo probe, audioinfo write, audioinfo scan, audioinfo genres",
                "audioinfo"};
   ReadOptions options;
   std::vector<std::string> files;
