@@ -168,6 +168,7 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
     // The genre text outlives a read in the object: each file is read as by
     // an object of its own.
     object.put_infoGenreS(std::u16string());
+    if (options_.beforeReadForTesting) options_.beforeReadForTesting(item.path, attempt);
     HRESULT hr = object.GetAudioInformation(name);
     std::string error = Failed(hr) ? ErrorMessage(hr) : std::string();
     if (Failed(hr) && Gone(item.path)) {

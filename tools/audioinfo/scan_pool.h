@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,8 @@ class Scanner {
     bool makeJsonLines = false;      // workers make each read's JSON line
     KnownFiles* known = nullptr;     // incremental: skip what is up to date
     std::size_t window = 0;          // results waiting at most; 0: 64 per worker
+    // Test seam: runs on the worker before each read of a file (attempt 0, then 1 when it is read again).
+    std::function<void(const std::string& path, int attempt)> beforeReadForTesting;
   };
 
   explicit Scanner(Options options);

@@ -297,6 +297,11 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
     error = fmt::format("{}: the database's folder {} does not exist", path, folder);
     return nullptr;
   }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    error = fmt::format("{}: the database's folder {} is not writable: a scan keeps its write-ahead log there ({})",
+                        path, folder, std::strerror(errno));
+    return nullptr;
+  }
   const bool existed = ::access(path.c_str(), F_OK) == 0;
   if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
