@@ -133,6 +133,17 @@ std::string Content(const std::string& database) {
   return out;
 }
 
+// A path as an SQL BLOB literal: X'2f746d70...'.
+std::string Blob(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "X'";
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out + "'";
+}
+
 json LastScan(const std::string& database) {
   auto rows = Query(database, "SELECT * FROM scans ORDER BY id DESC LIMIT 1");
   return rows.empty() ? json() : rows[0];
@@ -181,8 +192,8 @@ TEST(ScanJson, PrintsWhatAudioinfoJsonPrintsForEachFileInPathOrder) {
     EXPECT_NE(run.err.find("a/b/up: leads back to"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(std::to_string(files.size()) + " files"), std::string::npos) << run.err;
   }
-  // The name that is not UTF-8 keeps its byte as an escaped surrogate.
-  EXPECT_NE(expected.find("caf\\udce9 tone.wav"), std::string::npos);
+  // The name that is not UTF-8 is read, and keeps its byte as an escaped surrogate.
+  EXPECT_NE(expected.find("caf\\udce9 tone.wav\", \"hresult\": 0,"), std::string::npos) << expected;
 }
 
 TEST(ScanJson, UsageErrorsGiveStatusTwo) {
@@ -210,15 +221,17 @@ TEST(ScanDatabase, RowsEqualAudioinfoJsonOfEachFile) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const json& row = rows[i];
     EXPECT_EQ(row["path_bytes"], files[i]);
-    json expected = json::parse(Audioinfo("--json " + Quote(files[i])).out, nullptr, true, true);
+    // The file key, which a JSON reader can't take when it holds an escaped byte, is not compared.
+    std::string line = Audioinfo("--json " + Quote(files[i])).out;
+    for (auto at = line.find("\\udce9"); at != std::string::npos; at = line.find("\\udce9")) line.replace(at, 6, "?");
+    json expected = json::parse(line);
     EXPECT_EQ(row["hresult"], expected["hresult"]) << files[i];
     EXPECT_EQ(row["error"], expected["error"]) << files[i];
     for (auto& [key, value] : expected.items()) {
       if (key == "file" || key == "hresult" || key == "error" || key == "cues") continue;
       EXPECT_EQ(row[key], value) << files[i] << " " << key;
     }
-    auto cues = Query(db, "SELECT * FROM cues WHERE path_bytes = CAST(" + json(files[i]).dump() +
-                              " AS BLOB) ORDER BY cue");
+    auto cues = Query(db, "SELECT * FROM cues WHERE path_bytes = " + Blob(files[i]) + " ORDER BY cue");
     ASSERT_EQ(cues.size(), expected["cues"].size()) << files[i];
     for (std::size_t c = 0; c < cues.size(); ++c) {
       for (auto& [key, value] : expected["cues"][c].items()) EXPECT_EQ(cues[c][key], value) << files[i] << " " << key;
@@ -271,7 +284,7 @@ TEST(ScanDatabase, ReadsOnlyWhatChangedAndRemovesWhatIsGone) {
   EXPECT_EQ(LastScan(db)["files_removed"], 1);
   EXPECT_EQ(LastScan(db)["files_read"], 0);
   EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM files WHERE path = " + json(gone).dump())[0]["n"], 0);
-  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM cues WHERE path_bytes = CAST(" + json(gone).dump() + " AS BLOB)")[0]["n"], 0);
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM cues WHERE path_bytes = " + Blob(gone))[0]["n"], 0);
 
   // A scan of another folder into the same database leaves these rows alone.
   fs::create_directories(dir.File("other"));

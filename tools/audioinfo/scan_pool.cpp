@@ -51,7 +51,7 @@ std::string ReadSettings::Text() const {
                      diagnostics ? 1 : 0, wma ? 1 : 0);
 }
 
-AutomationString HostNameOfPath(const std::string& path) { return Utf8ToUtf16(path); }
+AutomationString HostNameOfPath(const std::string& path) { return FromPath(path); }
 
 Scanner::Scanner(Options options) : options_(std::move(options)) {
   jobs_ = options_.jobs > 0 ? options_.jobs : DefaultJobs();
