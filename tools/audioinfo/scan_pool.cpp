@@ -12,6 +12,8 @@
 namespace audioinfo::cli {
 namespace {
 
+constexpr std::size_t kPassThroughBatch = 64;
+
 unsigned DefaultJobs() {
   unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
@@ -56,10 +58,10 @@ AutomationString HostNameOfPath(const std::string& path) { return FromPath(path)
 Scanner::Scanner(Options options) : options_(std::move(options)) {
   jobs_ = options_.jobs > 0 ? options_.jobs : DefaultJobs();
   if (options_.window == 0) options_.window = 64 * static_cast<std::size_t>(jobs_);
-  // One job reads on the thread that takes the results: no hand-over per file.
-  if (jobs_ > 1) {
-    for (unsigned i = 0; i < jobs_; ++i) workers_.emplace_back([this] { Work(); });
-  } else {
+  // One job reads on the thread that takes the results: no hand-over per
+  // file. Workers start with the first file to read (a rescan that finds
+  // everything up to date starts none).
+  if (jobs_ == 1) {
     inlineObject_ = std::make_unique<AudioInformation2>();
     Configure(*inlineObject_);
   }
@@ -75,7 +77,7 @@ Scanner::~Scanner() {
   }
   spaceFree_.notify_all();
   workReady_.notify_all();
-  if (feeder_.joinable()) feeder_.join();
+  if (feeder_.joinable()) feeder_.join();  // after it, no worker is started
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -90,16 +92,22 @@ bool Scanner::Push(std::unique_ptr<ScanItem> item, bool needsRead) {
   slot->ready = !needsRead;
   std::unique_lock lock(mutex_);
   if (slots_.size() >= options_.window) {
+    headReady_.notify_one();  // whatever waits in the window is taken meanwhile
     feederWaiting_ = true;
     spaceFree_.wait(lock, [&] { return stopping_ || slots_.size() <= options_.window / 2; });
     feederWaiting_ = false;
   }
   if (stopping_) return false;
   slots_.push_back(slot);
+  if (needsRead && !inlineObject_ && workers_.empty()) {
+    for (unsigned i = 0; i < jobs_; ++i) workers_.emplace_back([this] { Work(); });
+  }
   if (needsRead) {
     work_.push_back(slot);
     workReady_.notify_one();
-  } else if (slots_.size() == 1) {
+  } else if (slots_.size() % kPassThroughBatch == 0) {
+    // Items that need no read wake the taker once per batch, not once each:
+    // it takes them all when it wakes (a full window and the walk's end wake it too).
     headReady_.notify_one();
   }
   if (needsRead && inlineObject_ && slots_.size() == 1) headReady_.notify_one();
@@ -122,8 +130,8 @@ void Scanner::Feed() {
   };
   while (!stopping_ && walker.Next(event)) {
     auto item = std::make_unique<ScanItem>();
-    item->path = event.path;
     if (event.kind == WalkEvent::Kind::Problem) {
+      item->path = event.path;
       if (options_.known && event.contentUnknown) options_.known->Keep(event.path);
       item->kind = ScanItem::Kind::Problem;
       item->problem = std::move(event);
@@ -137,6 +145,7 @@ void Scanner::Feed() {
       unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, item->wasKnown, removed);
       if (!pushRemoved()) break;
     }
+    item->path = std::move(event.path);
     item->kind = unchanged ? ScanItem::Kind::Unchanged : ScanItem::Kind::Read;
     if (!Push(std::move(item), !unchanged)) break;
   }
