@@ -23,23 +23,30 @@ def project_version():
 VERSION = project_version()
 
 
+# The libraries of the component (Vorbis) and of the scan (SQLite, fmt).
+LIBRARIES = ["vorbisfile", "vorbisenc", "vorbis", "ogg", "sqlite3", "fmt"]
+
+
 def pkg_config(*args):
     try:
-        out = subprocess.run(["pkg-config", *args, "vorbisfile", "vorbisenc", "vorbis", "ogg"], check=True,
-                             capture_output=True, text=True).stdout
+        out = subprocess.run(["pkg-config", *args, *LIBRARIES], check=True, capture_output=True, text=True).stdout
     except (OSError, subprocess.CalledProcessError) as error:
-        raise SystemExit("audioinformation2 needs pkg-config and libvorbis-dev: " + str(error))
+        raise SystemExit("audioinformation2 needs pkg-config, libvorbis-dev, libsqlite3-dev and libfmt-dev: "
+                         + str(error))
     return shlex.split(out)
 
 
 def sources():
-    """The library's sources (without the Windows layer), the automation surface and the binding."""
+    """The library's sources (without the Windows layer), the automation surface, the tool's read
+    record and scan, and the binding."""
     found = []
     for folder in ["src/model", "src/core", "src/platform", "src/formats"]:
         found += [p for p in sorted((ROOT / folder).rglob("*.cpp")) if "win32" not in p.parts]
     found += [ROOT / "src/server" / name for name in
               ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp"]]
-    found += [ROOT / "python/audioinformation2.cpp", ROOT / "python/python_docs.cpp"]
+    found += [ROOT / "tools/audioinfo" / (name + ".cpp") for name in
+              ["json_line", "read_record", "scan_walker", "scan_pool", "scan_store", "scan_progress", "scan_run"]]
+    found += [ROOT / "python" / name for name in ["audioinformation2.cpp", "python_docs.cpp", "scan_iterator.cpp"]]
     return [str(p.relative_to(ROOT)) for p in found]
 
 
@@ -77,8 +84,9 @@ libs = pkg_config("--libs")
 extension = Pybind11Extension(
     "audioinformation2",
     sources(),
-    include_dirs=["include", "src", "python"] + [flag[2:] for flag in cflags if flag.startswith("-I")],
-    extra_compile_args=[flag for flag in cflags if not flag.startswith("-I")],
+    include_dirs=["include", "src", "python", "tools/audioinfo"] + [flag[2:] for flag in cflags if flag.startswith("-I")],
+    extra_compile_args=[flag for flag in cflags if not flag.startswith("-I")] + ["-pthread"],
+    extra_link_args=["-pthread"],
     libraries=[flag[2:] for flag in libs if flag.startswith("-l")],
     library_dirs=[flag[2:] for flag in libs if flag.startswith("-L")],
     cxx_std=20,

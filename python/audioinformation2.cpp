@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -23,11 +24,20 @@
 #include "python_docs.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
+#include "scan_iterator.h"
 
 namespace py = pybind11;
 
 namespace audioinfo::server {
 namespace {
+
+// The object as Python holds it: calls from several threads take turns, and
+// it remembers the file it last read or wrote, for its repr (touched only
+// with the interpreter lock held).
+struct BoundObject : AudioInformation2 {
+  std::mutex mutex;
+  std::optional<py::object> file;
+};
 
 // str and automation strings, lone surrogates included: os.fsdecode gives a
 // file name that is not UTF-8 as a str with surrogate escapes (byte 0xE9 as
@@ -67,11 +77,6 @@ PyObject* errorType = nullptr;
   throw py::error_already_set();
 }
 
-// The object as Python holds it: it also remembers the file it last read or
-// wrote, for its repr.
-struct BoundObject : AudioInformation2 {
-  std::optional<py::object> file;
-};
 
 // A file name in any form os.fsdecode takes (str, bytes, os.PathLike) as the
 // str that names the same bytes: bytes that are not UTF-8 become surrogate escapes.
@@ -132,12 +137,28 @@ py::object FromVariant(const Variant& v) {
   return py::none();
 }
 
-py::object CallThroughDispatch(AudioInformation2& object, std::int32_t dispid, std::uint16_t flags,
-                               std::vector<Variant> args, std::vector<std::int32_t> named) {
+// Runs body with the object to itself. Work on files runs without the
+// interpreter lock, so that other threads go on meanwhile; quick calls keep
+// the lock unless another thread holds the object.
+template <typename Body>
+auto WithObject(BoundObject& object, bool fileWork, Body&& body) {
+  if (!fileWork) {
+    std::unique_lock lock(object.mutex, std::try_to_lock);
+    if (lock.owns_lock()) return body();
+  }
+  py::gil_scoped_release release;
+  std::lock_guard lock(object.mutex);
+  return body();
+}
+
+py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::uint16_t flags,
+                               std::vector<Variant> args, std::vector<std::int32_t> named, bool fileWork = false) {
   Variant result;
   ExcepInfo excep;
   std::uint32_t argErr = 0;
-  HRESULT hr = Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
+  HRESULT hr = WithObject(object, fileWork, [&] {
+    return Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
+  });
   if (hr == kDispEException) {
     Raise(excep.scode, excep.description,
           excep.source.empty() ? std::nullopt : std::optional<std::u16string>(excep.source));
@@ -156,11 +177,20 @@ void RememberFile(BoundObject& self, const Member& member, const py::args& args,
   }
 }
 
+// A method that takes a file name reads, probes or writes a file.
+bool DoesFileWork(const Member& m) {
+  for (const Parameter& p : m.parameters) {
+    if (p.name == "fileName") return true;
+  }
+  return false;
+}
+
 void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
   const Member* member = &m;
+  const bool fileWork = DoesFileWork(m);
   cls.def(
       std::string(m.name).c_str(),
-      [member](BoundObject& self, py::args args, py::kwargs kwargs) {
+      [member, fileWork](BoundObject& self, py::args args, py::kwargs kwargs) {
         RememberFile(self, *member, args, kwargs);
         std::vector<Variant> reversed;
         std::vector<std::int32_t> named;
@@ -181,7 +211,8 @@ void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
         for (std::size_t i = args.size(); i > 0; --i) {
           reversed.push_back(ToVariant(args[i - 1], i - 1 < inputs ? &member->parameters[i - 1] : nullptr));
         }
-        return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named));
+        return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named),
+                                   fileWork);
       },
       MethodDocstring(m).c_str());
 }
@@ -204,10 +235,11 @@ void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Membe
 }
 
 // Every cue point as a dict keyed by the cue properties' names.
-py::list Cues(const BoundObject& self) {
+py::list Cues(BoundObject& self) {
+  const std::vector<CuePoint> kept = WithObject(self, false, [&] { return self.state().cues.cues(); });
   py::list cues;
   auto text = [](const AutomationString& t) { return t ? py::object(FromUtf16(*t)) : py::none(); };
-  for (const CuePoint& cue : self.state().cues.cues()) {
+  for (const CuePoint& cue : kept) {
     py::dict d;
     d["cuePosition"] = static_cast<std::int32_t>(cue.position);
     d["cueLength"] = cue.length;
@@ -223,25 +255,43 @@ py::list Cues(const BoundObject& self) {
   return cues;
 }
 
+// What a repr shows, taken from the object under its lock.
+struct Summary {
+  std::int16_t type = 0;
+  std::vector<std::pair<const char*, std::int32_t>> numbers;
+  std::vector<std::pair<const char*, AutomationString>> texts;
+  std::int32_t year = 0;
+  std::int32_t cueCount = 0;
+};
+
 // AudioInformation2(file='song.mp3', Type=2 (MPEG), Frequency=44100, ...):
 // the file and what the object holds of it; zeros and empty texts left out.
-std::string Repr(const BoundObject& self) {
+std::string Repr(BoundObject& self) {
+  const Summary summary = WithObject(self, false, [&] {
+    return Summary{self.Type(),
+                   {{"Frequency", self.Frequency()},
+                    {"Channels", self.Channels()},
+                    {"Duration", self.Duration()},
+                    {"Bitrate", self.Bitrate()},
+                    {"Samples", self.Samples()},
+                    {"Size", self.Size()}},
+                   {{"FormatString", self.FormatString()},
+                    {"infoTitle", self.infoTitle()},
+                    {"infoArtist", self.infoArtist()},
+                    {"infoAlbum", self.infoAlbum()}},
+                   self.infoYear(),
+                   self.cueCount()};
+  });
   std::string out = "AudioInformation2(file=" + std::string(py::repr(self.file ? *self.file : py::none()));
-  out += ", Type=" + std::to_string(self.Type()) + " (" + std::string(FormatName(self.Type())) + ")";
-  const std::pair<const char*, std::int32_t> numbers[] = {
-      {"Frequency", self.Frequency()}, {"Channels", self.Channels()}, {"Duration", self.Duration()},
-      {"Bitrate", self.Bitrate()},     {"Samples", self.Samples()},   {"Size", self.Size()}};
-  for (const auto& [name, value] : numbers) {
+  out += ", Type=" + std::to_string(summary.type) + " (" + std::string(FormatName(summary.type)) + ")";
+  for (const auto& [name, value] : summary.numbers) {
     if (value != 0) out += ", " + std::string(name) + "=" + std::to_string(value);
   }
-  const std::pair<const char*, AutomationString> texts[] = {
-      {"FormatString", self.FormatString()}, {"infoTitle", self.infoTitle()}, {"infoArtist", self.infoArtist()},
-      {"infoAlbum", self.infoAlbum()}};
-  for (const auto& [name, value] : texts) {
+  for (const auto& [name, value] : summary.texts) {
     if (value && !value->empty()) out += ", " + std::string(name) + "=" + std::string(py::repr(FromUtf16(*value)));
   }
-  if (self.infoYear() != 0) out += ", infoYear=" + std::to_string(self.infoYear());
-  if (self.cueCount() != 0) out += ", cueCount=" + std::to_string(self.cueCount());
+  if (summary.year != 0) out += ", infoYear=" + std::to_string(summary.year);
+  if (summary.cueCount != 0) out += ", cueCount=" + std::to_string(summary.cueCount);
   return out + ")";
 }
 
@@ -280,14 +330,16 @@ PYBIND11_MODULE(audioinformation2, m) {
                             "Every cue point as a dict keyed by the cue properties' names (cuePosition ... "
                             "cueCodePage), in order.");
   cls.def_property(
-      "DiagnosticsEnabled", [](const BoundObject& self) { return self.DiagnosticsEnabled(); },
-      [](BoundObject& self, bool on) { self.put_DiagnosticsEnabled(on); },
+      "DiagnosticsEnabled",
+      [](BoundObject& self) { return WithObject(self, false, [&] { return self.DiagnosticsEnabled(); }); },
+      [](BoundObject& self, bool on) { WithObject(self, false, [&] { self.put_DiagnosticsEnabled(on); }); },
       "While true, every call keeps what it skipped, clamped, resynchronised or refused (see Findings).");
   cls.def(
       "Findings",
-      [](const BoundObject& self) {
+      [](BoundObject& self) {
         py::list findings;
-        for (const Finding& f : self.Findings()) {
+        const std::vector<Finding> kept = WithObject(self, false, [&] { return self.Findings(); });
+        for (const Finding& f : kept) {
           py::dict d;
           d["code"] = f.code;
           d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
@@ -297,6 +349,8 @@ PYBIND11_MODULE(audioinformation2, m) {
         return findings;
       },
       "Findings()\n\nThe findings of the last call as dicts with code, offset (or None) and message.");
+
+  AddScan(m);
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
   m.attr("FileTypeWav") = static_cast<int>(FileTypeWav);

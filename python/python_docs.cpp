@@ -84,7 +84,7 @@ std::string PythonStub(std::string_view version) {
   std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
                     ", made from the interface table.\n"
                     "import os\n"
-                    "from typing import Any, Dict, List, Optional, Union\n\n"
+                    "from typing import Any, Dict, Iterable, List, Optional, Union\n\n"
                     "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
                     "__version__: str\n"
                     "PROGID: str\n"
@@ -93,6 +93,16 @@ std::string PythonStub(std::string_view version) {
                            "FileTypeAvi", "FileTypeWma"}) {
     out += std::string(type) + ": int\n";
   }
+  out += "\nclass ScanIterator:\n"
+         "    \"\"\"The results of scan(), one dict per file, in path order.\"\"\"\n"
+         "    def __iter__(self) -> \"ScanIterator\": ...\n"
+         "    def __next__(self) -> Dict[str, Any]: ...\n"
+         "    def close(self) -> None: ...\n"
+         "    @property\n    def problems(self) -> List[Dict[str, Any]]: ...\n\n"
+         "def scan(paths: Union[_Path, Iterable[_Path]], *, jobs: Optional[int] = None,\n"
+         "         tag_version: Optional[int] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
+         "    \"\"\"Reads every audio file under the folders and files on worker threads; one dict per file, as\n"
+         "    audioinfo --json has it.\"\"\"\n";
   out += "\nclass AudioInformationError(Exception):\n"
          "    hresult: int\n"
          "    description: str\n"

@@ -12,7 +12,8 @@ import pytest
 
 SOURCE = pathlib.Path(os.environ.get("AUDIOINFO_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
 SAMPLE = SOURCE / "samples" / "pcm-info-cues.wav"
-TREE = ["CMakeLists.txt", "pyproject.toml", "setup.py", "LICENSE", "README.md", "include", "src", "python"]
+TREE = ["CMakeLists.txt", "pyproject.toml", "setup.py", "LICENSE", "README.md", "include", "src", "python",
+        "tools/audioinfo"]
 
 
 def needs(module):
@@ -32,6 +33,7 @@ def venv(tmp_path_factory):
     tree.mkdir()
     for name in TREE:
         source = SOURCE / name
+        (tree / name).parent.mkdir(parents=True, exist_ok=True)
         if source.is_dir():
             shutil.copytree(source, tree / name, ignore=shutil.ignore_patterns("__pycache__", "*.egg-info"))
         else:

@@ -95,6 +95,8 @@ def test_docstrings_come_from_the_interface_table():
 
 def test_stubs_list_every_member_with_types():
     tree = ast.parse(audioinformation2._stub())
+    top = {n.name for n in tree.body if isinstance(n, (ast.ClassDef, ast.FunctionDef))}
+    assert {"AudioInformation2", "AudioInformationError", "ScanIterator", "scan"} <= top
     cls = next(n for n in tree.body if isinstance(n, ast.ClassDef) and n.name == "AudioInformation2")
     functions = {n.name: n for n in cls.body if isinstance(n, ast.FunctionDef)}
     for name in dir(AudioInformation2):

@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "file_arguments.h"
+#include "read_record.h"
 
 namespace audioinfo::cli {
 namespace {
@@ -24,6 +25,12 @@ struct ReadOptions {
   std::vector<std::string> files;
 };
 
+// What one object needs to print a file: the record and line are reused.
+struct Output {
+  FileRecord record;
+  std::string line;
+};
+
 void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
   object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
   if (options.fast) object.put_mp3FastAnalysis(1);
@@ -34,7 +41,7 @@ void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
 }
 
 // Reads one file and prints it; false when the call failed or the file is not audio.
-bool ReadOne(AudioInformation2& object, const ReadOptions& options, const std::string& file) {
+bool ReadOne(AudioInformation2& object, const ReadOptions& options, Output& output, const std::string& file) {
   HRESULT hr = object.GetAudioInformation(HostFileName(file));
   std::string error;
   if (Failed(hr)) {
@@ -44,9 +51,10 @@ bool ReadOne(AudioInformation2& object, const ReadOptions& options, const std::s
   }
   if (!error.empty()) ReportFailure(file, error);
   if (options.json) {
-    nlohmann::ordered_json line = PropertiesJson(file, hr, error, object);
-    if (options.diagnostics) line["diagnostics"] = FindingsJson(object);
-    std::cout << JsonLine(line) << '\n';
+    CaptureRecord(output.record, file, hr, error, object, options.diagnostics);
+    output.line.clear();
+    AppendJsonLine(output.line, output.record);
+    std::cout << output.line;
   } else {
     std::cout << PropertiesText(file, hr, error, object);
     if (options.diagnostics) std::cout << FindingsText(object);
@@ -80,8 +88,9 @@ int ReadCommand(int argc, char** argv) {
   AudioInformation2 object;
   ApplySettings(object, options);
   int status = list.failed ? kExitFailure : kExitOk;
+  Output output;
   for (const std::string& file : list.files) {
-    if (!ReadOne(object, options, file)) status = kExitFailure;
+    if (!ReadOne(object, options, output, file)) status = kExitFailure;
   }
   return status;
 }
