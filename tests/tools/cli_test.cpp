@@ -362,6 +362,40 @@ TEST(AudioinfoDiagnostics, ExplainWhatAReadOrWriteCouldNotDo) {
   EXPECT_EQ(test::ReadBytes(dir.File("damaged.wav")), damaged);
 }
 
+// The man page and the bash completion name every option each command's help lists.
+TEST(AudioinfoDocs, ManPageAndCompletionKnowEveryOption) {
+  const auto read = [](const std::string& path) {
+    test::Bytes bytes = test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string man = read(std::string(AUDIOINFO_SOURCE_DIR) + "/tools/audioinfo/audioinfo.1");
+  const std::string completion = read(std::string(AUDIOINFO_SOURCE_DIR) + "/tools/audioinfo/audioinfo.bash");
+  for (const char* command : {"", "probe ", "write ", "scan ", "genres "}) {
+    CliRun help = Audioinfo(std::string(command) + "--help");
+    EXPECT_EQ(help.status, 0) << command;
+    std::istringstream lines(help.out);
+    std::string line;
+    int options = 0;
+    while (std::getline(lines, line)) {
+      for (std::size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
+        std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const bool startsAWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == ',';
+        if (option.size() <= 2 || option == "--help" || !startsAWord) continue;
+        // The man page writes a dash as \-.
+        std::string roff;
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(roff), std::string::npos) << command << option << " is not in audioinfo.1";
+        EXPECT_NE(completion.find(option), std::string::npos) << command << option << " is not in audioinfo.bash";
+        ++options;
+      }
+    }
+    if (std::string(command) != "genres ") {
+      EXPECT_GT(options, 0) << command;
+    }
+  }
+}
+
 TEST(AudioinfoGenres, ListsTheWholeTable) {
   CliRun run = Audioinfo("genres");
   EXPECT_EQ(run.status, 0);
