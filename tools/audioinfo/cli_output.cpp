@@ -127,7 +127,8 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
       if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
       continue;
     }
-    if (v.number == 0 && m.name != "Size") continue;
+    // Size 0 is a length a file can have; a file that could not be read has none.
+    if (v.number == 0 && (m.name != "Size" || Failed(hr))) continue;
     const std::string_view unit = Unit(m.name, row);
     out += fmt::format("  {:<19}{}{}{}\n", m.name, v.number, unit.empty() ? "" : " ", unit);
   }
