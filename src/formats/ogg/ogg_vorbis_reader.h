@@ -3,15 +3,20 @@
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/types.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
-// Fills the state from the file's first link (rate, channels, nominal bit
-// rate, comments) and the length of all links. A file that vorbisfile
-// rejects leaves Type at FileTypeNone and the state reset.
+// Fills the state from the stream's first link (rate, channels, nominal bit
+// rate, comments) and the length of all links. A stream that vorbisfile
+// rejects leaves Type at FileTypeNone and the state reset, and says why in
+// the diagnostics.
+void ReadOggVorbisFile(AudioState& state, const ByteSource& source);
+// The same for a named file (opened here).
 void ReadOggVorbisFile(AudioState& state, const Path& path);
 
-// 1 when the file opens and vorbisfile accepts it as Ogg Vorbis, else 0.
+// 1 when vorbisfile accepts the bytes as Ogg Vorbis, else 0.
+int ProbeOggVorbisFile(const ByteSource& source);
 int ProbeOggVorbisFile(const Path& path);
 
 }  // namespace audioinfo

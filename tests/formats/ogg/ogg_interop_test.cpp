@@ -116,9 +116,10 @@ TEST_P(OggInteropTest, ReadsAsPeersDoAndRewritesCleanly) {
   WriteOggVorbisFile(state, path);
 
   ExpectOgginfoClean(path, 1);
+  // What was not changed stays as oggenc wrote it.
   EXPECT_EQ(RunCommand("vorbiscomment -l " + Quote(path)),
-            "Album=An Album\nTitle=New Title\nArtist=Old Artist\nComment=" + std::string(8000, 'z') +
-                "\nDate=1987\nTrackNumber=4\n");
+            "Album=An Album\nTitle=New Title\nartist=Old Artist\nComment=" + std::string(8000, 'z') +
+                "\ndate=1987\ntracknumber=4\ncustom=x\n");
   EXPECT_EQ(Decoded(path, dir), pcmBefore);
   EXPECT_EQ(Probe(path, "duration_ts"), std::to_string(state.Samples));
 }
