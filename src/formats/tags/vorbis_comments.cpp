@@ -2,21 +2,14 @@
 
 #include <limits>
 
-#include "platform/text.h"
+#include "formats/tags/managed_fields.h"
+#include "formats/tags/tag_text.h"
 
 namespace audioinfo {
 namespace {
 
 constexpr std::uint8_t kCommentPacketType = 3;
 constexpr std::string_view kCodecId = "vorbis";
-
-enum class FieldKind { Text, Year, Track };
-
-struct ManagedField {
-  std::string_view key;  // as written; matched without regard to case
-  FieldKind kind;
-  AutomationString AudioState::*text = nullptr;
-};
 
 // The order and spelling a save writes.
 constexpr ManagedField kFields[] = {
@@ -34,30 +27,13 @@ constexpr ManagedField kFields[] = {
     {"TrackNumber", FieldKind::Track},
 };
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // The key of an entry is what comes before its first '='; an entry without
 // one has no key and matches nothing.
 std::optional<std::string_view> EntryValue(std::string_view entry, std::string_view key) {
-  if (entry.size() <= key.size() || entry[key.size()] != '=') return std::nullopt;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (AsciiLower(entry[i]) != AsciiLower(key[i])) return std::nullopt;
+  if (entry.size() <= key.size() || entry[key.size()] != '=' || !SameKey(entry.substr(0, key.size()), key)) {
+    return std::nullopt;
   }
   return entry.substr(key.size() + 1);
-}
-
-std::string_view BeforeZero(std::string_view text) { return text.substr(0, text.find('\0')); }
-std::u16string_view BeforeZero(std::u16string_view text) { return text.substr(0, text.find(u'\0')); }
-
-bool DecodesAsUtf8(std::string_view bytes) {
-  for (unsigned char c : bytes) {
-    if (c >= 0x80) return Utf16ToUtf8(Utf8ToUtf16(bytes)) == bytes;
-  }
-  return true;
-}
-
-std::int16_t TrackNumber(std::string_view value) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(ParseLeadingInteger(value)));
 }
 
 // The first entry of the key, if there is one.
@@ -66,34 +42,6 @@ std::optional<std::string_view> FirstValue(std::span<const std::string_view> ent
     if (auto value = EntryValue(entry, key)) return value;
   }
   return std::nullopt;
-}
-
-// Whether the state still holds what the old entries of the field read as
-// (the reset value when there are none).
-bool Unchanged(const ManagedField& field, std::optional<std::string_view> oldValue, const AudioState& state) {
-  switch (field.kind) {
-    case FieldKind::Text: {
-      const AutomationString& text = state.*field.text;
-      std::u16string_view now = text ? BeforeZero(*text) : std::u16string_view();
-      return now == (oldValue ? VorbisCommentText(*oldValue) : std::u16string());
-    }
-    case FieldKind::Year: return state.infoYear == (oldValue ? ParseLeadingInteger(*oldValue) : 0);
-    case FieldKind::Track: return state.infoTrack == (oldValue ? TrackNumber(*oldValue) : 0);
-  }
-  return false;
-}
-
-// The state's value of the field as an entry's value; empty when none is written.
-std::string NewValue(const ManagedField& field, const AudioState& state) {
-  switch (field.kind) {
-    case FieldKind::Text: {
-      const AutomationString& text = state.*field.text;
-      return text ? Utf16ToUtf8(BeforeZero(*text)) : std::string();
-    }
-    case FieldKind::Year: return state.infoYear > 0 ? std::to_string(state.infoYear) : std::string();
-    case FieldKind::Track: return state.infoTrack > 0 ? std::to_string(state.infoTrack) : std::string();
-  }
-  return {};
 }
 
 bool IsManaged(std::string_view entry) {
@@ -159,26 +107,12 @@ std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisCo
   return w.Take();
 }
 
-std::u16string VorbisCommentText(std::string_view value) {
-  value = BeforeZero(value);
-  return DecodesAsUtf8(value) ? Utf8ToUtf16(value) : FromAnsi(value);
-}
+std::u16string VorbisCommentText(std::string_view value) { return TextOfUtf8Field(value); }
 
 void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioState& state) {
   for (const ManagedField& field : kFields) {
-    std::optional<std::string_view> value = FirstValue(entries, field.key);
-    if (!value) continue;
-    switch (field.kind) {
-      case FieldKind::Text:
-        if (!DecodesAsUtf8(BeforeZero(*value))) {
-          state.diagnostics.Note("vorbis-comment-not-utf8", -1, [&] {
-            return "the " + std::string(field.key) + " comment is not UTF-8: read in the code page";
-          });
-        }
-        state.*field.text = VorbisCommentText(*value);
-        break;
-      case FieldKind::Year: state.infoYear = ParseLeadingInteger(*value); break;
-      case FieldKind::Track: state.infoTrack = TrackNumber(*value); break;
+    if (std::optional<std::string_view> value = FirstValue(entries, field.key)) {
+      SetManagedField(field, *value, "Vorbis comment", state);
     }
   }
   state.infoGenre = GenreOther;
@@ -189,13 +123,13 @@ std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEnt
   std::vector<std::string> merged;
   merged.reserve(oldEntries.size() + std::size(kFields));
   for (const ManagedField& field : kFields) {
-    if (Unchanged(field, FirstValue(views, field.key), state)) {
+    if (ManagedFieldUnchanged(field, FirstValue(views, field.key), state)) {
       for (const std::string& entry : oldEntries) {
         if (EntryValue(entry, field.key)) merged.push_back(entry);
       }
       continue;
     }
-    std::string value = NewValue(field, state);
+    std::string value = ManagedFieldValue(field, state);
     if (!value.empty()) merged.push_back(std::string(field.key) + "=" + value);
   }
   for (const std::string& entry : oldEntries) {
