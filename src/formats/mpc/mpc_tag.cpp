@@ -79,7 +79,17 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioSt
   const Id3v1Block block = BuildMpcTag(fields);
   patch.bytes.insert(patch.bytes.end(), block.begin(), block.end());
   const std::int64_t newLength = patch.offset + static_cast<std::int64_t>(patch.bytes.size());
-  return PatchPlan{{std::move(patch)}, newLength};
+  // The bytes past the old end are a patch of their own, so that they are
+  // written first and a full disk is met before an old byte changes.
+  const std::int64_t oldEnd = info.header.fileLength;
+  PatchPlan plan{{}, newLength};
+  if (patch.offset < oldEnd && newLength > oldEnd) {
+    const auto split = static_cast<std::ptrdiff_t>(oldEnd - patch.offset);
+    plan.patches.push_back(FilePatch{oldEnd, {patch.bytes.begin() + split, patch.bytes.end()}});
+    patch.bytes.resize(static_cast<std::size_t>(split));
+  }
+  plan.patches.insert(plan.patches.begin(), std::move(patch));
+  return plan;
 }
 
 WriteOutcome WriteMpcTag(File& file, const MpcStreamInfo& info, const AudioState& state) {
@@ -88,7 +98,7 @@ WriteOutcome WriteMpcTag(File& file, const MpcStreamInfo& info, const AudioState
   if (!plan) return WriteOutcome::Refused(whyNot);
   // Tags that already hold these bytes are not written again.
   const FilePatch& patch = plan->patches.front();
-  if (plan->newLength == info.header.fileLength) {
+  if (plan->newLength == info.header.fileLength && plan->patches.size() == 1) {
     std::vector<std::uint8_t> old(patch.bytes.size());
     errno = 0;
     const std::int64_t got = file.ReadAt(patch.offset, old.data(), old.size());
