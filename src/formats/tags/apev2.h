@@ -53,7 +53,8 @@ std::vector<std::uint8_t> BuildApeTag(std::span<const ApeItem> items, bool withH
 
 // Fills the object's text fields, year and track from the text items, keys
 // compared without regard to case; infoGenre from the genre's name (12 when
-// it names none of the table).
+// it names none of the table). The genre is the Genre item's text: a save
+// writes infoGenreS there, and infoGenre only into an ID3v1 tag.
 void ReadApeTagFields(std::span<const ApeItem> items, AudioState& state);
 
 // The items a save writes: for each field in the order Title, Artist, Album,

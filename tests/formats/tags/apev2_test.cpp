@@ -159,5 +159,18 @@ TEST(ApeV2Test, SaveReplacesChangedFieldsAndKeepsEveryOtherItem) {
   EXPECT_EQ(merged[5], old[4]);
 }
 
+TEST(ApeV2Test, TheGenreItemHoldsTheGenreText) {
+  std::vector<ApeItem> old = Items({ApeText("Genre", "Jazz")});
+  AudioState state;
+  ReadApeTagFields(old, state);
+  EXPECT_EQ(state.infoGenre, 8);
+  state.infoGenre = 17;  // the number alone is not the item's
+  EXPECT_EQ(MergeApeItems(old, state), old);
+  state.infoGenreS = u"My own";
+  std::vector<ApeItem> merged = MergeApeItems(old, state);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(std::string(merged[0].value.begin(), merged[0].value.end()), "My own");
+}
+
 }  // namespace
 }  // namespace audioinfo::test
