@@ -14,7 +14,6 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::int64_t kSamplesPerFrame = 2304;  // two channels of 1152
 
 std::u16string TagText(const char* field, std::size_t width) { return FromAnsi(std::string_view(field, width)); }
 
