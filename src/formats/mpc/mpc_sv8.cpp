@@ -128,7 +128,10 @@ bool ReadSv8Stream(const ByteSource& source, std::int64_t start, std::int64_t en
     const bool wanted = KeyIs(*packet, "SH") || KeyIs(*packet, "RG") || KeyIs(*packet, "EI");
     if (wanted && packet->size <= kMaxHeaderPacket) {
       bytes.resize(static_cast<std::size_t>(packet->size - packet->headerSize));
-      if (source.ReadAt(at + packet->headerSize, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) break;
+      if (!bytes.empty() &&
+          source.ReadAt(at + packet->headerSize, bytes.data(), bytes.size()) != static_cast<std::int64_t>(bytes.size())) {
+        break;
+      }
       if (KeyIs(*packet, "SH") && !info.hasStreamHeader) {
         ParseSv8StreamHeader(bytes, info);
         if (info.hasStreamHeader && !info.headerCrcValid) {

@@ -139,7 +139,7 @@ ApeTagRead ReadApeTag(const ByteSource& source, Diagnostics& diagnostics) {
     }
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(itemBytes));
-  if (source.ReadAt(place->itemsStart, bytes.data(), bytes.size()) != itemBytes) {
+  if (itemBytes > 0 && source.ReadAt(place->itemsStart, bytes.data(), bytes.size()) != itemBytes) {
     Refused(diagnostics, place->itemsStart, "the APEv2 items can't be read");
     return read;
   }
