@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/ogg/vorbis_file_source.h"
+#include "formats/ogg/vorbis_quick_read.h"
 #include "formats/tags/vorbis_comments.h"
 #include "platform/file.h"
 #include "platform/muldiv.h"
@@ -62,30 +63,42 @@ void GiveUp(AudioState& state) {
   state.Type = FileTypeNone;
 }
 
+void SetProperties(AudioState& state, std::int64_t size, const VorbisQuickProperties& p) {
+  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+  state.FormatTag = 1;
+  state.Frequency = static_cast<std::int32_t>(p.rate);
+  state.Channels = p.channels;
+  state.Bitrate = static_cast<std::int32_t>(p.bitrateNominal / 1000);
+  state.BitsPerSample = 16;
+  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.totalSamples)));
+  state.Duration = MulDiv(1000, state.Samples, state.Frequency);
+  state.SetFormatString("Ogg Vorbis " + std::to_string(state.Frequency) + " Hz; " +
+                        (state.Channels == 1 ? "Mono" : "Stereo") + "; " + std::to_string(state.Bitrate) +
+                        " Kbps; ");
+}
+
 void ReadOpenedStream(AudioState& state, OpenedVorbisFile& stream) {
   vorbis_info* info = ov_info(stream.get(), 0);
   if (info == nullptr) {
     state.diagnostics.Note("no-vorbis-stream", 0, "the first link has no stream information");
     return GiveUp(state);
   }
-  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.Size()));
-  state.FormatTag = 1;
-  state.Frequency = static_cast<std::int32_t>(info->rate);
-  state.Channels = info->channels;
-  state.Bitrate = static_cast<std::int32_t>(info->bitrate_nominal / 1000);
-  state.BitsPerSample = 16;
-  ogg_int64_t total = ov_pcm_total(stream.get(), -1);
-  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(total)));
-  state.Duration = MulDiv(1000, state.Samples, state.Frequency);
-  state.SetFormatString("Ogg Vorbis " + std::to_string(state.Frequency) + " Hz; " +
-                        (state.Channels == 1 ? "Mono" : "Stereo") + "; " + std::to_string(state.Bitrate) +
-                        " Kbps; ");
+  SetProperties(state, stream.Size(), {info->rate, info->channels, info->bitrate_nominal, ov_pcm_total(stream.get(), -1)});
   if (vorbis_comment* comments = ov_comment(stream.get(), 0)) ReadComments(state, *comments);
 }
 
 }  // namespace
 
 void ReadOggVorbisFile(AudioState& state, const ByteSource& source) {
+  try {
+    VorbisQuickProperties properties;
+    if (ReadVorbisQuickly(source, state, properties)) return SetProperties(state, source.Size(), properties);
+  } catch (const std::bad_alloc&) {
+  }
+  ReadOggVorbisFileWithVorbisfile(state, source);
+}
+
+void ReadOggVorbisFileWithVorbisfile(AudioState& state, const ByteSource& source) {
   try {
     OpenedVorbisFile stream(source);
     if (!stream.opened()) {

@@ -1,4 +1,5 @@
-// Properties and comments of an Ogg Vorbis file, through vorbisfile.
+// Properties and comments of an Ogg Vorbis file: plain files read quickly
+// (vorbis_quick_read.h), every other through vorbisfile.
 #pragma once
 
 #include "audioinfo/audio_state.h"
@@ -12,6 +13,9 @@ namespace audioinfo {
 // rejects leaves Type at FileTypeNone and the state reset, and says why in
 // the diagnostics.
 void ReadOggVorbisFile(AudioState& state, const ByteSource& source);
+// The same through vorbisfile alone: the reference for the quick read of
+// plain files that ReadOggVorbisFile tries first.
+void ReadOggVorbisFileWithVorbisfile(AudioState& state, const ByteSource& source);
 // The same for a named file (opened here).
 void ReadOggVorbisFile(AudioState& state, const Path& path);
 

@@ -81,8 +81,8 @@ void Refused(Diagnostics& diagnostics, std::int64_t offset, const std::string& w
 
 std::optional<std::vector<ApeItem>> ParseApeItems(ByteSpan bytes, std::uint32_t count, Diagnostics& diagnostics,
                                                   std::int64_t offset) {
-  // Every item takes its 8 header bytes, a key of 2 bytes and its terminator.
-  if (count > bytes.size() / (kItemHeaderSize + 3)) {
+  // Every item takes at least its 8 header bytes and its key's terminator.
+  if (count > bytes.size() / (kItemHeaderSize + 1)) {
     Refused(diagnostics, offset, "the APEv2 tag counts " + std::to_string(count) + " items, more than its bytes hold");
     return std::nullopt;
   }
