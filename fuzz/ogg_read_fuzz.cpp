@@ -1,6 +1,10 @@
-// Fuzzes the Ogg Vorbis reader and probe: vorbisfile over bytes in memory.
+// Fuzzes the Ogg Vorbis reader and probe over bytes in memory: the quick
+// read of plain files must read as vorbisfile does whenever vorbisfile
+// takes the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <tuple>
 
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
@@ -17,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.diagnostics.Enable(true);
   state.Type = audioinfo::FileTypeOggVorbis;
   audioinfo::ReadOggVorbisFile(state, source);
-  audioinfo::ProbeOggVorbisFile(source);
+  const int probed = audioinfo::ProbeOggVorbisFile(source);
+  audioinfo::AudioState reference;
+  reference.Type = audioinfo::FileTypeOggVorbis;
+  audioinfo::ReadOggVorbisFileWithVorbisfile(reference, source);
+  auto fields = [](const audioinfo::AudioState& s) {
+    return std::make_tuple(s.Type, s.Frequency, s.Channels, s.Bitrate, s.Samples, s.Duration, s.infoTitle, s.infoArtist,
+                           s.infoYear, s.infoTrack);
+  };
+  if (probed != (reference.Type == audioinfo::FileTypeOggVorbis ? 1 : 0)) std::abort();
+  if (reference.Type == audioinfo::FileTypeOggVorbis && fields(state) != fields(reference)) std::abort();
   return 0;
 }

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "formats/ogg/ogg_page_scan.h"
 #include "formats/ogg/ogg_page_sync.h"
 #include "formats/tags/vorbis_comments.h"
 #include "platform/buffered_reader.h"
+#include "platform/bytes.h"
 
 namespace audioinfo {
 namespace {
@@ -157,30 +160,57 @@ std::optional<std::int64_t> InitialPcmOffset(OggPageSync& sync, HeaderRecords& r
   }
 }
 
+std::string_view AsText(const std::vector<unsigned char>& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// The whole page at `at`, when one with a sound CRC starts there.
+bool SoundPageAt(std::vector<unsigned char>& bytes, std::size_t at, OggPageInfo& page) {
+  return ParseOggPageHeader(&bytes[at], bytes.size() - at, page) == 1 && page.length <= bytes.size() - at &&
+         OggPageChecksumValid(&bytes[at], page.length);
+}
+
+// The last sound page that starts at or after `from`, looking from the end.
+std::optional<std::size_t> LastSoundPage(std::vector<unsigned char>& bytes, std::size_t from, OggPageInfo& page) {
+  const std::string_view text = AsText(bytes);
+  for (std::size_t at = text.rfind("OggS"); at != std::string_view::npos && at >= from; at = text.rfind("OggS", at - 1)) {
+    if (SoundPageAt(bytes, at, page)) return at;
+    if (at == 0) break;
+  }
+  return std::nullopt;
+}
+
+// Whether a sound page that starts before `at` runs past it; only one that
+// starts less than the longest page before it can.
+bool Covered(std::vector<unsigned char>& bytes, std::size_t at) {
+  const std::string_view text = AsText(bytes);
+  for (std::size_t other = text.find("OggS", at > kOggMaxPageSize ? at - kOggMaxPageSize : 0); other < at;
+       other = text.find("OggS", other + 1)) {
+    OggPageInfo page;
+    if (ParseOggPageHeader(&bytes[other], bytes.size() - other, page) == 1 && other + page.length > at &&
+        SoundPageAt(bytes, other, page)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // The granule position of the file's last page, when that page is of the
-// stream; none otherwise (another link follows, or no page is found).
+// stream; none otherwise (another link follows, no page is found in the
+// last 64 KiB, or a sound page covers its start, where reading on from an
+// earlier page would end elsewhere: vorbisfile then decides).
 std::optional<std::int64_t> LastGranule(const ByteSource& source, int serial) {
   const std::int64_t size = source.Size();
-  const std::int64_t begin = std::max<std::int64_t>(0, size - kTailChunk);
+  const std::int64_t begin = std::max<std::int64_t>(0, size - kTailChunk - static_cast<std::int64_t>(kOggMaxPageSize));
   std::vector<unsigned char> tail(static_cast<std::size_t>(size - begin));
   if (tail.empty() || source.ReadAt(begin, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size())) {
     return std::nullopt;
   }
-  ogg_sync_state sync;
-  ogg_sync_init(&sync);
-  char* buffer = ogg_sync_buffer(&sync, static_cast<long>(tail.size()));
-  std::memcpy(buffer, tail.data(), tail.size());
-  ogg_sync_wrote(&sync, static_cast<long>(tail.size()));
-  std::optional<std::int64_t> granule;
-  bool found = false;
-  ogg_page page{};
-  for (long r; (r = ogg_sync_pageseek(&sync, &page)) != 0;) {
-    if (r < 0) continue;
-    found = true;
-    granule = ogg_page_serialno(&page) == serial ? std::optional<std::int64_t>(ogg_page_granulepos(&page)) : std::nullopt;
-  }
-  ogg_sync_clear(&sync);
-  return found ? granule : std::nullopt;
+  const auto windowStart = static_cast<std::size_t>(std::max<std::int64_t>(0, size - kTailChunk) - begin);
+  OggPageInfo last;
+  std::optional<std::size_t> at = LastSoundPage(tail, windowStart, last);
+  if (!at || Covered(tail, *at) || static_cast<int>(last.serial) != serial) return std::nullopt;
+  return static_cast<std::int64_t>(LoadLe64(&tail[*at + 6]));
 }
 
 }  // namespace
