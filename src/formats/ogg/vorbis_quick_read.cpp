@@ -164,33 +164,48 @@ std::string_view AsText(const std::vector<unsigned char>& bytes) {
   return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+// The length a page header at `at` claims, as libogg's sync reads it (any
+// version); none when the header itself runs past the bytes.
+std::optional<std::size_t> ClaimedLength(const std::vector<unsigned char>& bytes, std::size_t at) {
+  if (bytes.size() - at < kOggPageHeaderSize) return std::nullopt;
+  const std::size_t segments = bytes[at + 26];
+  if (bytes.size() - at < kOggPageHeaderSize + segments) return std::nullopt;
+  std::size_t length = kOggPageHeaderSize + segments;
+  for (std::size_t i = 0; i < segments; ++i) length += bytes[at + kOggPageHeaderSize + i];
+  return length;
+}
+
 // The whole page at `at`, when one with a sound CRC starts there.
-bool SoundPageAt(std::vector<unsigned char>& bytes, std::size_t at, OggPageInfo& page) {
-  return ParseOggPageHeader(&bytes[at], bytes.size() - at, page) == 1 && page.length <= bytes.size() - at &&
-         OggPageChecksumValid(&bytes[at], page.length);
+bool SoundPageAt(std::vector<unsigned char>& bytes, std::size_t at, std::size_t& length) {
+  std::optional<std::size_t> claimed = ClaimedLength(bytes, at);
+  if (!claimed || *claimed > bytes.size() - at || !OggPageChecksumValid(&bytes[at], *claimed)) return false;
+  length = *claimed;
+  return true;
 }
 
 // The last sound page that starts at or after `from`, looking from the end.
-std::optional<std::size_t> LastSoundPage(std::vector<unsigned char>& bytes, std::size_t from, OggPageInfo& page) {
+std::optional<std::size_t> LastSoundPage(std::vector<unsigned char>& bytes, std::size_t from) {
   const std::string_view text = AsText(bytes);
+  std::size_t length = 0;
   for (std::size_t at = text.rfind("OggS"); at != std::string_view::npos && at >= from; at = text.rfind("OggS", at - 1)) {
-    if (SoundPageAt(bytes, at, page)) return at;
+    if (SoundPageAt(bytes, at, length)) return at;
     if (at == 0) break;
   }
   return std::nullopt;
 }
 
-// Whether a sound page that starts before `at` runs past it; only one that
-// starts less than the longest page before it can.
+// Whether reading pages on from before `at` could miss the page there: a
+// sound page that runs past its start, or a page cut off by the end of the
+// file, where libogg's sync waits for bytes that never come. Only a page
+// that starts less than the longest page before it can.
 bool Covered(std::vector<unsigned char>& bytes, std::size_t at) {
   const std::string_view text = AsText(bytes);
   for (std::size_t other = text.find("OggS", at > kOggMaxPageSize ? at - kOggMaxPageSize : 0); other < at;
        other = text.find("OggS", other + 1)) {
-    OggPageInfo page;
-    if (ParseOggPageHeader(&bytes[other], bytes.size() - other, page) == 1 && other + page.length > at &&
-        SoundPageAt(bytes, other, page)) {
-      return true;
-    }
+    std::optional<std::size_t> claimed = ClaimedLength(bytes, other);
+    if (!claimed || other + *claimed > bytes.size()) return true;
+    std::size_t length = 0;
+    if (other + *claimed > at && SoundPageAt(bytes, other, length)) return true;
   }
   return false;
 }
@@ -207,9 +222,8 @@ std::optional<std::int64_t> LastGranule(const ByteSource& source, int serial) {
     return std::nullopt;
   }
   const auto windowStart = static_cast<std::size_t>(std::max<std::int64_t>(0, size - kTailChunk) - begin);
-  OggPageInfo last;
-  std::optional<std::size_t> at = LastSoundPage(tail, windowStart, last);
-  if (!at || Covered(tail, *at) || static_cast<int>(last.serial) != serial) return std::nullopt;
+  std::optional<std::size_t> at = LastSoundPage(tail, windowStart);
+  if (!at || Covered(tail, *at) || static_cast<int>(LoadLe32(&tail[*at + 14])) != serial) return std::nullopt;
   return static_cast<std::int64_t>(LoadLe64(&tail[*at + 6]));
 }
 
