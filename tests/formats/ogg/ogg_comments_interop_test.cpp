@@ -11,6 +11,7 @@
 
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
+#include "support/ogg_tools.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -39,7 +40,7 @@ std::string MutagenPython() {
   GTEST_SKIP() << "needs vorbis-tools (oggenc, oggdec, ogginfo, vorbiscomment), ffprobe (ffmpeg) and " \
                   "python3-mutagen"
 
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+std::string Quote(const std::string& s) { return ShellQuote(s); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -87,23 +88,7 @@ std::string MakeTagged(const TempDir& dir, const std::vector<std::string>& comme
 
 std::string CommentList(const std::string& path) { return RunCommand("vorbiscomment -l -R " + Quote(path)); }
 
-Bytes Decoded(const std::string& path, const TempDir& dir) {
-  std::string out = dir.File("decoded.raw");
-  int status = 0;
-  RunCommand("oggdec -Q -R -o " + Quote(out) + " " + Quote(path), &status);
-  EXPECT_EQ(status, 0);
-  return ReadBytes(out);
-}
-
-void ExpectOgginfoClean(const std::string& path) {
-  int status = 0;
-  std::string report = RunCommand("ogginfo " + Quote(path) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << report;
-  std::string lower;
-  for (char c : report) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(lower.find("warning"), std::string::npos) << report;
-  EXPECT_EQ(lower.find("error"), std::string::npos) << report;
-}
+Bytes Decoded(const std::string& path, const TempDir& dir) { return DecodeWithOggdec(path, dir); }
 
 int AudioinfoWrite(const std::string& path, const std::string& title) {
   int status = -1;
@@ -145,7 +130,7 @@ TEST(OggCommentsInterop, RetitleChangesOnlyTheTitleLines) {
       if (IsTitle(line)) titles.push_back(line);
     }
     EXPECT_EQ(titles, std::vector<std::string>{"Title=" + title});
-    ExpectOgginfoClean(path);
+    ExpectOgginfoClean(path, 1);
     EXPECT_EQ(Decoded(path, dir), pcm);
   }
 }
