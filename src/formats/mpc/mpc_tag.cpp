@@ -73,6 +73,9 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioSt
   patch.offset = info.streamEnd;
   if (info.apeTag) {
     patch.bytes = BuildApeTag(MergeApeItems(info.apeTag->items, state), info.apeTag->place.hasHeader);
+  } else if (info.header.sv8) {
+    // Version 8 keeps its text in APEv2: a stream without a tag gets one.
+    patch.bytes = BuildApeTag(MergeApeItems({}, state), true);
   }
   MpcTagFields fields;
   FillMpcTagFields(state, fields);

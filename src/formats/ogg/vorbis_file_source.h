@@ -15,7 +15,7 @@ class VorbisFileSource {
   // the end of the file: a modest window keeps both cheap.
   static constexpr std::size_t kWindow = std::size_t{64} << 10;
 
-  explicit VorbisFileSource(const ByteSource& source) : reader_(source, kWindow) {}
+  explicit VorbisFileSource(const ByteSource& source) : source_(source), reader_(source, kWindow) {}
   VorbisFileSource(const VorbisFileSource&) = delete;
   VorbisFileSource& operator=(const VorbisFileSource&) = delete;
 
@@ -30,6 +30,7 @@ class VorbisFileSource {
   static int SeekCallback(void* source, ogg_int64_t offset, int whence);
   static long TellCallback(void* source);
 
+  const ByteSource& source_;
   BufferedReader reader_;
 };
 

@@ -9,6 +9,7 @@
 #include "support/ape_builder.h"
 #include "support/id3_builder.h"
 #include "support/mpc_builder.h"
+#include "support/test_files.h"
 
 namespace audioinfo::test {
 namespace {
@@ -189,6 +190,29 @@ TEST(MpcSv8Test, TextFromTheApeTag) {
   EXPECT_EQ(state.infoArtist, u"A");
   EXPECT_EQ(state.infoYear, 1999);
   EXPECT_EQ(state.infoTrack, 4);
+}
+
+TEST(MpcSv8Test, AStreamWithoutTagsGetsAnApeTag) {
+  TempDir dir;
+  std::string path = dir.File("song.mpc");
+  const Bytes stream = Sv8Stream(Sv8Header{});
+  WriteBytes(path, stream);
+  AudioState state;
+  state.Type = FileTypeMpc;
+  ReadMpcFile(state, path);
+  state.infoTitle = u"\u65E5\u672C \U0001F600";
+  state.infoYear = 2020;
+  ASSERT_TRUE(WriteMpcFile(state, path).ok());
+  Bytes saved = ReadBytes(path);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(stream.size())), stream);
+  EXPECT_EQ(std::string(saved.end() - 128, saved.end() - 125), "TAG");
+  AudioState back;
+  Read(saved, back);
+  EXPECT_EQ(back.infoTitle, state.infoTitle);  // from the APEv2 tag, whole
+  EXPECT_EQ(back.infoYear, 2020);
+  EXPECT_EQ(back.Size, static_cast<std::int32_t>(stream.size()));
+  ASSERT_TRUE(WriteMpcFile(back, path).ok());
+  EXPECT_EQ(ReadBytes(path), saved);
 }
 
 }  // namespace
