@@ -9,17 +9,17 @@
 
 namespace audioinfo::test {
 
-struct ApeItemSpec {
+struct ApeItemLayout {
   std::string key;
   Bytes value;
   std::uint32_t flags = 0;  // 2: binary
 };
 
-ApeItemSpec ApeText(const std::string& key, const std::string& text);
-ApeItemSpec ApeBinary(const std::string& key, const Bytes& value);
+ApeItemLayout ApeText(const std::string& key, const std::string& text);
+ApeItemLayout ApeBinary(const std::string& key, const Bytes& value);
 
-struct ApeTagSpec {
-  std::vector<ApeItemSpec> items;
+struct ApeTagLayout {
+  std::vector<ApeItemLayout> items;
   bool withHeader = true;
   std::uint32_t version = 2000;
   // Overrides of the footer's fields, to make damaged tags.
@@ -27,6 +27,6 @@ struct ApeTagSpec {
   std::int64_t sizeOverride = -1;
 };
 
-Bytes ApeTagBytes(const ApeTagSpec& spec);
+Bytes ApeTagBytes(const ApeTagLayout& layout);
 
 }  // namespace audioinfo::test

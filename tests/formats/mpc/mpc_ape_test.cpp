@@ -25,7 +25,7 @@ Bytes Stream() {
 
 const Bytes kCover = {0xFF, 0xD8, 0, 1, 2, 0, 0xFF, 0xD9};
 
-ApeTagSpec OldTag() {
+ApeTagLayout OldTag() {
   return {{ApeText("Title", "Old \xC3\xA9"), ApeText("Artist", "Someone"), ApeText("Year", "2004-05-01"),
            ApeText("Track", "2/9"), ApeBinary("Cover Art (Front)", kCover), ApeText("REPLAYGAIN_TRACK_GAIN", "-3 dB")}};
 }
@@ -126,7 +126,7 @@ TEST_F(MpcApeTest, SaveIsInPlace) {
 }
 
 TEST_F(MpcApeTest, DamagedApeTagIsNotReadAndTheSaveIsRefused) {
-  ApeTagSpec damaged = OldTag();
+  ApeTagLayout damaged = OldTag();
   damaged.countOverride = 50;
   Bytes input = Concat(Concat(Stream(), ApeTagBytes(damaged)), Id3v1Bytes({.title = "ID3 title"}));
   std::string path = Put(input);

@@ -19,13 +19,13 @@ ApeTagRead Read(const Bytes& file, Diagnostics& diagnostics) {
 Bytes Audio() { return Bytes(500, 0x11); }
 
 TEST(ApeV2Test, ItemsReadWithAndWithoutHeaderAndBeforeId3v1) {
-  ApeTagSpec spec{{ApeText("Title", "T\xC3\xADtulo"), ApeBinary("Cover Art (Front)", {'x', 0, 'j', 'p', 'g'}),
+  ApeTagLayout layout{{ApeText("Title", "T\xC3\xADtulo"), ApeBinary("Cover Art (Front)", {'x', 0, 'j', 'p', 'g'}),
                    ApeText("Artist", "A")}};
   for (bool header : {true, false}) {
     for (bool id3v1 : {false, true}) {
       SCOPED_TRACE(std::to_string(header) + std::to_string(id3v1));
-      spec.withHeader = header;
-      Bytes file = Concat(Audio(), ApeTagBytes(spec));
+      layout.withHeader = header;
+      Bytes file = Concat(Audio(), ApeTagBytes(layout));
       if (id3v1) {
         const std::string tag = "TAG" + std::string(125, '\0');
         file.insert(file.end(), tag.begin(), tag.end());
@@ -41,13 +41,13 @@ TEST(ApeV2Test, ItemsReadWithAndWithoutHeaderAndBeforeId3v1) {
       EXPECT_EQ(read.tag->items[1].value, (Bytes{'x', 0, 'j', 'p', 'g'}));
       // What we build reads back the same.
       Bytes built = Concat(Audio(), BuildApeTag(read.tag->items, header));
-      EXPECT_EQ(built, Concat(Audio(), ApeTagBytes(spec)));
+      EXPECT_EQ(built, Concat(Audio(), ApeTagBytes(layout)));
     }
   }
 }
 
 TEST(ApeV2Test, DamagedTagsAreNotReadAndSayWhy) {
-  const std::vector<ApeItemSpec> items = {ApeText("Title", "T"), ApeText("Artist", "A")};
+  const std::vector<ApeItemLayout> items = {ApeText("Title", "T"), ApeText("Artist", "A")};
   Bytes cutKey = ApeTagBytes({{ApeText("Title", "T")}, false});
   // The key's terminator becomes a letter: the key runs into the footer.
   cutKey[8 + 5] = 'X';
@@ -94,9 +94,9 @@ TEST(ApeV2Test, KeysWithControlCharactersAreKeptAndNoted) {
   EXPECT_EQ(diagnostics.findings()[0].code, "apev2-key-invalid");
 }
 
-std::vector<ApeItem> Items(const std::vector<ApeItemSpec>& specs) {
+std::vector<ApeItem> Items(const std::vector<ApeItemLayout>& layouts) {
   Diagnostics diagnostics;
-  ApeTagRead read = Read(Concat(Audio(), ApeTagBytes({specs})), diagnostics);
+  ApeTagRead read = Read(Concat(Audio(), ApeTagBytes({layouts})), diagnostics);
   EXPECT_TRUE(read.tag);
   return read.tag ? read.tag->items : std::vector<ApeItem>{};
 }
