@@ -47,3 +47,18 @@ target_include_directories(audioinfo_internal PUBLIC
   ${PROJECT_SOURCE_DIR}/include ${AUDIOINFO_VERSION_INCLUDE_DIR} ${PROJECT_SOURCE_DIR}/src)
 target_compile_features(audioinfo_internal PUBLIC cxx_std_20)
 target_link_libraries(audioinfo_internal PUBLIC PkgConfig::AUDIOINFO_VORBIS)
+
+# Every public header compiles on its own, with the library's usage
+# requirements only (no src/): one translation unit per header, built with the tests.
+if(AUDIOINFO_TESTS)
+  file(GLOB AUDIOINFO_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/audioinfo/*.h)
+  set(AUDIOINFO_HEADER_CHECKS "")
+  foreach(header ${AUDIOINFO_PUBLIC_HEADERS})
+    get_filename_component(name ${header} NAME_WE)
+    set(check ${PROJECT_BINARY_DIR}/header_check/${name}.cpp)
+    file(CONFIGURE OUTPUT ${check} CONTENT "#include \"audioinfo/${name}.h\"\n")
+    list(APPEND AUDIOINFO_HEADER_CHECKS ${check})
+  endforeach()
+  add_library(audioinfo_header_check OBJECT ${AUDIOINFO_HEADER_CHECKS})
+  target_link_libraries(audioinfo_header_check PRIVATE audioinfo audioinfo_warnings)
+endif()
