@@ -387,6 +387,42 @@ TEST_F(WaveReaderTest, HostileSizesNeitherHangNorAllocate) {
   EXPECT_EQ(s.Samples, 10);
 }
 
+TEST_F(WaveReaderTest, FindingsSayWhatWasSkippedClampedOrRefused) {
+  const Bytes fmt = FormatChunk(1, 1, 8000, 8000, 1, 8);
+  struct Case {
+    const char* code;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"chunk-overrun", Riff("WAVE", {fmt, Chunk("data", Bytes(4, 0)), ChunkWithSize("zzzz", 99, {})})},
+      {"cue-count-clamped", Pcm({Chunk("cue ", ByteBuilder().U32LE(5).Zeros(24).Build())})},
+      {"data-size-clamped", ByteBuilder().Text("RIFF").U32LE(1000).Text("WAVE").Bytes(fmt).Text("data").U32LE(900)
+                                .Zeros(4).Build()},
+      {"data-size-open", ByteBuilder().Text("RIFF").U32LE(0xFFFFFFFFu).Text("WAVE").Bytes(fmt).Text("data")
+                             .U32LE(0xFFFFFFFFu).Zeros(4).Build()},
+      {"riff-size-open", ByteBuilder().Text("RIFF").U32LE(0).Text("WAVE").Bytes(fmt).Build()},
+      {"fact-ignored", Riff("WAVE", {fmt, Chunk("fact", Bytes(2, 0)), Chunk("data", Bytes(4, 0))})},
+      {"ds64-missing", ByteBuilder().Text("RF64").U32LE(0xFFFFFFFFu).Text("WAVE").Bytes(fmt).Build()},
+      {"cue-text-ignored", Pcm({AdtlList({CueTextChunk("labl", 1, "no cue")})})},
+      {"chunk-cut-short", ByteBuilder().Text("RIFF").U32LE(100).Text("WAVE").Bytes(fmt).Text("DISP").U32LE(50)
+                              .Zeros(4).Build()},
+      {"no-riff-wave", ByteBuilder().Text("not a RIFF file").Build()},
+      {"no-decoded-format", Riff("WAVE", {Chunk("data", Bytes(4, 0))})},
+  };
+  object_.put_DiagnosticsEnabled(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Read(c.file);
+    bool found = false;
+    for (const Finding& f : object_.Findings()) {
+      if (f.code != c.code) continue;
+      found = true;
+      EXPECT_FALSE(f.message.empty());
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
 // A source whose length can't be had, as a file that can't be read.
 class UnreadableSource final : public ByteSource {
  public:

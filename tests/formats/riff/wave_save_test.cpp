@@ -330,6 +330,33 @@ TEST_F(WaveSaveTest, BadInputNeverLosesAudioAndRefusalsSayWhy) {
   }
 }
 
+TEST_F(WaveSaveTest, FindingsSayWhatTheSaveMovedMergedKeptOrCut) {
+  Bytes trailing = Riff("WAVE", {kFmt, kData});
+  trailing.insert(trailing.end(), 7, 0xEE);
+  struct Case {
+    const char* code;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"chunk-moved", Riff("WAVE", {kFmt, InfoList({{"IART", "a"}}), kData})},
+      {"chunk-merged", Riff("WAVE", {kFmt, InfoList({{"IART", "a"}}), InfoList({{"ICMT", "b"}}), kData})},
+      {"trailing-bytes-dropped", trailing},
+      {"bytes-kept", Riff("WAVE", {kFmt, kData, ChunkWithSize("zzzz", 999, Bytes(2, 0))})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    MemoryByteSource source(c.file);
+    AudioState s;
+    s.infoArtist = u"a longer artist";
+    Diagnostics diagnostics;
+    diagnostics.Enable(true);
+    ASSERT_TRUE(PlanWaveSave(source, s, diagnostics).outcome.ok());
+    bool found = false;
+    for (const Finding& f : diagnostics.findings()) found = found || f.code == c.code;
+    EXPECT_TRUE(found);
+  }
+}
+
 TEST_F(WaveSaveTest, PlanLeavesTheAudioAlone) {
   Bytes audio(3001);
   for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::uint8_t>(i * 13);
