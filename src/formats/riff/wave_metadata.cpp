@@ -219,8 +219,16 @@ class MetadataWalk {
   }
 
   // The sub-chunk's bytes as they lie, with a pad byte the file may lack.
+  // One the file cuts short is not kept: its size says nothing true.
   void Keep(std::vector<RiffSubChunk>& into, const RiffChunk& sub, const char* what) {
     if (!keepBytes_) return;
+    if (riff_.AvailableBytes(sub) < sub.size) {
+      diagnostics_.Note("sub-chunk-dropped", sub.HeaderOffset(), [&] {
+        return std::string(what) + " sub-chunk " + FourCCText(sub.id) + " at " + At(sub.HeaderOffset()) +
+               " claims more than the file holds and is not kept";
+      });
+      return;
+    }
     if (into.size() >= kMaxKeptSubChunks) {
       diagnostics_.Note("sub-chunk-dropped", sub.HeaderOffset(), [&] {
         return std::string("more than ") + std::to_string(kMaxKeptSubChunks) + " " + what +

@@ -80,6 +80,10 @@ class SavePlanner {
   }
 
  private:
+  // The file holds the chunk's data (its pad byte may be missing at the end).
+  bool Held(const RiffChunk& chunk) const { return chunk.DataEnd() <= layout_.fileSize; }
+
+  // The bytes of a chunk the file holds.
   Bytes OldChunkBytes(const RiffChunk& chunk) {
     Bytes bytes = riff_.ReadRange(chunk.HeaderOffset(), static_cast<std::size_t>(PaddedSize(chunk)));
     bytes.resize(static_cast<std::size_t>(PaddedSize(chunk)), 0);
@@ -94,24 +98,31 @@ class SavePlanner {
     return last;
   }
 
+  // The old chunk of a kind to keep as it is: the last one, when the file holds it.
+  const RiffChunk* Keepable(Managed kind) const {
+    const RiffChunk* last = LastOf(kind);
+    return last && Held(*last) ? last : nullptr;
+  }
+
   // The new bytes of each managed chunk: the old ones where nothing changed.
   void BuildManagedChunks() {
-    if (old_.infoLists == 1 && SameInfoTexts(state_, old_)) {
-      fresh_[kInfo] = OldChunkBytes(*LastOf(kInfo));
+    if (old_.infoLists == 1 && SameInfoTexts(state_, old_) && Keepable(kInfo)) {
+      fresh_[kInfo] = OldChunkBytes(*Keepable(kInfo));
     } else {
       ByteWriter out;
       WriteInfoList(out, state_, old_);
       fresh_[kInfo] = out.Take();
     }
-    if (old_.dispChunks >= 1 && SameTitle(state_, old_)) {
-      fresh_[kDisp] = OldChunkBytes(*LastOf(kDisp));
+    if (old_.dispChunks >= 1 && SameTitle(state_, old_) && Keepable(kDisp)) {
+      fresh_[kDisp] = OldChunkBytes(*Keepable(kDisp));
     } else {
       ByteWriter out;
       WriteTitleChunk(out, state_.infoTitle);
       fresh_[kDisp] = out.Take();
     }
     CueList& cues = state_.cues;
-    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && SameCues(cues, old_)) {
+    const bool keepCues = (old_.cueChunks == 0 || Keepable(kCue)) && (old_.adtlLists == 0 || Keepable(kAdtl));
+    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && keepCues && SameCues(cues, old_)) {
       if (old_.cueChunks == 1) fresh_[kCue] = OldChunkBytes(*LastOf(kCue));
       if (old_.adtlLists == 1) fresh_[kAdtl] = OldChunkBytes(*LastOf(kAdtl));
       if (cues.cueCount() > 0) cues.SelectCue(cues.cueCount());
@@ -141,7 +152,7 @@ class SavePlanner {
         ++count;
         only = &chunk;
       }
-      if (count > 1) return false;
+      if (count > 1 || (only && !Held(*only))) return false;
       if (only ? OldChunkBytes(*only) != fresh_[kind] : !fresh_[kind].empty()) return false;
     }
     return true;
@@ -271,34 +282,31 @@ class SavePlanner {
     return bytes;
   }
 
+  // A size in its 32-bit field, or in "ds64" where the field defers to it or
+  // the size needs 64 bits; false when a plain file can't hold it.
+  bool PatchSize(std::int64_t field, std::int64_t wide, std::uint64_t size) {
+    const bool deferred = LoadLe32(riff_.ReadRange(field, 4).data()) == 0xFFFFFFFFu;
+    if (layout_.ds64 && (deferred || size > 0xFFFFFFFFu)) {
+      if (!deferred) PatchIfChanged(field, Le32Bytes(0xFFFFFFFFu));
+      PatchIfChanged(wide, Le64Bytes(size));
+      return true;
+    }
+    if (size > 0xFFFFFFFFu) return false;
+    PatchIfChanged(field, Le32Bytes(static_cast<std::uint32_t>(size)));
+    if (layout_.ds64) PatchIfChanged(wide, Le64Bytes(size));
+    return true;
+  }
+
   // The RIFF size, and the data size of a streamed file, made true.
   std::optional<WaveSavePlan> PatchSizes(std::int64_t tailSize) {
     const RiffChunk& riff = layout_.riff;
     const RiffChunk& data = layout_.chunks[*layout_.data];
+    const std::int64_t ds64 = layout_.ds64 ? layout_.ds64->chunk.dataOffset : 0;
     const auto riffSize = static_cast<std::uint64_t>(tailStart_ + tailSize - riff.dataOffset);
-    const std::int64_t riffField = riff.HeaderOffset() + 4;
-    const std::int64_t dataField = data.HeaderOffset() + 4;
-    if (layout_.ds64) {
-      const std::int64_t ds64 = layout_.ds64->chunk.dataOffset;
-      PatchIfChanged(ds64, Le64Bytes(riffSize));
-      if (layout_.dataSizeOpen) {
-        if (LoadLe32(riff_.ReadRange(dataField, 4).data()) == 0xFFFFFFFFu) {
-          PatchIfChanged(ds64 + 8, Le64Bytes(data.size));
-        } else if (data.size <= 0xFFFFFFFFu) {
-          PatchIfChanged(dataField, Le32Bytes(static_cast<std::uint32_t>(data.size)));
-        } else {
-          PatchIfChanged(dataField, Le32Bytes(0xFFFFFFFFu));
-          PatchIfChanged(ds64 + 8, Le64Bytes(data.size));
-        }
-      }
-      return std::nullopt;
+    if (layout_.dataSizeOpen && !PatchSize(data.HeaderOffset() + 4, ds64 + 8, data.size)) {
+      return Refuse("the audio is too long for the 32-bit size of its data chunk");
     }
-    if (riffSize > 0xFFFFFFFFu) return Refuse("the new RIFF size does not fit in 32 bits");
-    if (layout_.dataSizeOpen) {
-      if (data.size > 0xFFFFFFFFu) return Refuse("the audio is too long for the 32-bit size of its data chunk");
-      PatchIfChanged(dataField, Le32Bytes(static_cast<std::uint32_t>(data.size)));
-    }
-    PatchIfChanged(riffField, Le32Bytes(static_cast<std::uint32_t>(riffSize)));
+    if (!PatchSize(riff.HeaderOffset() + 4, ds64, riffSize)) return Refuse("the new RIFF size does not fit in 32 bits");
     return std::nullopt;
   }
 

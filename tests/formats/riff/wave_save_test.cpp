@@ -278,6 +278,21 @@ TEST_F(WaveSaveTest, Rf64ReadsItsSizesFromDs64AndSavesThemThere) {
   EXPECT_EQ(r.Samples, 1000);
 }
 
+TEST_F(WaveSaveTest, AWideFileWhoseFieldsHoldTheirSizesKeepsThemTrue) {
+  // BW64 that fits 32 bits: the fields hold the sizes, "ds64" repeats them.
+  const Bytes info = InfoList({{"IART", "a"}});
+  auto file = [&](const Bytes& tail) {
+    const auto riffSize = static_cast<std::uint32_t>(4 + 36 + kFmt.size() + kData.size() + tail.size());
+    ByteBuilder ds64;
+    ds64.U64LE(riffSize).U64LE(10).U64LE(10).U32LE(0);
+    return ByteBuilder().Text("BW64").U32LE(riffSize).Text("WAVE").Bytes(Chunk("ds64", ds64.Build())).Bytes(kFmt)
+        .Bytes(kData).Bytes(tail).Build();
+  };
+  std::string path = Put(file(info));
+  ASSERT_TRUE(ReadChangeSave(path, [](AudioState& s) { s.infoArtist = u"a longer one"; }).ok());
+  EXPECT_EQ(ReadBytes(path), file(InfoList({{"IART", "a longer one"}})));
+}
+
 TEST_F(WaveSaveTest, BadInputNeverLosesAudioAndRefusalsSayWhy) {
   const Bytes ds64Lies = Rf64(std::uint64_t{1} << 41, std::uint64_t{1} << 40, 100);
   // As sox leaves a file it wrote to a pipe: sizes of almost 2 GiB.
@@ -355,6 +370,25 @@ TEST_F(WaveSaveTest, FindingsSayWhatTheSaveMovedMergedKeptOrCut) {
     for (const Finding& f : diagnostics.findings()) found = found || f.code == c.code;
     EXPECT_TRUE(found);
   }
+}
+
+TEST_F(WaveSaveTest, ChunksThatClaimMoreThanTheFileHoldsAreNotCopiedWhole) {
+  // The RIFF and a LIST INFO after "data" claim far more than the file holds.
+  const Bytes file = ByteBuilder().Text("RIFF").U32LE(0xFFFFFFF0u).Text("WAVE").Bytes(kFmt).Bytes(kData)
+                         .Text("LIST").U32LE(100 << 20).Text("INFO").Bytes(Chunk("IART", ZText("a")))
+                         .Text("zzzz").U32LE(50 << 20).Zeros(8).Build();
+  MemoryByteSource source(file);
+  AudioState s;
+  s.Type = FileTypeWav;
+  ReadWaveFile(s, source);
+  ASSERT_EQ(s.infoArtist, u"a");
+  Diagnostics diagnostics;
+  WaveSavePlan plan = PlanWaveSave(source, s, diagnostics);
+  ASSERT_TRUE(plan.outcome.ok());
+  std::size_t written = 0;
+  for (const FilePatch& patch : plan.patches.patches) written += patch.bytes.size();
+  EXPECT_LT(written, 1000u);
+  EXPECT_LT(plan.patches.newLength, 1000);
 }
 
 TEST_F(WaveSaveTest, PlanLeavesTheAudioAlone) {
