@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formats/wma/asf_bytes.h"
+#include "platform/codec_registry.h"
 #include "platform/text/utf.h"
 
 namespace audioinfo {
@@ -83,15 +84,16 @@ void ReadStreamProperties(AsfHeader& header, std::size_t at, std::size_t size) {
           "a Stream Properties Object");
   if (type != kAsfAudioMedia || header.audio) return;
   if (typeSpecificLength < 16) return;  // no WAVEFORMATEX: not a stream we can describe
+  const ByteSpan typeSpecific = c.Take(typeSpecificLength);
+  const WaveFormatEx format = WaveFormatRecord::FromBytes(typeSpecific.data(), typeSpecific.size()).header;
   AsfAudioStream audio;
   audio.streamNumber = static_cast<std::uint16_t>(flags & 0x7F);
-  audio.formatTag = c.Le16();
-  audio.channels = c.Le16();
-  audio.samplesPerSecond = c.Le32();
-  audio.averageBytesPerSecond = c.Le32();
-  audio.blockAlign = c.Le16();
-  audio.bitsPerSample = c.Le16();
-  Require(c.ok(), at, "a Stream Properties Object");
+  audio.formatTag = format.wFormatTag;
+  audio.channels = format.nChannels;
+  audio.samplesPerSecond = format.nSamplesPerSec;
+  audio.averageBytesPerSecond = format.nAvgBytesPerSec;
+  audio.blockAlign = format.nBlockAlign;
+  audio.bitsPerSample = format.wBitsPerSample;
   header.audio = audio;
 }
 
