@@ -90,7 +90,8 @@ class MetadataWalk {
     // Never more than the record holds; a short chunk leaves the rest zero.
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size, kWaveFormatRecordSize));
     if (riff_.AvailableBytes(chunk) < want) {
-      diagnostics_.Note("chunk-cut-short", chunk.HeaderOffset(), "the format chunk is cut short by the end of the file");
+      diagnostics_.Note("chunk-cut-short", chunk.HeaderOffset(),
+                        "the format chunk is cut short by the end of the file");
       return false;
     }
     std::vector<std::uint8_t> bytes = riff_.ReadData(chunk, want);
@@ -222,10 +223,11 @@ class MetadataWalk {
   // One the file cuts short is not kept: its size says nothing true.
   void Keep(std::vector<RiffSubChunk>& into, const RiffChunk& sub, const char* what) {
     if (!keepBytes_) return;
-    if (riff_.AvailableBytes(sub) < sub.size) {
+    if (riff_.AvailableBytes(sub) < sub.size || sub.size > kMaxTextChunkBytes) {
       diagnostics_.Note("sub-chunk-dropped", sub.HeaderOffset(), [&] {
         return std::string(what) + " sub-chunk " + FourCCText(sub.id) + " at " + At(sub.HeaderOffset()) +
-               " claims more than the file holds and is not kept";
+               (sub.size > kMaxTextChunkBytes ? " is too large to keep"
+                                              : " claims more than the file holds and is not kept");
       });
       return;
     }

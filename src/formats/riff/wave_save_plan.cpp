@@ -61,17 +61,20 @@ class SavePlanner {
       return Refuse("a metadata chunk of the WAV file claims more than the file holds");
     }
     tailStart_ = data.DataEnd();
-    if (layout_.fileSize - tailStart_ > kMaxWaveSaveBytes) return Refuse("the chunks after the audio are too large to move");
-    oldTail_ = riff_.ReadRange(tailStart_, static_cast<std::size_t>(std::max<std::int64_t>(layout_.fileSize - tailStart_, 0)));
+    const std::int64_t oldTailSize = std::max<std::int64_t>(layout_.fileSize - tailStart_, 0);
+    if (oldTailSize > kMaxWaveSaveBytes) return Refuse("the chunks after the audio are too large to move");
+    oldTail_ = riff_.ReadRange(tailStart_, static_cast<std::size_t>(oldTailSize));
 
     BuildManagedChunks();
     if (NothingChanges()) {
       plan_.newLength = layout_.fileSize;
       return {WriteOutcome::Success(), std::move(plan_)};
     }
-    PlaceBeforeData();
+    if (!PlaceBeforeData()) return Refuse("a chunk before the audio is too large to rewrite");
     Bytes tail = BuildTail();
-    if (static_cast<std::int64_t>(tail.size()) > kMaxWaveSaveBytes) return Refuse("the new metadata is too large to write");
+    if (static_cast<std::int64_t>(tail.size()) > kMaxWaveSaveBytes) {
+      return Refuse("the new metadata is too large to write");
+    }
     if (std::optional<WaveSavePlan> refused = PatchSizes(static_cast<std::int64_t>(tail.size()))) return *refused;
     PatchTail(tail);
     if (source_.ioError() != 0) return {WriteOutcome::SystemError(source_.ioError(), "reading the WAV file"), {}};
@@ -82,6 +85,8 @@ class SavePlanner {
  private:
   // The file holds the chunk's data (its pad byte may be missing at the end).
   bool Held(const RiffChunk& chunk) const { return chunk.DataEnd() <= layout_.fileSize; }
+  // Held, and small enough to be kept in memory as it is.
+  bool Copyable(const RiffChunk& chunk) const { return Held(chunk) && PaddedSize(chunk) <= kMaxWaveSaveBytes; }
 
   // The bytes of a chunk the file holds.
   Bytes OldChunkBytes(const RiffChunk& chunk) {
@@ -101,7 +106,7 @@ class SavePlanner {
   // The old chunk of a kind to keep as it is: the last one, when the file holds it.
   const RiffChunk* Keepable(Managed kind) const {
     const RiffChunk* last = LastOf(kind);
-    return last && Held(*last) ? last : nullptr;
+    return last && Copyable(*last) ? last : nullptr;
   }
 
   // The new bytes of each managed chunk: the old ones where nothing changed.
@@ -152,7 +157,7 @@ class SavePlanner {
         ++count;
         only = &chunk;
       }
-      if (count > 1 || (only && !Held(*only))) return false;
+      if (count > 1 || (only && !Copyable(*only))) return false;
       if (only ? OldChunkBytes(*only) != fresh_[kind] : !fresh_[kind].empty()) return false;
     }
     return true;
@@ -173,14 +178,16 @@ class SavePlanner {
   }
 
   // Managed chunks before "data": the first of each kind takes the new one
-  // where it fits; the others become "JUNK".
-  void PlaceBeforeData() {
+  // where it fits; the others become "JUNK". False when a room is beyond
+  // what a save writes.
+  bool PlaceBeforeData() {
     std::array<bool, kManagedCount> seen{};
     for (std::size_t i = 0; i < *layout_.data; ++i) {
       const RiffChunk& chunk = layout_.chunks[i];
       const Managed kind = KindOf(chunk);
       if (kind == kNotManaged) continue;
       const Bytes& fresh = fresh_[kind];
+      if (PaddedSize(chunk) > kMaxWaveSaveBytes) return false;
       if (seen[kind]) {
         NoteJunked(chunk, kind);
         ByteWriter junk;
@@ -196,6 +203,7 @@ class SavePlanner {
         continue;
       }
       const std::int64_t room = RoomOf(i);
+      if (room > kMaxWaveSaveBytes) return false;
       const std::int64_t left = room - size;
       ByteWriter region;
       if (size > 0 && (left == 0 || left >= static_cast<std::int64_t>(kRiffChunkHeaderSize))) {
@@ -208,6 +216,7 @@ class SavePlanner {
       }
       PatchIfChanged(chunk.HeaderOffset(), region.Take());
     }
+    return true;
   }
 
   void NoteJunked(const RiffChunk& chunk, Managed kind) {

@@ -255,7 +255,8 @@ class HeaderBuilder {
     texts_ = AnyEdit(edits);
     content_ = EditsContent(edits);
     extension_ = header.extension && texts_ &&
-                 (MetadataHasEditedName(header.metadata, edits) || MetadataHasEditedName(header.metadataLibrary, edits));
+                 (MetadataHasEditedName(header.metadata, edits) ||
+                  MetadataHasEditedName(header.metadataLibrary, edits));
   }
 
   std::optional<std::vector<std::uint8_t>> Build() {

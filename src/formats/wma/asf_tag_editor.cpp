@@ -229,7 +229,9 @@ void AsfTagEditor::Save(const AutomationString& fileName) {
 
 namespace {
 
-WriteOutcome SystemFailure(const char* operation) { return WriteOutcome::SystemError(errno != 0 ? errno : EIO, operation); }
+WriteOutcome SystemFailure(const char* operation) {
+  return WriteOutcome::SystemError(errno != 0 ? errno : EIO, operation);
+}
 
 // Why a header that did not read soundly is not written.
 WriteOutcome RefusalFor(AsfError error) {
@@ -251,7 +253,9 @@ WriteOutcome ReplaceWithCopy(const Path& path, File& source, const AsfHeader& he
   const auto oldHeaderSize = static_cast<std::int64_t>(header.headerSize());
   const std::int64_t tail = header.fileLength - oldHeaderSize;
   errno = 0;
-  if (!replacement->file().WriteAt(0, newHeader.data(), newHeader.size())) return SystemFailure("writing the new header");
+  if (!replacement->file().WriteAt(0, newHeader.data(), newHeader.size())) {
+    return SystemFailure("writing the new header");
+  }
   errno = 0;
   if (!CopyFileRange(source, oldHeaderSize, replacement->file(), static_cast<std::int64_t>(newHeader.size()), tail)) {
     return SystemFailure("copying the audio");
