@@ -47,14 +47,16 @@ std::optional<File> File::Open(const Path& path, Access access) {
   File file(fd, path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  // Regular files never block; drop the flag that kept FIFOs from blocking the open.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The flag that kept a FIFO from blocking the open stays: it changes
+  // nothing for the reads and writes of a regular file.
+  if (access == Access::Read) file.readOnlyLength_ = st.st_size;
   return file;
 }
 
 File::~File() { Close(); }
 
 std::int64_t File::Size() const {
+  if (fd_ >= 0 && readOnlyLength_ >= 0) return readOnlyLength_;
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return st.st_size;
@@ -62,6 +64,10 @@ std::int64_t File::Size() const {
 
 std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
   if (fd_ < 0 || offset < 0) return -1;
+  if (readOnlyLength_ >= 0) {
+    if (offset >= readOnlyLength_) return 0;
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), readOnlyLength_ - offset));
+  }
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {
