@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -54,8 +55,10 @@ std::vector<Bytes> SplitFrames(const Bytes& clip) {
     auto length = static_cast<std::size_t>(MpegPaddedFrameLength(h));
     if (p + length > clip.size()) break;
     Bytes frame(clip.begin() + static_cast<std::ptrdiff_t>(p), clip.begin() + static_cast<std::ptrdiff_t>(p + length));
-    bool info = frames.empty() && (std::search(frame.begin(), frame.end(), "Xing", "Xing" + 4) != frame.end() ||
-                                   std::search(frame.begin(), frame.end(), "Info", "Info" + 4) != frame.end());
+    auto holds = [&frame](std::string_view tag) {
+      return std::search(frame.begin(), frame.end(), tag.begin(), tag.end()) != frame.end();
+    };
+    bool info = frames.empty() && (holds("Xing") || holds("Info"));
     if (!info) frames.push_back(std::move(frame));
     p += length;
   }

@@ -10,6 +10,7 @@
 
 #include "audioinfo/cue_list.h"
 #include "audioinfo/diagnostics.h"
+#include "audioinfo/export.h"
 #include "audioinfo/types.h"
 #include "audioinfo/wma_tag_editor.h"
 
@@ -17,7 +18,8 @@ namespace audioinfo {
 
 inline constexpr std::size_t kFormatStringSize = 1024;
 
-struct AudioState {
+// Field names are the property names; units as audio_information.h lists them.
+struct AUDIOINFO_API AudioState {
   AudioState();
   AudioState(const AudioState&) = delete;
   AudioState& operator=(const AudioState&) = delete;
