@@ -39,16 +39,25 @@ using server::Member;
 using server::MemberKind;
 using server::Variant;
 
+// --tag-version: "auto" (the ID3v2 tag when a file has one, else ID3v1;
+// writes update every tag kind the file has), "1" or "2".
+constexpr const char* kTagVersionHelp = "MPEG: auto (the tags the file has), 1 (ID3v1) or 2 (ID3v2)";
+
+void ApplyTagVersion(AudioInformation2& object, const std::string& tagVersion) {
+  object.put_mp3TagVersionAuto(tagVersion == "auto");
+  if (tagVersion != "auto") object.put_mp3TagInfoVersion(static_cast<std::int16_t>(std::stoi(tagVersion)));
+}
+
 struct ReadOptions {
   bool json = false;
-  int tagVersion = 1;
+  std::string tagVersion = "auto";
   bool fast = false;
   bool noWma = false;
   bool diagnostics = false;
 };
 
 void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
-  object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  ApplyTagVersion(object, options.tagVersion);
   if (options.fast) object.put_mp3FastAnalysis(1);
   if (options.noWma) object.put_WmaFormatEnabled(0);
   object.put_DiagnosticsEnabled(options.diagnostics);
@@ -202,7 +211,7 @@ std::optional<Cue> ParseCue(const std::string& spec) {
 
 struct WriteOptions {
   std::string file;
-  int tagVersion = 1;
+  std::string tagVersion = "auto";
   bool diagnostics = false;
   std::vector<std::string> settings;
   bool clearCues = false;
@@ -230,7 +239,7 @@ int RunWrite(const WriteOptions& options) {
   }
 
   AudioInformation2 object;
-  object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  ApplyTagVersion(object, options.tagVersion);
   object.put_DiagnosticsEnabled(options.diagnostics);
   HRESULT hr = object.GetAudioInformation(HostFileName(options.file));
   if (Failed(hr)) {
@@ -286,8 +295,7 @@ int Main(int argc, char** argv) {
     CLI::App app{"Reads a file, changes its properties and writes them back", "audioinfo write"};
     WriteOptions options;
     app.add_option("FILE", options.file, "the file to change")->required();
-    app.add_option("--tag-version", options.tagVersion, "MPEG: 1 writes ID3v1, 2 writes ID3v2.3")
-        ->check(CLI::IsMember({1, 2}));
+    app.add_option("--tag-version", options.tagVersion, kTagVersionHelp)->check(CLI::IsMember({"auto", "1", "2"}));
     app.add_option("--set", options.settings, "NAME=VALUE, NAME a property such as infoTitle");
     app.add_flag("--clear-cues", options.clearCues, "remove every cue point first");
     app.add_option("--cue", options.cues, "POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]: add a cue point");
@@ -308,8 +316,7 @@ int Main(int argc, char** argv) {
   std::vector<std::string> files;
   app.set_version_flag("--version", "audioinfo " AUDIOINFO_VERSION_STRING, "print the version and exit");
   app.add_flag("--json", options.json, "one JSON object per line");
-  app.add_option("--tag-version", options.tagVersion, "MPEG: 1 reads ID3v1, 2 reads ID3v2.3")
-      ->check(CLI::IsMember({1, 2}));
+  app.add_option("--tag-version", options.tagVersion, kTagVersionHelp)->check(CLI::IsMember({"auto", "1", "2"}));
   app.add_flag("--fast", options.fast, "MPEG: skip the walk over every frame");
   app.add_flag("--no-wma", options.noWma, "read no WMA file");
   app.add_flag("--diagnostics", options.diagnostics, "add what each read skipped, clamped or refused, and why");

@@ -35,6 +35,7 @@ int ScanCommand(int argc, char** argv) {
     return code == 0 ? kScanExitOk : kScanExitUnusable;
   }
   if (!database.empty()) request.database = database;
+  request.settings.tagVersionAuto = tagVersion == "auto";
   if (tagVersion != "auto") request.settings.tagVersion = std::stoi(tagVersion);
   return RunScan(request, stdout);
 }

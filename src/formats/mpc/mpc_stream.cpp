@@ -3,7 +3,7 @@
 #include <cstring>
 #include <limits>
 
-#include "formats/mpeg/id3v1.h"
+#include "formats/tags/id3v1.h"
 
 namespace audioinfo {
 namespace {

@@ -1,0 +1,61 @@
+#include "formats/mpeg/stream_window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace audioinfo {
+namespace {
+
+// Kept before the position on a refill: more than half the longest frame,
+// so the walk's step back into the frame it lost stays in the window.
+constexpr std::int64_t kKeptBehind = 4096;
+
+}  // namespace
+
+StreamWindow::StreamWindow(const ByteSource& source, std::int64_t end, std::size_t capacity)
+    : source_(source), end_(std::max<std::int64_t>(end, 0)),
+      buffer_(std::max<std::size_t>(capacity, 2 * static_cast<std::size_t>(kKeptBehind))) {}
+
+bool StreamWindow::Refill(std::int64_t position, std::size_t n) {
+  if (position < 0 || position + static_cast<std::int64_t>(n) > end_ || failed_) return false;
+  const std::int64_t held = start_ + length_;
+  if (position >= start_ && position <= held) {
+    // Keep what is still ahead, and a little behind; read after it.
+    const std::int64_t keepFrom = std::max(start_, position - kKeptBehind);
+    const std::int64_t kept = held - keepFrom;
+    std::memmove(buffer_.data(), buffer_.data() + (keepFrom - start_), static_cast<std::size_t>(kept));
+    start_ = keepFrom;
+    length_ = kept;
+  } else {
+    start_ = position;
+    length_ = 0;
+  }
+  const std::int64_t readFrom = start_ + length_;
+  const std::int64_t want =
+      std::min(static_cast<std::int64_t>(buffer_.size()) - length_, end_ - readFrom);
+  if (want > 0) {
+    const std::int64_t got =
+        source_.ReadAt(readFrom, buffer_.data() + length_, static_cast<std::size_t>(want));
+    if (got < 0) {
+      failed_ = true;
+    } else {
+      length_ += got;
+      bytesRead_ += got;
+      // A source shorter than it said: its end is the window's end.
+      if (got < want) end_ = start_ + length_;
+    }
+  }
+  return position + static_cast<std::int64_t>(n) <= start_ + length_;
+}
+
+ByteSpan StreamWindow::From(std::int64_t position, std::size_t n) {
+  if (position < 0 || position >= end_) return {};
+  const std::int64_t wanted = std::min(position + static_cast<std::int64_t>(n), end_);
+  if (position < start_ || wanted > start_ + length_) {
+    Refill(position, static_cast<std::size_t>(wanted - position));
+    if (position < start_ || position > start_ + length_) return {};
+  }
+  return ByteSpan(buffer_.data() + (position - start_), static_cast<std::size_t>(start_ + length_ - position));
+}
+
+}  // namespace audioinfo

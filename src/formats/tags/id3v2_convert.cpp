@@ -1,0 +1,238 @@
+#include "formats/tags/id3v2_convert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "formats/tags/id3v2_text.h"
+#include "platform/text.h"
+
+namespace audioinfo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool IsUnicodeOnlyIn24(std::uint8_t encoding) { return encoding == kId3Utf16Be || encoding == kId3Utf8; }
+
+void AppendStrings(Bytes& out, std::uint8_t encoding, const std::vector<std::u16string>& strings) {
+  for (std::size_t i = 0; i < strings.size(); ++i) AppendId3String(out, encoding, strings[i], i + 1 < strings.size());
+}
+
+std::vector<std::u16string> AllStrings(std::uint8_t encoding, ByteSpan bytes) {
+  std::vector<std::u16string> strings;
+  Id3StringReader reader(encoding, bytes);
+  while (!reader.AtEnd()) strings.push_back(reader.Next());
+  return strings;
+}
+
+std::u16string JoinedBySlash(const std::vector<std::u16string>& values, std::size_t from) {
+  std::u16string joined;
+  for (std::size_t i = from; i < values.size(); ++i) {
+    if (values[i].empty()) continue;
+    if (!joined.empty()) joined += u'/';
+    joined += values[i];
+  }
+  return joined;
+}
+
+std::size_t NonEmptyFrom(const std::vector<std::u16string>& values, std::size_t from) {
+  return static_cast<std::size_t>(
+      std::count_if(values.begin() + static_cast<std::ptrdiff_t>(std::min(from, values.size())), values.end(),
+                    [](const std::u16string& v) { return !v.empty(); }));
+}
+
+// A text frame (T***, and TXXX with its description first): ID3v2.3 holds one
+// string in ISO-8859-1 or UTF-16.
+Bytes TextContent(ByteSpan content, bool described) {
+  const std::uint8_t encoding = content[0];
+  std::vector<std::u16string> strings = AllStrings(encoding, content.subspan(1));
+  const std::size_t valuesFrom = described ? 1 : 0;
+  if (!IsUnicodeOnlyIn24(encoding) && NonEmptyFrom(strings, valuesFrom) <= 1) return Bytes(content.begin(), content.end());
+  const std::uint8_t now = encoding == kId3Latin1 ? kId3Latin1 : kId3Utf16;
+  std::vector<std::u16string> kept;
+  if (described) kept.push_back(strings.empty() ? std::u16string() : strings[0]);
+  kept.push_back(JoinedBySlash(strings, valuesFrom));
+  Bytes out{now};
+  AppendStrings(out, now, kept);
+  return out;
+}
+
+// A list of strings (TIPL, IPLS: pairs of role and name), each terminated.
+Bytes ListContent(ByteSpan content) {
+  const std::uint8_t encoding = content[0];
+  if (!IsUnicodeOnlyIn24(encoding)) return Bytes(content.begin(), content.end());
+  Bytes out{kId3Utf16};
+  for (const std::u16string& s : AllStrings(encoding, content.subspan(1))) AppendId3String(out, kId3Utf16, s, true);
+  return out;
+}
+
+// Frames whose text strings follow a fixed prefix: COMM and USLT (language),
+// WXXX (a link after the description), APIC (a MIME type and a picture type
+// before it, the picture after it). `textAfter`: the rest is text, not bytes.
+Bytes DescribedContent(ByteSpan content, std::size_t prefix, bool textAfter) {
+  const std::uint8_t encoding = content[0];
+  if (!IsUnicodeOnlyIn24(encoding) || content.size() < 1 + prefix) return Bytes(content.begin(), content.end());
+  Bytes out{kId3Utf16};
+  out.insert(out.end(), content.begin() + 1, content.begin() + 1 + static_cast<std::ptrdiff_t>(prefix));
+  Id3StringReader reader(encoding, content.subspan(1 + prefix));
+  AppendId3String(out, kId3Utf16, reader.Next(), true);
+  if (textAfter) {
+    std::vector<std::u16string> rest;
+    while (!reader.AtEnd()) rest.push_back(reader.Next());
+    AppendId3String(out, kId3Utf16, JoinedBySlash(rest, 0), false);
+  } else {
+    ByteSpan rest = reader.Rest();
+    out.insert(out.end(), rest.begin(), rest.end());
+  }
+  return out;
+}
+
+// What comes before APIC's description: the MIME type, its zero byte and
+// the picture type.
+std::size_t PicturePrefix(ByteSpan content) {
+  auto zero = std::find(content.begin() + 1, content.end(), 0);
+  if (zero == content.end()) return content.size();
+  return static_cast<std::size_t>(zero - (content.begin() + 1)) + 2;
+}
+
+Bytes Id3v24ContentAs23(std::string_view id, ByteSpan content) {
+  if (content.empty()) return {};
+  if (id == "TXXX") return TextContent(content, true);
+  if (id == "TIPL" || id == "TMCL" || id == "IPLS") return ListContent(content);
+  if (id.starts_with("T")) return TextContent(content, false);
+  if (id == "COMM" || id == "USLT") return DescribedContent(content, 3, true);
+  if (id == "WXXX") return DescribedContent(content, 0, false);
+  if (id == "APIC") return DescribedContent(content, PicturePrefix(content), false);
+  return Bytes(content.begin(), content.end());
+}
+
+Bytes LatinText(std::string_view text) {
+  Bytes out{kId3Latin1};
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+bool AllDigits(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// TDRC "yyyy-MM-ddTHH:mm:ss" as TYER "yyyy", TDAT "ddMM" and TIME "HHmm";
+// nothing when the time does not begin with a year. The year is written as
+// the number the time begins with, so that it reads as before.
+std::vector<Bytes> RecordingTimeAs23(ByteSpan content, std::string_view yearId) {
+  std::vector<std::u16string> values = DecodeId3Strings(content[0], content.subspan(1));
+  std::string time;
+  for (char16_t c : values.empty() ? std::u16string() : values[0]) time.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+  const std::int32_t year = ParseLeadingInteger(time);
+  if (year == 0) return {};
+  std::vector<Bytes> frames;
+  frames.push_back(Id3v23FrameBytes(yearId, 0, LatinText(std::to_string(year))));
+  if (yearId != "TYER") return frames;
+  if (time.size() >= 10 && AllDigits(time.substr(0, 4)) && time[4] == '-' && time[7] == '-' &&
+      AllDigits(time.substr(5, 2)) && AllDigits(time.substr(8, 2))) {
+    frames.push_back(Id3v23FrameBytes("TDAT", 0, LatinText(time.substr(8, 2) + time.substr(5, 2))));
+    if (time.size() >= 16 && time[10] == 'T' && time[13] == ':' && AllDigits(time.substr(11, 2)) &&
+        AllDigits(time.substr(14, 2))) {
+      frames.push_back(Id3v23FrameBytes("TIME", 0, LatinText(time.substr(11, 2) + time.substr(14, 2))));
+    }
+  }
+  return frames;
+}
+
+std::uint16_t Flags23Of(const Id3v2FrameFormat& f) {
+  return static_cast<std::uint16_t>((f.tagAlterDiscard ? 0x8000 : 0) | (f.fileAlterDiscard ? 0x4000 : 0) |
+                                    (f.readOnly ? 0x2000 : 0) | (f.compressed ? 0x0080 : 0) |
+                                    (f.encrypted ? 0x0040 : 0) | (f.grouped ? 0x0020 : 0));
+}
+
+void NoteDropped(Diagnostics& diagnostics, const Id3v2Frame& frame, const char* why) {
+  diagnostics.Note("id3v2-frame-dropped", frame.offset, [&] { return "frame " + frame.id + " not kept: " + why; });
+}
+
+std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics) {
+  const Id3v2FrameFormat f = FrameFormatOf(4, frame.flags);
+  ByteCursor extras(frame.body);
+  const std::uint8_t group = f.grouped ? extras.U8() : 0;
+  const std::uint8_t method = f.encrypted ? extras.U8() : 0;
+  const std::uint32_t dataLength = f.dataLength ? extras.Synchsafe32() : 0;
+  if (extras.failed()) {
+    NoteDropped(diagnostics, frame, "its flags claim more bytes than it has");
+    return {};
+  }
+  ByteSpan content = extras.Rest();
+  if (f.compressed && !f.dataLength) {
+    NoteDropped(diagnostics, frame, "it is compressed without its length");
+    return {};
+  }
+  std::string id = frame.id;
+  Bytes converted;
+  if (!f.compressed && !f.encrypted && !content.empty()) {
+    if (id == "TDRC" || id == "TDOR") {
+      std::vector<Bytes> date = RecordingTimeAs23(content, id == "TDRC" ? "TYER" : "TORY");
+      if (!date.empty()) return date;
+    }
+    if (id == "TIPL") id = "IPLS";
+    converted = Id3v24ContentAs23(id, content);
+    content = converted;
+  }
+  // ID3v2.3 puts the extras in another order, the decompressed size first.
+  Bytes body;
+  if (f.compressed) {
+    body.resize(4);
+    StoreBe32(body.data(), dataLength);
+  }
+  if (f.encrypted) body.push_back(method);
+  if (f.grouped) body.push_back(group);
+  body.insert(body.end(), content.begin(), content.end());
+  return {Id3v23FrameBytes(id, Flags23Of(f), body)};
+}
+
+std::string MimeOfPictureFormat(std::string_view format) {
+  std::string lower;
+  for (char c : format) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  if (lower == "jpg") return "image/jpeg";
+  if (lower == "-->") return lower;  // a link, not a picture
+  return "image/" + lower;
+}
+
+std::vector<Bytes> FromId3v22(const Id3v2Frame& frame, Diagnostics& diagnostics) {
+  const std::string_view id = Id3v23IdOf(2, frame.id);
+  if (id.empty()) {
+    NoteDropped(diagnostics, frame, "ID3v2.3 has no frame for it");
+    return {};
+  }
+  if (id == "APIC" && frame.body.size() >= 5) {
+    // PIC: encoding, a three-letter image format, picture type, description, data.
+    Bytes body{frame.body[0]};
+    const std::string mime =
+        MimeOfPictureFormat(std::string_view(reinterpret_cast<const char*>(frame.body.data() + 1), 3));
+    body.insert(body.end(), mime.begin(), mime.end());
+    body.push_back(0);
+    body.insert(body.end(), frame.body.begin() + 4, frame.body.end());
+    return {Id3v23FrameBytes(id, 0, body)};
+  }
+  return {Id3v23FrameBytes(id, 0, frame.body)};
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> Id3v23FrameBytes(std::string_view id, std::uint16_t flags, ByteSpan body) {
+  Bytes out;
+  out.reserve(10 + body.size());
+  out.insert(out.end(), id.begin(), id.end());
+  out.resize(10);
+  StoreBe32(out.data() + 4, static_cast<std::uint32_t>(body.size()));
+  StoreBe16(out.data() + 8, flags);
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+std::vector<std::vector<std::uint8_t>> ToId3v23Frames(int majorVersion, const Id3v2Frame& frame,
+                                                      Diagnostics& diagnostics) {
+  if (!frame.loaded) return {};
+  if (majorVersion == 2) return FromId3v22(frame, diagnostics);
+  if (majorVersion == 4) return FromId3v24(frame, diagnostics);
+  return {Id3v23FrameBytes(frame.id, frame.flags, frame.body)};
+}
+
+}  // namespace audioinfo
