@@ -6,6 +6,7 @@
 
 #include "formats/mpeg/stream_window.h"
 #include "formats/tags/id3v1.h"
+#include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_writer.h"
 #include "platform/file.h"
@@ -72,7 +73,7 @@ void AddChangedRuns(const Bytes& old, const Bytes& now, PatchPlan& plan) {
 // one that needs a new file. False with the plan refused when the old tags
 // can't be read whole (their frames would be lost).
 bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, Diagnostics& diagnostics,
-               MpegWritePlan& plan) {
+               MpegWritePlan& plan, std::optional<Id3Values>& oldValues) {
   std::vector<Id3v2Tag> old;
   for (const Id3v2Place& place : layout.id3v2) {
     std::optional<Id3v2Tag> tag = ReadId3v2Tag(file, place, Id3v2Bodies::All, diagnostics);
@@ -82,6 +83,7 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
     }
     old.push_back(std::move(*tag));
   }
+  if (!old.empty()) oldValues = Id3v2Values(ReadId3v2Fields(old.front()));
   const Bytes frames = BuildId3v2Frames(old, values, diagnostics);
   const std::int64_t space = layout.audioStart;
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
@@ -104,6 +106,29 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
   plan.rewrite = true;
   plan.head = std::move(*tag);
   return true;
+}
+
+// The ID3v1 fields after a save whose values were read from the ID3v2 tag:
+// what the user changed there, and the ID3v1 tag's own values elsewhere.
+Id3Values ChangesOnto(const Id3Values& id3v1, const Id3Values& read, const Id3Values& now) {
+  Id3Values v = id3v1;
+  auto take = [](auto& to, const auto& was, const auto& is) {
+    if (was != is) to = is;
+  };
+  take(v.title, read.title, now.title);
+  take(v.artist, read.artist, now.artist);
+  take(v.album, read.album, now.album);
+  take(v.comments, read.comments, now.comments);
+  take(v.composer, read.composer, now.composer);
+  take(v.url, read.url, now.url);
+  take(v.encodedBy, read.encodedBy, now.encodedBy);
+  take(v.copyright, read.copyright, now.copyright);
+  take(v.genreText, read.genreText, now.genreText);
+  take(v.originalArtist, read.originalArtist, now.originalArtist);
+  take(v.year, read.year, now.year);
+  take(v.track, read.track, now.track);
+  if (SelectedGenre(read.genre) != SelectedGenre(now.genre)) v.genre = now.genre;
+  return v;
 }
 
 }  // namespace
@@ -142,17 +167,23 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
   const bool writeV1 = choice == Mp3TagChoice::Id3v1 || (choice == Mp3TagChoice::Auto && hasId3v1);
   const bool writeV2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && (hasId3v2 || !hasId3v1));
 
-  if (writeV2 && !PlanId3v2(file, layout, values, diagnostics, plan)) return plan;
+  std::optional<Id3Values> id3v2Values;
+  if (writeV2 && !PlanId3v2(file, layout, values, diagnostics, plan, id3v2Values)) return plan;
 
   // The ID3v1 block: replaced, appended or removed; or kept as it is.
   const std::int64_t v1At = hasId3v1 ? layout.id3v1Offset() : layout.fileSize;
   std::optional<Id3v1Block> block = layout.id3v1;
   if (writeV1) {
     if (!writeV2) NoteFieldsId3v1Lacks(values, diagnostics);
-    if (IsEmptyForId3v1(values)) {
+    // The values came from the ID3v2 tag when the choice is automatic and
+    // the file has one: the ID3v1 tag takes only what changed there.
+    const Id3Values v1 = choice == Mp3TagChoice::Auto && hasId3v1 && id3v2Values
+                             ? ChangesOnto(Id3v1Values(*layout.id3v1), *id3v2Values, values)
+                             : values;
+    if (IsEmptyForId3v1(v1)) {
       block.reset();
     } else {
-      block = UpdateId3v1(hasId3v1 ? &*layout.id3v1 : nullptr, values, diagnostics);
+      block = UpdateId3v1(hasId3v1 ? &*layout.id3v1 : nullptr, v1, diagnostics);
     }
   }
   if (plan.rewrite) {

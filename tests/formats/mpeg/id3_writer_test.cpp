@@ -371,6 +371,33 @@ TEST_F(Id3Writing, AutomaticChoiceUpdatesTheTagsTheFileHas) {
   }
 }
 
+TEST_F(Id3Writing, AutomaticChoiceGivesTheId3v1TagOnlyWhatChanged) {
+  // The object reads the ID3v2 tag; the ID3v1 tag keeps its own comment.
+  Bytes frames = Id3v23Frame("TIT2", EncodedText(1, {u"Long title that ID3v1 can not hold whole"}));
+  Append(frames, Id3v23Frame("COMM", EncodedComment(0, "eng", u"", u"v2 comment")));
+  Bytes file = Id3v2TagBytes(frames, 200);
+  Append(file, Audio());
+  const Bytes v1 = Id3v1Bytes({"Long title that ID3v1 can not", "Artist", "", "1999", "v1 comment", 2, 17});
+  Append(file, v1);
+  std::string path = Make(file);
+  AudioInformation2 o;
+  o.put_mp3TagVersionAuto(true);
+  o.put_DiagnosticsEnabled(true);
+  ReadInto(o, path, {true});
+  ASSERT_EQ(Narrow(o.infoComments()), "v2 comment");
+  o.put_infoArtist(u"Band");
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  Bytes expected = v1;
+  const Bytes band = Id3v1Bytes({"", "Band"});
+  std::copy_n(band.begin() + 33, 30, expected.begin() + 33);
+  EXPECT_EQ(Tail(ReadBytes(path), 128), expected);
+  EXPECT_TRUE(o.Findings().empty());
+  AudioInformation2 back;
+  ReadInto(back, path, {true, 2});
+  EXPECT_EQ(Narrow(back.infoArtist()), "Band");
+  EXPECT_EQ(Narrow(back.infoComments()), "v2 comment");
+}
+
 TEST_F(Id3Writing, FilesWithoutMpegAudioOrTagsAreNotWritten) {
   const Bytes contents[] = {TextBytes("just some text, no audio at all\n"), Bytes(5000, 0),
                             [] { Bytes aac = {0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC}; aac.resize(4000, 0x21); return aac; }()};
