@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace audioinfo::test {
 namespace {
 
@@ -91,26 +93,7 @@ void AppendEncoded(Bytes& out, int encoding, std::u16string_view text) {
     return;
   }
   if (encoding == 3) {
-    std::string utf8;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      char32_t cp = text[i];
-      if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size()) cp = 0x10000 + ((cp - 0xD800) << 10) + (text[++i] - 0xDC00);
-      if (cp < 0x80) {
-        utf8.push_back(static_cast<char>(cp));
-      } else if (cp < 0x800) {
-        utf8.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else if (cp < 0x10000) {
-        utf8.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else {
-        utf8.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        utf8.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        utf8.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      }
-    }
+    const std::string utf8 = Utf16ToUtf8(text);
     out.insert(out.end(), utf8.begin(), utf8.end());
     return;
   }

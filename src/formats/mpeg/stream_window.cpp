@@ -13,17 +13,23 @@ constexpr std::int64_t kKeptBehind = 4096;
 }  // namespace
 
 StreamWindow::StreamWindow(const ByteSource& source, std::int64_t end, std::size_t capacity)
-    : source_(source), end_(std::max<std::int64_t>(end, 0)),
-      buffer_(std::max<std::size_t>(capacity, 2 * static_cast<std::size_t>(kKeptBehind))) {}
+    : source_(source),
+      end_(std::max<std::int64_t>(end, 0)),
+      capacity_(end_ <= static_cast<std::int64_t>(capacity)
+                    ? static_cast<std::size_t>(std::max<std::int64_t>(end_, 4))
+                    : std::max<std::size_t>(capacity, 2 * static_cast<std::size_t>(kKeptBehind))),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(capacity_)) {}
 
 bool StreamWindow::Refill(std::int64_t position, std::size_t n) {
   if (position < 0 || position + static_cast<std::int64_t>(n) > end_ || failed_) return false;
   const std::int64_t held = start_ + length_;
-  if (position >= start_ && position <= held) {
-    // Keep what is still ahead, and a little behind; read after it.
-    const std::int64_t keepFrom = std::max(start_, position - kKeptBehind);
+  if (length_ > 0 && position >= start_ && position <= held + kKeptBehind) {
+    // Keep what is still ahead, and a little behind; read on from what is
+    // held (a hop just past it, as to the next frame's header, reads the
+    // bytes between rather than leave a gap to read later).
+    const std::int64_t keepFrom = std::clamp(position - kKeptBehind, start_, held);
     const std::int64_t kept = held - keepFrom;
-    std::memmove(buffer_.data(), buffer_.data() + (keepFrom - start_), static_cast<std::size_t>(kept));
+    std::memmove(buffer_.get(), buffer_.get() + (keepFrom - start_), static_cast<std::size_t>(kept));
     start_ = keepFrom;
     length_ = kept;
   } else {
@@ -32,10 +38,10 @@ bool StreamWindow::Refill(std::int64_t position, std::size_t n) {
   }
   const std::int64_t readFrom = start_ + length_;
   const std::int64_t want =
-      std::min(static_cast<std::int64_t>(buffer_.size()) - length_, end_ - readFrom);
+      std::min(static_cast<std::int64_t>(capacity_) - length_, end_ - readFrom);
   if (want > 0) {
     const std::int64_t got =
-        source_.ReadAt(readFrom, buffer_.data() + length_, static_cast<std::size_t>(want));
+        source_.ReadAt(readFrom, buffer_.get() + length_, static_cast<std::size_t>(want));
     if (got < 0) {
       failed_ = true;
     } else {
@@ -55,7 +61,7 @@ ByteSpan StreamWindow::From(std::int64_t position, std::size_t n) {
     Refill(position, static_cast<std::size_t>(wanted - position));
     if (position < start_ || position > start_ + length_) return {};
   }
-  return ByteSpan(buffer_.data() + (position - start_), static_cast<std::size_t>(start_ + length_ - position));
+  return ByteSpan(buffer_.get() + (position - start_), static_cast<std::size_t>(start_ + length_ - position));
 }
 
 }  // namespace audioinfo

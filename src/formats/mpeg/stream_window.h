@@ -7,7 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/byte_source.h"
 #include "platform/bytes.h"
@@ -18,7 +18,8 @@ class StreamWindow {
  public:
   static constexpr std::size_t kDefaultCapacity = 128 * 1024;
 
-  // Reads bytes [0, end) of the source at most.
+  // Reads bytes [0, end) of the source at most. A short stream gets a window
+  // of its own size.
   StreamWindow(const ByteSource& source, std::int64_t end, std::size_t capacity = kDefaultCapacity);
 
   std::int64_t end() const { return end_; }
@@ -27,9 +28,9 @@ class StreamWindow {
   // or a read failed). Valid until the next call.
   const std::uint8_t* At(std::int64_t position, std::size_t n) {
     if (position >= start_ && position + static_cast<std::int64_t>(n) <= start_ + length_) {
-      return buffer_.data() + (position - start_);
+      return buffer_.get() + (position - start_);
     }
-    return Refill(position, n) ? buffer_.data() + (position - start_) : nullptr;
+    return Refill(position, n) ? buffer_.get() + (position - start_) : nullptr;
   }
   // The bytes from position to the end of what the window holds, at least
   // n of them unless the audio ends first; empty past the end.
@@ -43,7 +44,8 @@ class StreamWindow {
 
   const ByteSource& source_;
   std::int64_t end_;
-  std::vector<std::uint8_t> buffer_;
+  std::size_t capacity_;
+  std::unique_ptr<std::uint8_t[]> buffer_;  // not zeroed: only bytes read are looked at
   std::int64_t start_ = 0;   // file offset of buffer_[0]
   std::int64_t length_ = 0;  // bytes held
   std::int64_t bytesRead_ = 0;

@@ -14,10 +14,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 bool IsUnicodeOnlyIn24(std::uint8_t encoding) { return encoding == kId3Utf16Be || encoding == kId3Utf8; }
 
-void AppendStrings(Bytes& out, std::uint8_t encoding, const std::vector<std::u16string>& strings) {
-  for (std::size_t i = 0; i < strings.size(); ++i) AppendId3String(out, encoding, strings[i], i + 1 < strings.size());
-}
-
 std::vector<std::u16string> AllStrings(std::uint8_t encoding, ByteSpan bytes) {
   std::vector<std::u16string> strings;
   Id3StringReader reader(encoding, bytes);
@@ -25,35 +21,60 @@ std::vector<std::u16string> AllStrings(std::uint8_t encoding, ByteSpan bytes) {
   return strings;
 }
 
-std::u16string JoinedBySlash(const std::vector<std::u16string>& values, std::size_t from) {
-  std::u16string joined;
-  for (std::size_t i = from; i < values.size(); ++i) {
-    if (values[i].empty()) continue;
-    if (!joined.empty()) joined += u'/';
-    joined += values[i];
+// The strings as they are stored, terminators left out, cut where
+// Id3StringReader cuts them.
+std::vector<ByteSpan> StoredStrings(std::uint8_t encoding, ByteSpan bytes) {
+  std::vector<ByteSpan> strings;
+  const bool wide = encoding == kId3Utf16 || encoding == kId3Utf16Be;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    ByteSpan rest = bytes.subspan(at);
+    std::size_t end = 0;
+    if (wide) {
+      while (end + 1 < rest.size() && (rest[end] != 0 || rest[end + 1] != 0)) end += 2;
+    } else {
+      while (end < rest.size() && rest[end] != 0) ++end;
+    }
+    strings.push_back(rest.first(std::min(end, rest.size())));
+    at += std::min(end + (wide ? 2 : 1), rest.size());
   }
-  return joined;
+  return strings;
 }
 
-std::size_t NonEmptyFrom(const std::vector<std::u16string>& values, std::size_t from) {
-  return static_cast<std::size_t>(
-      std::count_if(values.begin() + static_cast<std::ptrdiff_t>(std::min(from, values.size())), values.end(),
-                    [](const std::u16string& v) { return !v.empty(); }));
-}
-
-// A text frame (T***, and TXXX with its description first): ID3v2.3 holds one
-// string in ISO-8859-1 or UTF-16.
-Bytes TextContent(ByteSpan content, bool described) {
+// Text with a list of values after an optional description, after `prefix`
+// bytes (COMM's and USLT's language): T*** frames, TXXX, COMM, USLT. ID3v2.3
+// holds one value in ISO-8859-1 or UTF-16: a list is joined by "/" (as the
+// reader joins ID3v2.4's), UTF-8 and UTF-16BE become UTF-16.
+Bytes TextContent(ByteSpan content, std::size_t prefix, bool described) {
   const std::uint8_t encoding = content[0];
-  std::vector<std::u16string> strings = AllStrings(encoding, content.subspan(1));
-  const std::size_t valuesFrom = described ? 1 : 0;
-  if (!IsUnicodeOnlyIn24(encoding) && NonEmptyFrom(strings, valuesFrom) <= 1) return Bytes(content.begin(), content.end());
-  const std::uint8_t now = encoding == kId3Latin1 ? kId3Latin1 : kId3Utf16;
-  std::vector<std::u16string> kept;
-  if (described) kept.push_back(strings.empty() ? std::u16string() : strings[0]);
-  kept.push_back(JoinedBySlash(strings, valuesFrom));
-  Bytes out{now};
-  AppendStrings(out, now, kept);
+  if (content.size() < 1 + prefix) return Bytes(content.begin(), content.end());
+  const ByteSpan strings = content.subspan(1 + prefix);
+  const std::vector<ByteSpan> stored = StoredStrings(encoding, strings);
+  const std::size_t firstValue = described ? 1 : 0;
+  const bool oneValue = std::all_of(stored.begin() + static_cast<std::ptrdiff_t>(std::min(firstValue + 1, stored.size())),
+                                    stored.end(), [](ByteSpan s) { return s.empty(); });
+  if (!IsUnicodeOnlyIn24(encoding) && oneValue) return Bytes(content.begin(), content.end());
+
+  Bytes out(content.begin(), content.begin() + 1 + static_cast<std::ptrdiff_t>(prefix));
+  if (encoding == kId3Latin1 || encoding > kId3Utf8) {
+    // 8-bit text: joined byte for byte, whatever the code page.
+    if (described) {
+      if (!stored.empty()) out.insert(out.end(), stored[0].begin(), stored[0].end());
+      out.push_back(0);
+    }
+    bool first = true;
+    for (std::size_t i = firstValue; i < stored.size(); ++i) {
+      if (stored[i].empty()) continue;
+      if (!first) out.push_back('/');
+      out.insert(out.end(), stored[i].begin(), stored[i].end());
+      first = false;
+    }
+    return out;
+  }
+  out[0] = kId3Utf16;
+  std::vector<std::u16string> decoded = AllStrings(encoding, strings);
+  if (described) AppendId3String(out, kId3Utf16, decoded.empty() ? std::u16string() : decoded[0], true);
+  AppendId3String(out, kId3Utf16, JoinId3Values(decoded, firstValue), false);
   return out;
 }
 
@@ -66,24 +87,17 @@ Bytes ListContent(ByteSpan content) {
   return out;
 }
 
-// Frames whose text strings follow a fixed prefix: COMM and USLT (language),
-// WXXX (a link after the description), APIC (a MIME type and a picture type
-// before it, the picture after it). `textAfter`: the rest is text, not bytes.
-Bytes DescribedContent(ByteSpan content, std::size_t prefix, bool textAfter) {
+// WXXX (a link after the description) and APIC (a MIME type and a picture
+// type before it, the picture after it): the description in UTF-16.
+Bytes DescribedContent(ByteSpan content, std::size_t prefix) {
   const std::uint8_t encoding = content[0];
   if (!IsUnicodeOnlyIn24(encoding) || content.size() < 1 + prefix) return Bytes(content.begin(), content.end());
   Bytes out{kId3Utf16};
   out.insert(out.end(), content.begin() + 1, content.begin() + 1 + static_cast<std::ptrdiff_t>(prefix));
   Id3StringReader reader(encoding, content.subspan(1 + prefix));
   AppendId3String(out, kId3Utf16, reader.Next(), true);
-  if (textAfter) {
-    std::vector<std::u16string> rest;
-    while (!reader.AtEnd()) rest.push_back(reader.Next());
-    AppendId3String(out, kId3Utf16, JoinedBySlash(rest, 0), false);
-  } else {
-    ByteSpan rest = reader.Rest();
-    out.insert(out.end(), rest.begin(), rest.end());
-  }
+  ByteSpan rest = reader.Rest();
+  out.insert(out.end(), rest.begin(), rest.end());
   return out;
 }
 
@@ -97,12 +111,12 @@ std::size_t PicturePrefix(ByteSpan content) {
 
 Bytes Id3v24ContentAs23(std::string_view id, ByteSpan content) {
   if (content.empty()) return {};
-  if (id == "TXXX") return TextContent(content, true);
+  if (id == "TXXX") return TextContent(content, 0, true);
   if (id == "TIPL" || id == "TMCL" || id == "IPLS") return ListContent(content);
-  if (id.starts_with("T")) return TextContent(content, false);
-  if (id == "COMM" || id == "USLT") return DescribedContent(content, 3, true);
-  if (id == "WXXX") return DescribedContent(content, 0, false);
-  if (id == "APIC") return DescribedContent(content, PicturePrefix(content), false);
+  if (id.starts_with("T")) return TextContent(content, 0, false);
+  if (id == "COMM" || id == "USLT") return TextContent(content, 3, true);
+  if (id == "WXXX") return DescribedContent(content, 0);
+  if (id == "APIC") return DescribedContent(content, PicturePrefix(content));
   return Bytes(content.begin(), content.end());
 }
 
@@ -162,6 +176,10 @@ std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics)
   ByteSpan content = extras.Rest();
   if (f.compressed && !f.dataLength) {
     NoteDropped(diagnostics, frame, "it is compressed without its length");
+    return {};
+  }
+  if (content.empty()) {
+    NoteDropped(diagnostics, frame, "it holds nothing but its flags' fields");
     return {};
   }
   std::string id = frame.id;

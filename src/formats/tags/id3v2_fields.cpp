@@ -7,16 +7,6 @@
 namespace audioinfo {
 namespace {
 
-std::u16string JoinedBySlash(const std::vector<std::u16string>& values) {
-  std::u16string joined;
-  for (const std::u16string& value : values) {
-    if (value.empty()) continue;
-    if (!joined.empty()) joined += u'/';
-    joined += value;
-  }
-  return joined;
-}
-
 std::int32_t LeadingInteger(std::u16string_view text) { return ParseLeadingInteger(ToAnsi(text)); }
 
 // Comments that players and encoders keep for themselves.
@@ -37,7 +27,7 @@ std::u16string ReadTextContent(int majorVersion, ByteSpan content) {
   std::vector<std::u16string> values = DecodeId3Strings(content[0], content.subspan(1));
   if (values.empty()) return {};
   // Before ID3v2.4 a text frame holds one string; what follows a terminator is not text.
-  return majorVersion >= 4 ? JoinedBySlash(values) : values.front();
+  return majorVersion >= 4 ? JoinId3Values(values) : values.front();
 }
 
 DescribedText ReadCommentContent(int majorVersion, ByteSpan content) {
@@ -51,7 +41,7 @@ DescribedText ReadCommentContent(int majorVersion, ByteSpan content) {
   if (majorVersion >= 4) {
     std::vector<std::u16string> values;
     while (!reader.AtEnd()) values.push_back(reader.Next());
-    out.text = JoinedBySlash(values);
+    out.text = JoinId3Values(values);
   } else {
     out.text = reader.Next();
   }

@@ -41,6 +41,16 @@ std::vector<std::u16string> DecodeId3Strings(std::uint8_t encoding, ByteSpan byt
   return strings;
 }
 
+std::u16string JoinId3Values(const std::vector<std::u16string>& values, std::size_t from) {
+  std::u16string joined;
+  for (std::size_t i = from; i < values.size(); ++i) {
+    if (values[i].empty()) continue;
+    if (!joined.empty()) joined += u'/';
+    joined += values[i];
+  }
+  return joined;
+}
+
 std::uint8_t ChooseId3Encoding(std::u16string_view text) {
   text = text.substr(0, text.find(u'\0'));
   std::string latin1;

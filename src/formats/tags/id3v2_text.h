@@ -41,6 +41,10 @@ class Id3StringReader {
 // Every string of the bytes, the empty ones at the end dropped.
 std::vector<std::u16string> DecodeId3Strings(std::uint8_t encoding, ByteSpan bytes);
 
+// The non-empty values from `from` on, joined by "/": how ID3v2.3 writes
+// the lists that ID3v2.4 keeps apart.
+std::u16string JoinId3Values(const std::vector<std::u16string>& values, std::size_t from = 0);
+
 // What a writer stores text in: ISO-8859-1 when it holds the text and the
 // thread's code page spells the text in the same bytes, so that readers of
 // either rule agree; UTF-16 with a byte order mark otherwise.

@@ -255,3 +255,61 @@ TEST(MpegWalk, XingFrameOfAnotherModeBeforeTheStream) {
 
 }  // namespace
 }  // namespace audioinfo::test
+
+namespace audioinfo::test {
+namespace {
+
+// Records every read made through it.
+class RecordingSource final : public ByteSource {
+ public:
+  explicit RecordingSource(const ByteSource& inner) : inner_(inner) {}
+  std::int64_t Size() const override { return inner_.Size(); }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
+    reads.push_back({offset, static_cast<std::int64_t>(count)});
+    return inner_.ReadAt(offset, buffer, count);
+  }
+  mutable std::vector<std::pair<std::int64_t, std::int64_t>> reads;
+
+ private:
+  const ByteSource& inner_;
+};
+
+TEST(MpegWalk, ScanAndWalkReadEveryByteOfTheAudioOnceAndNoEmptyReads) {
+  // Over a megabyte of audio between two tags: more than one window of it.
+  Bytes bytes = Id3v2TagBytes(Id3v23Frame("TIT2", EncodedText(0, {u"Title"})), 100);
+  const auto audioStart = static_cast<std::int64_t>(bytes.size());
+  std::vector<int> rates;
+  for (int i = 0; i < 4000; ++i) rates.push_back(i % 3 == 0 ? 320 : 128);
+  Append(bytes, FramesWithRates(kJoint, rates));
+  const auto audioEnd = static_cast<std::int64_t>(bytes.size());
+  Append(bytes, Id3v1Bytes({"T", "A", "B", "2000", "C", 1, 17}));
+  MemoryByteSource memory(bytes);
+  for (bool fast : {false, true}) {
+    RecordingSource source(memory);
+    AudioState state;
+    state.mp3FastAnalysis = fast ? 1 : 0;
+    ReadMpegFile(state, source);
+    if (!fast) {
+      EXPECT_EQ(state.Samples, 4000 * 1152);
+    }
+    std::vector<int> timesRead(bytes.size(), 0);
+    for (auto [offset, count] : source.reads) {
+      EXPECT_GT(count, 0) << "a read of nothing at " << offset;
+      EXPECT_TRUE(offset >= audioStart || offset + count <= audioStart) << "the scan reads no tag bytes";
+      for (std::int64_t i = offset; i < std::min<std::int64_t>(offset + count, audioEnd); ++i) {
+        ++timesRead[static_cast<std::size_t>(i)];
+      }
+    }
+    // The tags are looked for in the first 10 bytes after the ID3v2 tag and
+    // the last 160 of the file.
+    for (std::int64_t i = audioStart + 10; i < audioEnd - 32; ++i) {
+      ASSERT_LE(timesRead[static_cast<std::size_t>(i)], 1) << "byte " << i << (fast ? " fast" : " walk");
+      if (!fast) {
+        ASSERT_EQ(timesRead[static_cast<std::size_t>(i)], 1) << "byte " << i;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace audioinfo::test
