@@ -7,7 +7,11 @@ namespace audioinfo {
 MpegFrameHeader DecodeMpegHeader(const unsigned char bytes[4]) {
   // Most positions a search looks at are no header at all.
   if (bytes[0] != 0xFF || (bytes[1] & 0xE0) != 0xE0) return MpegFrameHeader{};
-  const std::uint32_t word = LoadBe32(bytes);
+  return DecodeMpegWord(LoadBe32(bytes));
+}
+
+MpegFrameHeader DecodeMpegWord(std::uint32_t word) {
+  if ((word & 0xFFE00000u) != 0xFFE00000u) return MpegFrameHeader{};
   MpegFrameHeader h;
   const unsigned layerBits = (word >> 17) & 3;
   const unsigned rateIndex = (word >> 12) & 15;

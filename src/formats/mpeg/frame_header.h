@@ -23,6 +23,7 @@ struct MpegFrameHeader {
 // set, the version and layer are not reserved, the bit-rate index is neither
 // 0 nor 15, the sampling index is not 3 and the emphasis is not 2.
 MpegFrameHeader DecodeMpegHeader(const unsigned char bytes[4]);
+MpegFrameHeader DecodeMpegWord(std::uint32_t word);
 
 // A frame's length in bytes without its padding byte. Layer II takes
 // 144000 x rate / frequency in every version; Layer III 144000 x rate /

@@ -27,10 +27,7 @@ constexpr std::size_t kVbrCandidates = 3;
 using Kind = std::tuple<int, int, int, int>;  // frequency, layer, version, channel mode
 
 Kind KindOf(std::uint32_t word) {
-  MpegFrameHeader h;
-  const std::uint8_t b[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
-                             static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
-  h = DecodeMpegHeader(b);
+  const MpegFrameHeader h = DecodeMpegWord(word);
   return {h.sampleRate, h.layer, h.version, h.channelMode};
 }
 

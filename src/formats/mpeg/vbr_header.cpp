@@ -26,9 +26,7 @@ std::size_t SideInformationSize(const MpegFrameHeader& h) {
 
 VbrHeader ReadVbrHeader(StreamWindow& window, std::int64_t offset, std::uint32_t word) {
   VbrHeader none;
-  const std::uint8_t wordBytes[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
-                                     static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
-  const MpegFrameHeader h = DecodeMpegHeader(wordBytes);
+  const MpegFrameHeader h = DecodeMpegWord(word);
   if (!h.valid || h.layer != 3) return none;
   const auto length = static_cast<std::size_t>(MpegPaddedFrameLength(h));
   ByteSpan frame = window.From(offset, std::min<std::size_t>(length, 64));

@@ -69,8 +69,8 @@ std::uint32_t ChainedStreamWord(StreamWindow& window, std::int64_t p, std::uint3
 }
 
 // Lost the chain: searches on from p for a frame of the stream that chains.
-// The position found, or -1.
-std::int64_t Resynchronise(StreamWindow& window, std::int64_t p, std::uint32_t streamKind) {
+// The position found and its word, or -1.
+std::int64_t Resynchronise(StreamWindow& window, std::int64_t p, std::uint32_t streamKind, std::uint32_t& word) {
   std::int64_t steps = 0;
   while (steps <= kMaxResyncSteps) {
     ByteSpan bytes = window.From(p, 4);
@@ -83,7 +83,8 @@ std::int64_t Resynchronise(StreamWindow& window, std::int64_t p, std::uint32_t s
     p += skipped;
     steps += skipped;
     if (!sync || steps > kMaxResyncSteps) continue;
-    if (ChainedStreamWord(window, p, streamKind) != 0) return p;
+    word = ChainedStreamWord(window, p, streamKind);
+    if (word != 0) return p;
     ++p;
     ++steps;
   }
@@ -124,7 +125,7 @@ std::int64_t WalkAllFrames(StreamWindow& window, MpegAnalyzer& a, Diagnostics& d
     if (MpegWordFrameLength(word) != 0) continue;
     // Lost the chain: search on from the middle of the last frame.
     const std::int64_t lost = p;
-    p = Resynchronise(window, p - length / 2, streamKind);
+    p = Resynchronise(window, p - length / 2, streamKind, word);
     if (p < 0) {
       diagnostics.Note("mpeg-frames-end", lost, "no frame follows the last one before the end of the audio");
       break;
@@ -132,7 +133,6 @@ std::int64_t WalkAllFrames(StreamWindow& window, MpegAnalyzer& a, Diagnostics& d
     diagnostics.Note("mpeg-resync", lost, [&] {
       return "lost the frame chain; the next frame is at " + std::to_string(p);
     });
-    word = LoadBe32(window.At(p, 4));
   }
   rates.Finish(a);
   return rates.count();

@@ -12,6 +12,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// Bytes that begin with one byte, with room for more (built so, not from a
+// one-element list, which some compilers then believe can't grow).
+Bytes StartingWith(std::uint8_t first, std::size_t room) {
+  Bytes out;
+  out.reserve(1 + room);
+  out.push_back(first);
+  return out;
+}
+
 bool IsUnicodeOnlyIn24(std::uint8_t encoding) { return encoding == kId3Utf16Be || encoding == kId3Utf8; }
 
 std::vector<std::u16string> AllStrings(std::uint8_t encoding, ByteSpan bytes) {
@@ -82,7 +91,7 @@ Bytes TextContent(ByteSpan content, std::size_t prefix, bool described) {
 Bytes ListContent(ByteSpan content) {
   const std::uint8_t encoding = content[0];
   if (!IsUnicodeOnlyIn24(encoding)) return Bytes(content.begin(), content.end());
-  Bytes out{kId3Utf16};
+  Bytes out = StartingWith(kId3Utf16, 2 * content.size());
   for (const std::u16string& s : AllStrings(encoding, content.subspan(1))) AppendId3String(out, kId3Utf16, s, true);
   return out;
 }
@@ -92,7 +101,7 @@ Bytes ListContent(ByteSpan content) {
 Bytes DescribedContent(ByteSpan content, std::size_t prefix) {
   const std::uint8_t encoding = content[0];
   if (!IsUnicodeOnlyIn24(encoding) || content.size() < 1 + prefix) return Bytes(content.begin(), content.end());
-  Bytes out{kId3Utf16};
+  Bytes out = StartingWith(kId3Utf16, 2 * content.size());
   out.insert(out.end(), content.begin() + 1, content.begin() + 1 + static_cast<std::ptrdiff_t>(prefix));
   Id3StringReader reader(encoding, content.subspan(1 + prefix));
   AppendId3String(out, kId3Utf16, reader.Next(), true);
@@ -121,7 +130,7 @@ Bytes Id3v24ContentAs23(std::string_view id, ByteSpan content) {
 }
 
 Bytes LatinText(std::string_view text) {
-  Bytes out{kId3Latin1};
+  Bytes out = StartingWith(kId3Latin1, text.size());
   out.insert(out.end(), text.begin(), text.end());
   return out;
 }
@@ -221,7 +230,7 @@ std::vector<Bytes> FromId3v22(const Id3v2Frame& frame, Diagnostics& diagnostics)
   }
   if (id == "APIC" && frame.body.size() >= 5) {
     // PIC: encoding, a three-letter image format, picture type, description, data.
-    Bytes body{frame.body[0]};
+    Bytes body = StartingWith(frame.body[0], frame.body.size() + 16);
     const std::string mime =
         MimeOfPictureFormat(std::string_view(reinterpret_cast<const char*>(frame.body.data() + 1), 3));
     body.insert(body.end(), mime.begin(), mime.end());

@@ -152,11 +152,11 @@ std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, con
 
 std::optional<std::vector<std::uint8_t>> AssembleId3v2Tag(const std::vector<std::uint8_t>& frames, std::size_t total) {
   if (total > kLargestId3v2Tag || frames.size() + 10 > total) return std::nullopt;
-  Bytes tag{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+  Bytes tag(total, 0);
+  const std::uint8_t header[] = {'I', 'D', '3', 3, 0, 0};
+  std::copy(std::begin(header), std::end(header), tag.begin());
   StoreSynchsafe32(tag.data() + 6, static_cast<std::uint32_t>(total - 10));
-  tag.reserve(total);
-  tag.insert(tag.end(), frames.begin(), frames.end());
-  tag.resize(total, 0);
+  std::copy(frames.begin(), frames.end(), tag.begin() + 10);
   return tag;
 }
 

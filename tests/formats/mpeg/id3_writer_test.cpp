@@ -320,6 +320,37 @@ TEST_F(Id3Writing, TagThatFitsIsWrittenInPlace) {
   EXPECT_EQ(Narrow(v2.infoTitle()), "New title, longer");
 }
 
+TEST_F(Id3Writing, InPlaceAndRewrittenTagsReadAlike) {
+  Bytes frames = Id3v24Frame("TIT2", EncodedText(3, {u"Old"}));
+  Append(frames, Id3v24Frame("APIC", Bytes{0, 'i', 0, 3, 0, 1, 2, 3}));
+  Append(frames, Id3v24Frame("TRCK", EncodedText(0, {u"2/9"})));
+  std::vector<Bytes> tagFrames[2];
+  std::vector<std::string> tagIds[2];
+  for (int padding : {0, 4000}) {
+    Bytes file = Id3v2TagBytes(frames, padding, 4);
+    Append(file, Audio());
+    std::string path = Make(file, "alike.mp3");
+    Write(path, 2, [](AudioInformation2& o) {
+      o.put_infoTitle(u"New \u00e9\u00e8 \u65e5");
+      o.put_infoTrack(3);
+    });
+    Bytes now = ReadBytes(path);
+    MemoryByteSource source(now);
+    Diagnostics quiet;
+    std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
+    ASSERT_EQ(places.size(), 1u);
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, places[0], Id3v2Bodies::All, quiet);
+    ASSERT_TRUE(tag);
+    const int i = padding == 0 ? 0 : 1;
+    for (const audioinfo::Id3v2Frame& f : tag->frames) {
+      tagIds[i].push_back(f.id);
+      tagFrames[i].push_back(f.body);
+    }
+  }
+  EXPECT_EQ(tagIds[0], tagIds[1]);
+  EXPECT_EQ(tagFrames[0], tagFrames[1]);
+}
+
 TEST_F(Id3Writing, GrownTagGetsRoomForTheNextEdit) {
   Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "x"), 0);
   Append(file, Audio());
