@@ -113,6 +113,10 @@ class AUDIOINFO_API AudioInformation2 {
   HRESULT put_WmaFormatEnabled(std::int32_t value);
   std::int16_t mp3FastAnalysis() const { return state_.mp3FastAnalysis; }
   HRESULT put_mp3FastAnalysis(std::int16_t value);
+  // MPEG files: the tag kind chosen by what the file holds (off by default,
+  // so that hosts keep mp3TagInfoVersion's choice).
+  bool mp3TagVersionAuto() const { return state_.mp3TagVersionAuto; }
+  void put_mp3TagVersionAuto(bool on) { state_.mp3TagVersionAuto = on; }
 
   // Descriptive text and numbers: empty text, infoYear 0, infoTrack 0 and
   // infoGenre 12 ("Other") when the file has none. infoGenre is a genre

@@ -28,6 +28,10 @@ struct AUDIOINFO_API AudioState {
   // Settings: kept across reads.
   std::int16_t mp3TagInfoVersion = 1;  // 1 ID3v1, 2 ID3v2; always 1 or 2
   std::int16_t mp3FastAnalysis = 0;    // non-zero skips the full MPEG frame walk
+  // MPEG: read the ID3v2 tag when the file has one and else the ID3v1 tag;
+  // write every tag kind the file has (ID3v2.3 when it has none).
+  // mp3TagInfoVersion is then not looked at.
+  bool mp3TagVersionAuto = false;
   std::unique_ptr<WmaTagEditor> wmaTagEditor;
 
   CueList cues;

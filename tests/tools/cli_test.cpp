@@ -269,6 +269,38 @@ TEST(AudioinfoWrite, ValuesAreCheckedAgainstTheirProperties) {
   EXPECT_EQ(json["infoYear"], 2001);
 }
 
+// MPEG files: --tag-version auto (the default) reads the ID3v2 tag when the
+// file has one and writes every tag kind it has; 1 and 2 choose one kind.
+TEST(AudioinfoTagVersion, AutoIsTheDefault) {
+  test::TempDir dir;
+  test::Bytes frame(417, 0);
+  frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x90, frame[3] = 0x40;
+  test::Bytes file = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 40, 'T', 'I', 'T', '2', 0, 0, 0, 3, 0, 0, 0, 'V', '2'};
+  file.resize(50, 0);
+  for (int i = 0; i < 40; ++i) file.insert(file.end(), frame.begin(), frame.end());
+  test::Bytes v1(128, 0);
+  v1[0] = 'T', v1[1] = 'A', v1[2] = 'G', v1[3] = 'V', v1[4] = '1';
+  file.insert(file.end(), v1.begin(), v1.end());
+  const std::string path = dir.File("both.mp3");
+  test::WriteBytes(path, file);
+  auto title = [&](const std::string& args) {
+    CliRun run = Audioinfo("--json " + args + " " + Quote(path));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(run.out)["infoTitle"].get<std::string>();
+  };
+  EXPECT_EQ(title(""), "V2");
+  EXPECT_EQ(title("--tag-version auto"), "V2");
+  EXPECT_EQ(title("--tag-version 1"), "V1");
+  EXPECT_EQ(title("--tag-version 2"), "V2");
+  EXPECT_EQ(Audioinfo("write " + Quote(path) + " --set infoTitle=Both").status, 0);
+  EXPECT_EQ(title("--tag-version 1"), "Both");
+  EXPECT_EQ(title("--tag-version 2"), "Both");
+  EXPECT_EQ(Audioinfo("write " + Quote(path) + " --tag-version 1 --set infoTitle=One").status, 0);
+  EXPECT_EQ(title("--tag-version 1"), "One");
+  EXPECT_EQ(title("--tag-version 2"), "Both");
+  EXPECT_EQ(Audioinfo("--tag-version 3 " + Quote(path)).status, 2);
+}
+
 // Names are bytes: one that is not UTF-8 (Latin-1 "café") is read, written
 // and listed as it is on disk.
 TEST(AudioinfoNames, ANameThatIsNotUtf8IsReadWrittenAndListed) {

@@ -25,9 +25,15 @@ std::optional<int> Parse(CLI::App& app, int argc, char** argv) {
   return std::nullopt;
 }
 
-void AddTagVersionOption(CLI::App& app, int& tagVersion, const std::string& verb) {
-  app.add_option("--tag-version", tagVersion, fmt::format("MPEG: 1 {0} ID3v1, 2 {0} ID3v2.3", verb))
-      ->check(CLI::IsMember({1, 2}));
+void AddTagVersionOption(CLI::App& app, std::string& tagVersion, const std::string& verb) {
+  app.add_option("--tag-version", tagVersion,
+                 fmt::format("MPEG: auto (default) {0} the tags the file has, 1 {0} ID3v1, 2 {0} ID3v2", verb))
+      ->check(CLI::IsMember({"auto", "1", "2"}));
+}
+
+void ApplyTagVersion(AudioInformation2& object, const std::string& tagVersion) {
+  object.put_mp3TagVersionAuto(tagVersion == "auto");
+  if (tagVersion != "auto") object.put_mp3TagInfoVersion(static_cast<std::int16_t>(std::stoi(tagVersion)));
 }
 
 }  // namespace audioinfo::cli

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "audioinfo/audio_information.h"
 #include "audioinfo/types.h"
 
 namespace audioinfo::cli {
@@ -31,7 +32,11 @@ void ReportUsage(const std::string& message);
 // --version, 2 for a usage error (CLI11 has printed why).
 std::optional<int> Parse(CLI::App& app, int argc, char** argv);
 
-// Every command that reads: --tag-version 1|2 (what --tag-version selects in MPEG files).
-void AddTagVersionOption(CLI::App& app, int& tagVersion, const std::string& verb);
+// Every command that reads or writes MPEG tags: --tag-version auto|1|2. "auto"
+// (the default) takes the ID3v2 tag when a file has one, else ID3v1, and a
+// save updates every tag kind the file has (a file with neither gets ID3v2.3).
+void AddTagVersionOption(CLI::App& app, std::string& tagVersion, const std::string& verb);
+// Sets the object's MPEG tag choice from the option's value.
+void ApplyTagVersion(AudioInformation2& object, const std::string& tagVersion);
 
 }  // namespace audioinfo::cli

@@ -17,7 +17,7 @@ namespace {
 
 struct ReadOptions {
   bool json = false;
-  int tagVersion = 1;
+  std::string tagVersion = "auto";
   bool fast = false;
   bool noWma = false;
   bool diagnostics = false;
@@ -32,7 +32,7 @@ struct Output {
 };
 
 void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
-  object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  ApplyTagVersion(object, options.tagVersion);
   if (options.fast) object.put_mp3FastAnalysis(1);
   if (options.noWma) object.put_WmaFormatEnabled(0);
   // Always on: a file that is not audio is reported with the reason the

@@ -51,7 +51,7 @@ std::optional<Cue> ParseCue(const std::string& spec) {
 
 struct WriteOptions {
   std::vector<std::string> files;
-  int tagVersion = 1;
+  std::string tagVersion = "auto";
   bool diagnostics = false;
   std::vector<std::string> settings;
   bool clearCues = false;
@@ -65,7 +65,7 @@ struct Changes {
 
 int RunWrite(const WriteOptions& options, const Changes& changes, const std::string& file) {
   AudioInformation2 object;
-  object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
+  ApplyTagVersion(object, options.tagVersion);
   object.put_DiagnosticsEnabled(options.diagnostics);
   HRESULT hr = object.GetAudioInformation(HostFileName(file));
   if (Failed(hr)) {
