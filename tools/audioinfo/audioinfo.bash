@@ -15,14 +15,10 @@ _audioinfo() {
       *) break ;;
     esac
   done
-  local audio='@(wav|WAV|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA)'
+  local audio='@(wav|WAV|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA|asf|ASF)'
   case "$prev" in
     --tag-version)
-      if [[ "$command" == scan ]]; then
-        COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))
-      else
-        COMPREPLY=($(compgen -W "1 2" -- "$cur"))
-      fi
+      COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))
       return ;;
     --cue | --jobs | --lock-timeout) return ;;
     --db) COMPREPLY=($(compgen -f -- "$cur")); return ;;
