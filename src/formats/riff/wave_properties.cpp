@@ -9,11 +9,14 @@ namespace audioinfo {
 namespace {
 
 std::uint64_t ChooseFrames(AudioState& state, const WaveFormatRecord& format, std::uint64_t storedBytes,
-                           const std::optional<std::uint64_t>& estimate, const DeclaredFrames& declared) {
+                           const DecodedLength& length, const DeclaredFrames& declared) {
   if (declared.counted) return *declared.counted;
+  const std::optional<std::uint64_t>& estimate = length.frames;
   const std::uint64_t fallback = estimate ? *estimate : storedBytes;
   if (!declared.fact || format.header.wFormatTag == kWaveFormatPcm) return fallback;
-  if (estimate && *declared.fact > *estimate) {
+  // Only a count from the block structure bounds the fact chunk; one from the
+  // byte rate (MPEG) is rougher than the count the encoder wrote.
+  if (estimate && length.exact && *declared.fact > *estimate) {
     state.diagnostics.Note("fact-ignored", -1, [&] {
       return "the fact chunk's " + std::to_string(*declared.fact) + " samples exceed the " +
              std::to_string(*estimate) + " the audio bytes hold; the estimate is used";
@@ -34,7 +37,7 @@ void SetWaveProperties(AudioState& state, const WaveFormatRecord& format, const 
   state.Frequency = static_cast<std::int32_t>(decoded.nSamplesPerSec);
 
   DecodedLength length = MeasureDecodedLength(format, decoded, storedBytes);
-  const std::uint64_t samples = ChooseFrames(state, format, storedBytes, length.frames, declared);
+  const std::uint64_t samples = ChooseFrames(state, format, storedBytes, length, declared);
   state.Samples = SaturateToInt32(samples);
   if (length.driver != CodecDriverId::None) DescribeWaveFormat(state, length.driver, format);
   state.Duration = DurationInMilliseconds(samples, state.Frequency);

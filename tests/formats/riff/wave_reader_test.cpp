@@ -114,6 +114,10 @@ TEST_F(WaveReaderTest, FactChunksAndExtensibleLawsGiveTheLength) {
        "PCM 8,000 kHz, 8 Bit, Mono"},
       {"mpeg without byte rate", {FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0)), fact(44100),
                                   Chunk("data", Bytes(4000, 0))}, 44100, 16, 1000, ""},
+      // ffmpeg's MP2 in WAV: the byte rate makes 4,410 frames of 4,800 bytes; its fact chunk counts 4 frames of 1,152.
+      {"mpeg with a fact beyond the byte-rate estimate",
+       {FormatChunk(0x50, 2, 44100, 48000, 1254, 0, ByteBuilder().U16LE(2).Zeros(20).Build()), fact(4608),
+        Chunk("data", Bytes(4800, 0))}, 4608, 16, 104, "MPEG Layer 1/2 Layer 2, 384 kBit/s, 44,100 kHz, Stereo"},
       {"extensible a-law", {FormatChunk(0xFFFE, 2, 8000, 16000, 2, 8, Extensible(6, 8)), Chunk("data", Bytes(1600, 0))},
        800, 16, 100, "Extensible 8,000 kHz, 8 Bit, Stereo, A-Law"},
       {"extensible mu-law", {FormatChunk(0xFFFE, 1, 8000, 8000, 1, 8, Extensible(7, 8)), Chunk("data", Bytes(1600, 0))},
