@@ -90,6 +90,8 @@ void AsfTagEditor::Clear() {
   for (auto& t : texts_) t.clear();
   edited_.fill(false);
   markers_.clear();
+  openedMarkers_.clear();
+  removed_.clear();
   markersEdited_ = false;
   selected_ = 0;
 }
@@ -141,6 +143,7 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     texts_ = ReadTagTexts(header);
     markers_.reserve(header.markers.size());
     for (const AsfMarker& m : header.markers) markers_.push_back({MediaTime(header, m), m.name, m});
+    openedMarkers_ = markers_;
     return 0;
   } catch (const std::bad_alloc&) {
     Clear();
@@ -166,6 +169,15 @@ void AsfTagEditor::AddMarker(const AutomationString& name, std::int32_t timeSeco
     AsfMarkerEdit marker;
     marker.mediaTime = static_cast<std::uint64_t>(std::max(timeSeconds, 0)) * kTicksPerSecond;
     marker.name = UpToZero(name);
+    // Hosts see whole seconds: a marker at 1.25 s read and put back as 1 s
+    // must keep its 1.25 s.
+    auto back = std::find_if(removed_.begin(), removed_.end(), [&](const AsfMarkerEdit& m) {
+      return m.name == marker.name && m.mediaTime / kTicksPerSecond == marker.mediaTime / kTicksPerSecond;
+    });
+    if (back != removed_.end()) {
+      marker = std::move(*back);
+      removed_.erase(back);
+    }
     auto at = std::upper_bound(markers_.begin(), markers_.end(), marker.mediaTime,
                                [](std::uint64_t t, const AsfMarkerEdit& m) { return t < m.mediaTime; });
     markers_.insert(at, std::move(marker));
@@ -179,6 +191,11 @@ void AsfTagEditor::RemoveMarker() {
   std::size_t index = selected_ >= 1 && static_cast<std::size_t>(selected_) <= markers_.size()
                           ? static_cast<std::size_t>(selected_ - 1)
                           : markers_.size() - 1;
+  try {
+    if (removed_.size() < kAsfMaxMarkers) removed_.push_back(markers_[index]);
+  } catch (const std::bad_alloc&) {
+    // It can't come back as it was; it goes all the same.
+  }
   markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(index));
   markersEdited_ = true;
   if (static_cast<std::size_t>(selected_) > markers_.size()) selected_ = static_cast<std::int32_t>(markers_.size());
@@ -208,7 +225,8 @@ AsfEdits AsfTagEditor::PendingEdits(const Path& path) const {
   for (std::size_t i = 0; i < kTagFieldCount; ++i) {
     if (edited_[i]) edits.texts[i] = texts_[i];
   }
-  if (markersEdited_) {
+  // Markers taken away and put back as they were change nothing.
+  if (markersEdited_ && markers_ != openedMarkers_) {
     edits.markers = markers_;
     // Entries read from another file say nothing about this one's packets.
     if (path != openedPath_) {
