@@ -50,6 +50,19 @@ std::uint64_t MediaTime(const AsfHeader& header, const AsfMarker& marker) {
   return marker.presentationTime > preroll ? marker.presentationTime - preroll : 0;
 }
 
+// The bit rate when the stream's format gives none (MP3 in ASF may leave its
+// byte rate 0): the file's maximum, unless it is unknown (all ones, as ffmpeg
+// leaves it), else the data packets over the play time.
+std::int32_t BitrateOfFile(const AsfFileProperties& fp) {
+  if (fp.maxBitrate != 0 && fp.maxBitrate != 0xFFFFFFFFu) return Clamp32(fp.maxBitrate);
+  const std::uint64_t preroll = fp.prerollTicks();
+  if (fp.broadcast() || fp.minPacketSize == 0 || fp.minPacketSize != fp.maxPacketSize || fp.playDuration <= preroll) {
+    return 0;
+  }
+  const long double bits = static_cast<long double>(fp.dataPackets) * fp.minPacketSize * 8;
+  return Clamp32(bits * kTicksPerSecond / static_cast<long double>(fp.playDuration - preroll));
+}
+
 std::u16string UpToZero(const AutomationString& value) {
   if (!value) return {};
   return value->substr(0, value->find(u'\0'));
@@ -131,7 +144,7 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     }
     if (header.fileProperties) {
       const AsfFileProperties& fp = *header.fileProperties;
-      if (bitrate_ == 0) bitrate_ = Clamp32(fp.maxBitrate);
+      if (bitrate_ == 0) bitrate_ = BitrateOfFile(fp);
       std::uint64_t preroll = fp.prerollTicks();
       if (!fp.broadcast() && fp.playDuration > preroll) {
         std::uint64_t ticks = fp.playDuration - preroll;

@@ -53,6 +53,31 @@ TEST(AsfEditor, ReadsTechnicalValues) {
   EXPECT_EQ(o.editor.GetMarkerCount(), 0);
 }
 
+// MP3 in ASF as ffmpeg writes it: no byte rate in the format, the file's
+// maximum bit rate unknown (all ones).
+TEST(AsfEditor, BitrateWithoutAByteRateComesFromTheFile) {
+  test::AsfAudioStreamOptions mp3;
+  mp3.formatTag = 0x55;
+  mp3.bytesPerSecond = 0;
+  test::AsfFilePropertiesOptions fp;
+  fp.playDuration = 35000000;
+  fp.preroll = 500;
+  fp.dataPackets = 12;
+  fp.packetSize = 3200;
+  struct Case {
+    std::uint32_t maxBitrate;
+    std::int32_t bitrate;
+  };
+  // 12 packets of 3,200 bytes in 3 s: 102,400 bit/s.
+  for (const Case& c : {Case{0xFFFFFFFFu, 102400}, Case{0, 102400}, Case{128000, 128000}}) {
+    SCOPED_TRACE(c.maxBitrate);
+    fp.maxBitrate = c.maxBitrate;
+    Opened o(test::AsfFile({test::AsfFileProperties(fp), test::AsfStreamProperties(mp3)},
+                           test::AsfDataObject(fp.dataPackets, fp.packetSize)));
+    EXPECT_EQ(o.editor.GetBitrate(), c.bitrate);
+  }
+}
+
 TEST(AsfEditor, FormatTextComesFromTheCodecList) {
   Opened o(test::SimpleWma({test::AsfCodecList(u"Windows Media Audio 9.2", u"64 kbps, 44 kHz, stereo", 0x161)}));
   EXPECT_EQ(o.editor.GetFormatText(), u"Windows Media Audio 9.2, 64 kbps, 44 kHz, stereo");
