@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/riff/decoded_format.h"
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/wave_chunk_builder.h"
 #include "formats/riff/wave_layout.h"
@@ -60,6 +61,9 @@ class SavePlanner {
     if (!ReadWaveMetadata(riff_, layout_, old_, diagnostics_, /*keepBytes=*/true)) {
       return Refuse("a metadata chunk of the WAV file claims more than the file holds");
     }
+    // The reader gives such a file up and hands the host no texts or cues:
+    // a save would write the empty ones over the file's own.
+    if (!DecodedFormatOf(old_.format)) return Refuse("no codec decodes the WAV file's audio format");
     tailStart_ = data.DataEnd();
     const std::int64_t oldTailSize = std::max<std::int64_t>(layout_.fileSize - tailStart_, 0);
     if (oldTailSize > kMaxWaveSaveBytes) return Refuse("the chunks after the audio are too large to move");
