@@ -299,12 +299,34 @@ WriteOutcome ReplaceWithCopy(const Path& path, File& source, const AsfHeader& he
   return WriteOutcome::Success();
 }
 
+// What the header's fields can't hold is cut; the host hears of it.
+void NoteCutTexts(const AsfEdits& edits, Diagnostics& findings) {
+  for (std::size_t i = 0; i < kTagFieldCount; ++i) {
+    if (edits.texts[i] && edits.texts[i]->size() > kAsfMaxTextLength) {
+      findings.Note("text-cut", -1, [&] {
+        return "a text of " + std::to_string(edits.texts[i]->size()) + " characters is cut to the " +
+               std::to_string(kAsfMaxTextLength) + " an ASF attribute holds";
+      });
+    }
+  }
+  if (!edits.markers) return;
+  for (const AsfMarkerEdit& m : *edits.markers) {
+    if (m.name.size() > kAsfMaxMarkerNameLength) {
+      findings.Note("text-cut", -1, [&] {
+        return "a marker name of " + std::to_string(m.name.size()) + " characters is cut to the " +
+               std::to_string(kAsfMaxMarkerNameLength) + " a marker holds";
+      });
+    }
+  }
+}
+
 }  // namespace
 
 WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
   if (path.empty()) return WriteOutcome::Refused("the file name can't be spelled", ErrFileAccess);
   const AsfEdits edits = PendingEdits(path);
   if (!AsfEditsChangeAnything(edits)) return WriteOutcome::Success();
+  NoteCutTexts(edits, findings_);
   errno = 0;
   auto file = File::Open(path, File::Access::ReadWrite);
   if (!file) return SystemFailure("opening the WMA file for writing");
