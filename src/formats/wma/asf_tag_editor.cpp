@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "platform/file.h"
 #include "platform/file_patch.h"
@@ -61,6 +62,23 @@ std::int32_t BitrateOfFile(const AsfFileProperties& fp) {
   }
   const long double bits = static_cast<long double>(fp.dataPackets) * fp.minPacketSize * 8;
   return Clamp32(bits * kTicksPerSecond / static_cast<long double>(fp.playDuration - preroll));
+}
+
+// The same markers, each as often, in any order.
+bool SameMarkers(std::vector<AsfMarkerEdit> a, std::vector<AsfMarkerEdit> b) {
+  if (a.size() != b.size()) return false;
+  static const AsfMarker kNone{};
+  auto key = [](const AsfMarkerEdit& m) {
+    const AsfMarker& o = m.original ? *m.original : kNone;
+    return std::tie(m.mediaTime, m.name, o.presentationTime, o.offset, o.sendTime, o.flags, o.name);
+  };
+  auto before = [&](const AsfMarkerEdit& x, const AsfMarkerEdit& y) {
+    if (key(x) != key(y)) return key(x) < key(y);
+    return x.original.has_value() < y.original.has_value();
+  };
+  std::sort(a.begin(), a.end(), before);
+  std::sort(b.begin(), b.end(), before);
+  return a == b;
 }
 
 std::u16string UpToZero(const AutomationString& value) {
@@ -238,8 +256,9 @@ AsfEdits AsfTagEditor::PendingEdits(const Path& path) const {
   for (std::size_t i = 0; i < kTagFieldCount; ++i) {
     if (edited_[i]) edits.texts[i] = texts_[i];
   }
-  // Markers taken away and put back as they were change nothing.
-  if (markersEdited_ && markers_ != openedMarkers_) {
+  // Markers taken away and put back as they were change nothing, in
+  // whatever order they came back (hosts can't tell markers of one time apart).
+  if (markersEdited_ && !SameMarkers(markers_, openedMarkers_)) {
     edits.markers = markers_;
     // Entries read from another file say nothing about this one's packets.
     if (path != openedPath_) {

@@ -262,6 +262,23 @@ TEST(WmaObject, MarkersTheHostDidNotChangeKeepTheirExactTimes) {
   EXPECT_EQ(header.markers[1].presentationTime, 5000000u + 30000000u);
 }
 
+TEST(WmaObject, MarkersOfOneTimeOrOutOfOrderStayAsTheFileHasThem) {
+  TempDir dir;
+  std::string path = dir.File("x.wma");
+  test::WriteBytes(path, test::SimpleWma({test::AsfMarkerObject({{5000000 + 30000000, u"Late"},
+                                                                  {5000000 + 10000000, u"A"},
+                                                                  {5000000 + 10000000, u"B"},
+                                                                  {5000000 + 10000000, u"C"}})}));
+  const Bytes before = test::ReadBytes(path);
+  for (int save = 0; save < 3; ++save) {
+    AudioInformation2 o;
+    o.GetAudioInformation(test::HostName(path));
+    ASSERT_EQ(o.cueCount(), 4);
+    o.SetAudioInformation(test::HostName(path));
+    EXPECT_EQ(test::ReadBytes(path), before);
+  }
+}
+
 TEST(WmaObject, AYearOrTrackTheFileLacksIsNotWrittenAsZero) {
   TempDir dir;
   std::string path = dir.File("x.wma");
