@@ -213,6 +213,10 @@ class MetadataWalk {
         });
         break;
       }
+      if (riff_.PadByteMissing(sub, list)) {
+        sub.padMissing = true;
+        NotePadMissing(diagnostics_, sub);
+      }
       if (!(this->*handle)(sub)) return false;
       riff_.Ascend(sub);
     }
@@ -238,9 +242,10 @@ class MetadataWalk {
       });
       return;
     }
-    const std::uint64_t padded = kRiffChunkHeaderSize + sub.size + (sub.size & 1);
-    RiffSubChunk kept{sub.id, riff_.ReadRange(sub.HeaderOffset(), static_cast<std::size_t>(padded))};
-    kept.bytes.resize(static_cast<std::size_t>(padded), 0);
+    // The pad byte is written as a zero, whatever the file has there.
+    const std::uint64_t unpadded = kRiffChunkHeaderSize + sub.size;
+    RiffSubChunk kept{sub.id, riff_.ReadRange(sub.HeaderOffset(), static_cast<std::size_t>(unpadded))};
+    kept.bytes.resize(static_cast<std::size_t>(unpadded + (sub.size & 1)), 0);
     into.push_back(std::move(kept));
   }
 

@@ -92,10 +92,10 @@ class SavePlanner {
   // Held, and small enough to be kept in memory as it is.
   bool Copyable(const RiffChunk& chunk) const { return Held(chunk) && PaddedSize(chunk) <= kMaxWaveSaveBytes; }
 
-  // The bytes of a chunk the file holds.
+  // The bytes of a chunk the file holds, with the pad byte its writer left out.
   Bytes OldChunkBytes(const RiffChunk& chunk) {
     Bytes bytes = riff_.ReadRange(chunk.HeaderOffset(), static_cast<std::size_t>(PaddedSize(chunk)));
-    bytes.resize(static_cast<std::size_t>(PaddedSize(chunk)), 0);
+    bytes.resize(static_cast<std::size_t>(PaddedSize(chunk) + (chunk.padMissing ? 1 : 0)), 0);
     return bytes;
   }
 
@@ -266,6 +266,7 @@ class SavePlanner {
                 oldTail_.begin() + std::min<std::int64_t>(chunk.PaddedEnd() - tailStart_,
                                                           static_cast<std::int64_t>(oldTail_.size())),
                 tail.bytes().begin() + static_cast<std::ptrdiff_t>(at));
+      if (chunk.padMissing) tail.U8(0);
     }
     const std::int64_t riffEnd = layout_.RiffEndInFile();
     if (keptEnd < riffEnd) {
