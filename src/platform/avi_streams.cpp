@@ -135,7 +135,9 @@ class ChunkCounter {
     riff_.Seek(part.ContentOffset());
     while (riff_.Descend(chunk, part)) {
       const bool isMovi = chunk.id == kFourCCList && chunk.formType == kMovi;
-      if (isMovi && chunk.size == kOpenSize) CloseOpenSize(chunk, part);
+      // A movie list cut short by the end of the file (or left open) counts
+      // the chunks the file holds.
+      if (isMovi && !chunk.FitsIn(part)) CloseOpenSize(chunk, part);
       if (!chunk.FitsIn(part)) break;
       if (isMovi && !haveMovi) {
         movi = chunk;
