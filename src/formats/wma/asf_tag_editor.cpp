@@ -152,7 +152,8 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     if (header.error == AsfErrFileAccess) return -1;
     if (header.error != AsfOk && header.error != AsfErrNoAudioStream) return 0;
 
-    size_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(header.fileLength));
+    // A file of 2 GiB or more gives the largest size the property holds, not a wrapped one.
+    size_ = Clamp32(static_cast<long double>(header.fileLength));
     if (header.audio) {
       const AsfAudioStream& a = *header.audio;
       frequency_ = Clamp32(a.samplesPerSecond);

@@ -2,6 +2,9 @@
 // texts map, the markers, and what open makes of damaged headers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <string>
 
@@ -75,6 +78,25 @@ TEST(AsfEditor, BitrateWithoutAByteRateComesFromTheFile) {
     Opened o(test::AsfFile({test::AsfFileProperties(fp), test::AsfStreamProperties(mp3)},
                            test::AsfDataObject(fp.dataPackets, fp.packetSize)));
     EXPECT_EQ(o.editor.GetBitrate(), c.bitrate);
+  }
+}
+
+TEST(AsfEditor, FilesOfTwoGibibytesOrMoreGiveTheLargestSize) {
+  Bytes small = test::SimpleWma();
+  TempDir dir;
+  const std::string path = dir.File("big.asf");
+  for (const std::int64_t length : {std::int64_t{3} << 30, (std::int64_t{4} << 30) + 100}) {
+    SCOPED_TRACE(length);
+    // Sparse: the header, then zeros up to the length.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, small.data(), small.size()), static_cast<ssize_t>(small.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
+    ::close(fd);
+    WmaTagEditorInitial e;
+    EXPECT_EQ(e.Open(test::HostName(path)), 0);
+    EXPECT_EQ(e.GetSize(), 0x7FFFFFFF);
+    EXPECT_EQ(e.GetDuration(), 3000);
   }
 }
 
