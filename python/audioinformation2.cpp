@@ -22,6 +22,7 @@
 #include "audioinfo/version.h"
 #include "core/format_registry.h"
 #include "python_docs.h"
+#include "python_text.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
 #include "scan_iterator.h"
@@ -341,9 +342,9 @@ PYBIND11_MODULE(audioinformation2, m) {
         const std::vector<Finding> kept = WithObject(self, false, [&] { return self.Findings(); });
         for (const Finding& f : kept) {
           py::dict d;
-          d["code"] = f.code;
+          d["code"] = Utf8Text(f.code);
           d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
-          d["message"] = f.message;
+          d["message"] = Utf8Text(f.message);
           findings.append(std::move(d));
         }
         return findings;
