@@ -303,6 +303,10 @@ PYBIND11_MODULE(audioinformation2, m) {
   using namespace audioinfo;
   using namespace audioinfo::server;
   m.doc() = "The audio file information object AudioInformation2 (interface IAudioInformation2).";
+  // Each docstring starts with the member's own signature, from the interface
+  // table; pybind11's would show every method as (*args, **kwargs) -> object.
+  py::options options;
+  options.disable_function_signatures();
 
   errorType = PyErr_NewExceptionWithDoc("audioinformation2.AudioInformationError",
                                         "A failed call: hresult (unsigned 32-bit), description and source (or None).",

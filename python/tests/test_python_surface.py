@@ -89,6 +89,10 @@ def test_version_is_the_projects():
 
 def test_docstrings_come_from_the_interface_table():
     assert "method GetAudioInformation: Reads the file" in AudioInformation2.GetAudioInformation.__doc__
+    # The interface's signature comes first, not pybind11's (*args, **kwargs) -> object.
+    assert AudioInformation2.GetAudioInformation.__doc__.startswith("GetAudioInformation(fileName)\n\n")
+    assert AudioInformation2.InsertCue.__doc__.startswith("InsertCue(Position, Length, Label, Note='', ")
+    assert audioinformation2.scan.__doc__.startswith("scan(paths, *, jobs=None, ")
     assert AudioInformation2.Bitrate.__doc__.startswith("property Bitrate (read-only): Bit rate: bit/s for WAV")
     assert AudioInformation2.infoYear.__doc__ == "property infoYear: Year; 0 when the file has none."
 
