@@ -95,6 +95,21 @@ TEST(AudioinfoRead, TextOutputNamesTheUnitsAndLeavesOutWhatTheFileDoesNotHave) {
 }
 
 // Ogg Vorbis and Musepack count bit rates in kbit/s, Musepack samples over both channels.
+// A tag's text is shown on its line as it is, but for control characters: a
+// tag can't break the layout or send the terminal a command.
+TEST(AudioinfoRead, TextOutputShowsControlCharactersAsEscapes) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.wav"), test::PcmWave(1, 8000, 8, 80));
+  CliRun write = Audioinfo("write " + Quote(dir.File("a.wav")) +
+                           " --set \"infoTitle=$(printf 'one\\ntwo\\033[2J\\t\\302\\233\\360\\237\\216\\265')\"");
+  ASSERT_EQ(write.status, 0) << write.err;
+  CliRun run = Audioinfo(Quote(dir.File("a.wav")));
+  EXPECT_NE(run.out.find("  infoTitle          one\\ntwo\\u001b[2J\\t\\u009b\xF0\x9F\x8E\xB5\n"), std::string::npos)
+      << run.out;
+  auto json = nlohmann::json::parse(Audioinfo("--json " + Quote(dir.File("a.wav"))).out);
+  EXPECT_EQ(json["infoTitle"], "one\ntwo\x1b[2J\t\xC2\x9B\xF0\x9F\x8E\xB5") << "JSON has the text itself";
+}
+
 TEST(AudioinfoRead, UnitsFollowTheFormat) {
   const struct {
     const char* sample;
