@@ -25,6 +25,28 @@ class AudioInformation2 {
   HRESULT GetAudioInformation(const AutomationString& fileName);
   HRESULT SetAudioInformation(const AutomationString& fileName);
 
+  // Beyond the interface: the save that reports. Writes as
+  // SetAudioInformation does, and returns S_OK only when the file now holds
+  // the state. Otherwise a failure HRESULT, and error information
+  // (GetErrorInfo) whose description says what happened and whose
+  // systemError is the errno of a system error:
+  //   File Access error (0x80040309)    the system refused: "writing the new
+  //                                     file: No space left on device"
+  //   FormatFile error (0x80040303)     the file's content rules the save out:
+  //                                     "no MPEG audio in this file"
+  //   Invalid operation (0x8004030A)    a format that is read only ("AVI files
+  //                                     are read only"), or a state from a
+  //                                     read that failed
+  //   Format is not supported (0x80040304)  a name of no format that is written
+  // A save that fails leaves the file as it was. Every save is atomic: after
+  // a crash at any instant the next open finds the old or the new file.
+  HRESULT SaveAudioInformation(const AutomationString& fileName);
+  // Whether saves sync the disk before they report success (default true):
+  // a saved file then survives a power loss. False skips the syncs for bulk
+  // retagging; a killed process still leaves the old or the new file.
+  bool SyncOnSave() const { return state_.SyncOnSave; }
+  void put_SyncOnSave(bool sync) { state_.SyncOnSave = sync; }
+
   // Content probes. Result is set to 0 first and to 1 for yes.
   HRESULT IsWAVFile(const AutomationString& fileName, VariantBool& Result);
   HRESULT IsMP3File(const AutomationString& fileName, VariantBool& Result);

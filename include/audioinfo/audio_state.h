@@ -27,6 +27,12 @@ struct AudioState {
   std::int16_t mp3TagInfoVersion = 1;  // 1 ID3v1, 2 ID3v2; always 1 or 2
   std::int16_t mp3FastAnalysis = 0;    // non-zero skips the full MPEG frame walk
   std::unique_ptr<WmaTagEditor> wmaTagEditor;
+  // Saves sync the disk before they report success (see SaveAudioInformation).
+  bool SyncOnSave = true;
+
+  // Set when the last GetAudioInformation failed: what the state holds then
+  // is no file's, and no save writes it. Cleared by a read that succeeds.
+  bool fromFailedRead = false;
 
   CueList cues;
 

@@ -101,7 +101,7 @@ TEST_F(Id3v2Reading, OnlyVersionThreeIsRead) {
     Read(o, Id3v2TagBytes(Id3v2TextFrame("TIT2", "Title"), 10, version));
     EXPECT_EQ(Narrow(o.infoTitle()), "") << version;
     EXPECT_EQ(o.infoGenre(), 12);
-    EXPECT_EQ(Narrow(o.infoGenreS()), "kept");
+    EXPECT_EQ(Narrow(o.infoGenreS()), "");
   }
 }
 
