@@ -1,4 +1,5 @@
 // audioinfo: reads, probes and writes audio files through AudioInformation2.
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -198,6 +199,7 @@ struct WriteOptions {
   std::vector<std::string> settings;
   bool clearCues = false;
   std::vector<std::string> cues;
+  bool noSync = false;
 };
 
 int RunWrite(const WriteOptions& options) {
@@ -223,6 +225,9 @@ int RunWrite(const WriteOptions& options) {
   AudioInformation2 object;
   object.put_mp3TagInfoVersion(static_cast<std::int16_t>(options.tagVersion));
   object.put_DiagnosticsEnabled(options.diagnostics);
+  // A write reads only what it writes: the MPEG walk's results are not saved.
+  object.put_mp3FastAnalysis(1);
+  object.put_SyncOnSave(!options.noSync);
   HRESULT hr = object.GetAudioInformation(HostString(options.file));
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
@@ -236,7 +241,7 @@ int RunWrite(const WriteOptions& options) {
     object.InsertCue(static_cast<std::int32_t>(cue.position), static_cast<std::int32_t>(cue.length), cue.label,
                      cue.note, cue.text);
   }
-  hr = object.SetAudioInformation(HostString(options.file));
+  hr = object.SaveAudioInformation(HostString(options.file));
   if (options.diagnostics) std::cerr << FindingsText(object);
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
@@ -283,6 +288,8 @@ int Main(int argc, char** argv) {
     app.add_flag("--clear-cues", options.clearCues, "remove every cue point first");
     app.add_option("--cue", options.cues, "POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]: add a cue point");
     app.add_flag("--diagnostics", options.diagnostics, "print what the save skipped or refused on standard error");
+    app.add_flag("--no-sync", options.noSync,
+                 "don't wait for the disk: the save survives a killed process, not a power loss");
     if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
     return RunWrite(options);
   }
@@ -310,4 +317,9 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace audioinfo::cli
 
-int main(int argc, char** argv) { return audioinfo::cli::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // A file-size limit makes a write fail, so the save rolls back and says
+  // so, instead of killing the process half way.
+  std::signal(SIGXFSZ, SIG_IGN);
+  return audioinfo::cli::Main(argc, argv);
+}
