@@ -4,10 +4,13 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 SAMPLES = $(sort $(wildcard samples/*.wav samples/*.mp3 samples/*.mp2 samples/*.ogg samples/*.mpc samples/*.avi samples/*.wma))
 
-.PHONY: deps configure build run test sanitize test-sanitize samples clean windows test-wine
+.PHONY: deps windows-deps configure build run test sanitize test-sanitize samples clean windows test-wine
 
 deps:
 	scripts/install-deps
+
+windows-deps:
+	scripts/install-deps windows
 
 configure: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -32,12 +35,14 @@ test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# The Windows in-process server (mingw-w64), and its tests under Wine.
-windows: deps
+# The Windows in-process server for x64 and x86 (mingw-w64), and its tests
+# under Wine, each in a prefix of its own bitness. The tests compare the DLLs'
+# version with `audioinfo --version` of the native build.
+windows: deps windows-deps
 	JOBS=$(JOBS) windows/build.sh
 
-test-wine: windows
-	tests/wine/run.sh build-windows/AudioInformation2.dll samples
+test-wine: windows build
+	tests/wine/run.sh --audioinfo $(BUILD)/audioinfo build-windows/x64 build-windows/x86
 
 samples: build
 	scripts/make-samples

@@ -9,9 +9,12 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audioinfo/audio_information.h"
@@ -24,16 +27,41 @@ namespace py = pybind11;
 namespace audioinfo::server {
 namespace {
 
+// str and automation strings, lone surrogates included: os.fsdecode gives a
+// file name that is not UTF-8 as a str with surrogate escapes (byte 0xE9 as
+// U+DCE9), which pybind11's strict UTF-16 conversion refuses.
+const char* const kNativeUtf16 = std::endian::native == std::endian::little ? "utf-16-le" : "utf-16-be";
+
+std::u16string ToUtf16(py::handle text) {
+  py::object bytes = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), kNativeUtf16, "surrogatepass"));
+  if (!bytes) throw py::error_already_set();
+  char* data = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0) throw py::error_already_set();
+  std::u16string out(static_cast<std::size_t>(size) / 2, u'\0');
+  std::memcpy(out.data(), data, out.size() * sizeof(char16_t));
+  return out;
+}
+
+py::str FromUtf16(std::u16string_view text) {
+  int byteOrder = std::endian::native == std::endian::little ? -1 : 1;
+  PyObject* str = PyUnicode_DecodeUTF16(reinterpret_cast<const char*>(text.data()),
+                                        static_cast<Py_ssize_t>(text.size() * sizeof(char16_t)), "surrogatepass",
+                                        &byteOrder);
+  if (!str) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(str);
+}
+
 // The exception type; a plain reference that lives as long as the
 // interpreter (a py::object here would be released after the interpreter is gone).
 PyObject* errorType = nullptr;
 PyObject* osErrorType = nullptr;
 
 [[noreturn]] void Raise(HRESULT hr, std::u16string_view description, const std::optional<std::u16string>& source) {
-  py::object error = py::reinterpret_borrow<py::object>(errorType)(py::cast(std::u16string(description)));
+  py::object error = py::reinterpret_borrow<py::object>(errorType)(FromUtf16(description));
   error.attr("hresult") = static_cast<std::uint32_t>(hr);
-  error.attr("description") = py::cast(std::u16string(description));
-  error.attr("source") = source ? py::cast(*source) : py::none();
+  error.attr("description") = FromUtf16(description);
+  error.attr("source") = source ? py::object(FromUtf16(*source)) : py::none();
   PyErr_SetObject(errorType, error.ptr());
   throw py::error_already_set();
 }
@@ -61,7 +89,7 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
     }
     return Variant::I4(static_cast<std::int32_t>(number));
   }
-  if (py::isinstance<py::str>(value)) return Variant::Bstr(value.cast<std::u16string>());
+  if (py::isinstance<py::str>(value)) return Variant::Bstr(ToUtf16(value));
   throw py::type_error("expected str, int, bool or None, not " + std::string(py::str(value.get_type().attr("__name__"))));
 }
 
@@ -72,10 +100,10 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
   const std::u16string description = info ? info->description : std::u16string(ComponentErrorMessage(ErrUnexpected));
   const std::optional<std::u16string> source = info ? info->source : std::nullopt;
   if (!info || info->systemError == 0) Raise(hr, description, source);
-  py::object error = py::reinterpret_borrow<py::object>(osErrorType)(info->systemError, py::cast(description), fileName);
+  py::object error = py::reinterpret_borrow<py::object>(osErrorType)(info->systemError, FromUtf16(description), fileName);
   error.attr("hresult") = static_cast<std::uint32_t>(hr);
-  error.attr("description") = py::cast(description);
-  error.attr("source") = source ? py::cast(*source) : py::none();
+  error.attr("description") = FromUtf16(description);
+  error.attr("source") = source ? py::object(FromUtf16(*source)) : py::none();
   PyErr_SetObject(osErrorType, error.ptr());
   throw py::error_already_set();
 }
@@ -88,7 +116,7 @@ py::object FromVariant(const Variant& v) {
       // Booleans keep their exact value: the object hands out 1 for true.
       return py::int_(v.number);
     case VarType::Bstr:
-      return v.text ? py::cast(*v.text) : py::none();
+      return v.text ? py::object(FromUtf16(*v.text)) : py::none();
     case VarType::Empty:
     case VarType::Error:
       break;

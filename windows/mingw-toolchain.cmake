@@ -1,10 +1,11 @@
-# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (POSIX thread model).
+# Cross-compiling for Windows with Debian's mingw-w64 (POSIX thread model).
+# Included by mingw-x86_64.cmake and mingw-i686.cmake, which set
+# CMAKE_SYSTEM_PROCESSOR and AUDIOINFO_MINGW_TRIPLE first.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${AUDIOINFO_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${AUDIOINFO_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${AUDIOINFO_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${AUDIOINFO_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,6 +1,15 @@
 # The Windows build: the component library with the Win32 platform layer and
-# the in-process server DLL with its type library. Included by the top-level
-# CMakeLists.txt when cross-compiling with windows/mingw-toolchain.cmake.
+# the in-process server DLL with its type library and version resource.
+# Included by the top-level CMakeLists.txt when cross-compiling with
+# windows/mingw-x86_64.cmake (64-bit) or windows/mingw-i686.cmake (32-bit).
+
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(AUDIOINFO_WINDOWS_BITS 64)
+  set(AUDIOINFO_WINDOWS_ARCH x64)
+else()
+  set(AUDIOINFO_WINDOWS_BITS 32)
+  set(AUDIOINFO_WINDOWS_ARCH x86)
+endif()
 
 # libogg and libvorbis, cross-built by windows/build-vorbis.sh.
 set(AUDIOINFO_WINDOWS_DEPS "${PROJECT_BINARY_DIR}/deps" CACHE PATH "Prefix of the cross-built libogg and libvorbis")
@@ -27,13 +36,13 @@ file(GLOB_RECURSE AUDIOINFO_SOURCES CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/src/formats/*.cpp)
 list(FILTER AUDIOINFO_SOURCES EXCLUDE REGEX "/src/platform/file\\.cpp$")
 add_library(audioinfo STATIC ${AUDIOINFO_SOURCES})
-target_include_directories(audioinfo PUBLIC ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(audioinfo PUBLIC ${PROJECT_SOURCE_DIR}/include ${AUDIOINFO_VERSION_INCLUDE_DIR} ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(audioinfo PUBLIC windows_vorbis PRIVATE audioinfo_warnings)
 
 # The IDL and the COM header come from the interface table through a
 # generator built for this machine.
 find_program(AUDIOINFO_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
-find_program(AUDIOINFO_WIDL NAMES x86_64-w64-mingw32-widl widl REQUIRED)
+find_program(AUDIOINFO_WIDL NAMES ${AUDIOINFO_MINGW_TRIPLE}-widl x86_64-w64-mingw32-widl widl REQUIRED)
 set(AUDIOINFO_STDOLE_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows CACHE PATH "Folder of stdole2.tlb")
 set(generated ${PROJECT_BINARY_DIR}/generated)
 set(table_sources
@@ -55,12 +64,15 @@ add_custom_command(
   COMMENT "Generating the IDL and the COM header from the interface table")
 add_custom_command(
   OUTPUT ${generated}/audio_information2.tlb
-  COMMAND ${AUDIOINFO_WIDL} -L ${AUDIOINFO_STDOLE_DIR} -I ${PROJECT_SOURCE_DIR}/src/server -t
+  COMMAND ${AUDIOINFO_WIDL} --win${AUDIOINFO_WINDOWS_BITS} -L ${AUDIOINFO_STDOLE_DIR} -I ${PROJECT_SOURCE_DIR}/src/server -t
           -o ${generated}/audio_information2.tlb ${generated}/audio_information2.idl
   DEPENDS ${generated}/audio_information2.idl ${PROJECT_SOURCE_DIR}/src/server/automation_base.idl
   COMMENT "Compiling the type library")
-file(WRITE ${generated}/server.rc "1 TYPELIB \"${generated}/audio_information2.tlb\"\n")
-set_source_files_properties(${generated}/server.rc PROPERTIES OBJECT_DEPENDS ${generated}/audio_information2.tlb)
+# The type library and the version resource.
+set(AUDIOINFO_TYPELIB_FILE ${generated}/audio_information2.tlb)
+configure_file(${PROJECT_SOURCE_DIR}/src/server/win32/server.rc.in ${generated}/server.rc @ONLY)
+set_source_files_properties(${generated}/server.rc PROPERTIES
+  OBJECT_DEPENDS "${generated}/audio_information2.tlb;${AUDIOINFO_VERSION_INCLUDE_DIR}/audioinfo/version.h")
 
 file(GLOB SERVER_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/server/win32/*.cpp)
 add_library(audioinfo_server_dll SHARED
@@ -72,14 +84,19 @@ add_library(audioinfo_server_dll SHARED
   ${generated}/server.rc
   ${PROJECT_SOURCE_DIR}/src/server/win32/server.def)
 set_target_properties(audioinfo_server_dll PROPERTIES OUTPUT_NAME AudioInformation2 PREFIX "")
-target_include_directories(audioinfo_server_dll PRIVATE ${generated})
+target_include_directories(audioinfo_server_dll PRIVATE ${generated} ${AUDIOINFO_VERSION_INCLUDE_DIR})
 target_link_libraries(audioinfo_server_dll PRIVATE audioinfo audioinfo_warnings ole32 oleaut32 advapi32 uuid)
 target_link_options(audioinfo_server_dll PRIVATE -static -static-libgcc -static-libstdc++ -s)
+if(AUDIOINFO_WINDOWS_BITS EQUAL 32)
+  # The .def file names the entry points undecorated; on x86 they are __stdcall
+  # (DllGetClassObject@12), and the linker is to export them under those names.
+  target_link_options(audioinfo_server_dll PRIVATE -Wl,--enable-stdcall-fixup)
+endif()
 
 # A compiled client that tests the registered server under Wine (tests/wine/run.sh).
 add_executable(server_client_test ${PROJECT_SOURCE_DIR}/tests/wine/server_client.cpp ${generated}/audio_information2_com.h)
-target_include_directories(server_client_test PRIVATE ${generated} ${PROJECT_SOURCE_DIR}/include)
-target_link_libraries(server_client_test PRIVATE audioinfo_warnings ole32 oleaut32 uuid)
+target_include_directories(server_client_test PRIVATE ${generated} ${PROJECT_SOURCE_DIR}/include ${AUDIOINFO_VERSION_INCLUDE_DIR})
+target_link_libraries(server_client_test PRIVATE audioinfo_warnings ole32 oleaut32 uuid version)
 target_link_options(server_client_test PRIVATE -static -static-libgcc -static-libstdc++ -s)
 
 # The Win32 platform layer, checked under Wine (tests/wine/run.sh).

@@ -50,7 +50,7 @@ Bytes ReadBytes(const std::string& path) {
 
 bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
-AutomationString HostName(const std::string& path) { return Utf8ToUtf16(path); }
+AutomationString HostName(const std::string& path) { return FromPath(path); }
 
 std::u16string U16(const std::string& utf8) { return Utf8ToUtf16(utf8); }
 

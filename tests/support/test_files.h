@@ -33,7 +33,8 @@ void WriteBytes(const std::string& path, const Bytes& bytes);
 Bytes ReadBytes(const std::string& path);
 bool Exists(const std::string& path);
 
-// A host's name for a file: the UTF-8 path as an automation string.
+// A host's name for a file: the path as an automation string (bytes that are
+// not UTF-8 escaped as FromPath does).
 AutomationString HostName(const std::string& path);
 // UTF-16 from UTF-8, for expected texts.
 std::u16string U16(const std::string& utf8);

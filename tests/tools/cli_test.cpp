@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audioinfo/version.h"
 #include "support/byte_builder.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"
@@ -116,6 +117,52 @@ TEST(AudioinfoWrite, ChecksItsChangesAndFailsOnAMissingFile) {
   EXPECT_EQ(test::ReadBytes(dir.File("a.xyz")), test::Bytes(10, 0)) << "no type: nothing written";
 }
 
+// Names are bytes: one that is not UTF-8 (Latin-1 "café") is read, written
+// and listed as it is on disk.
+TEST(AudioinfoNames, ANameThatIsNotUtf8IsReadWrittenAndListed) {
+  test::TempDir dir;
+  std::string path = dir.File("caf\xE9.wav");
+  test::WriteBytes(path, test::PcmWave(1, 8000, 8, 8));
+  CliRun write = Audioinfo("write " + Quote(path) + " --set infoTitle=X --set 'infoArtist=Zo\xC3\xAB'");
+  EXPECT_EQ(write.status, 0) << write.err;
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"caf\xE9.wav"}) << "no other file appears";
+
+  CliRun text = Audioinfo(Quote(path));
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind(path + "\n", 0), 0u) << "the name's own bytes: " << text.out;
+  EXPECT_NE(text.out.find("infoTitle          X\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("infoArtist         Zo\xC3\xAB\n"), std::string::npos) << "option texts are UTF-8";
+
+  CliRun json = Audioinfo("--json " + Quote(path));
+  EXPECT_EQ(json.status, 0) << json.err;
+  std::string escaped = dir.File("caf\\udce9.wav");
+  EXPECT_EQ(json.out.rfind("{\"file\": \"" + escaped + "\", \"hresult\": 0,", 0), 0u) << json.out;
+  // JSON readers that take lone surrogates (Python's) get the name back; the
+  // rest of the line is plain JSON.
+  std::string line = json.out;
+  line.replace(line.find("\\udce9"), 6, "\\u00e9");
+  auto parsed = nlohmann::json::parse(line);
+  EXPECT_EQ(parsed["infoTitle"], "X");
+  EXPECT_EQ(parsed["infoArtist"], "Zo\xC3\xAB");
+  EXPECT_EQ(parsed["Type"], 1);
+
+  CliRun probe = Audioinfo("probe --json " + Quote(path));
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  EXPECT_NE(probe.out.find("\"IsWAVFile\": true"), std::string::npos) << probe.out;
+  EXPECT_NE(probe.out.find(escaped), std::string::npos) << probe.out;
+}
+
+TEST(AudioinfoNames, AMissingNameThatIsNotUtf8IsReportedNotAborted) {
+  for (const char* args : {"--json", "", "probe --json"}) {
+    CliRun run = Audioinfo(std::string(args) + " '/nonexistent/\xFF\x01\"q.mp3'");
+    EXPECT_EQ(run.status, 1) << args;
+    EXPECT_NE(run.err.find("/nonexistent/\xFF\x01\"q.mp3: File Access error."), std::string::npos) << run.err;
+    if (std::string(args).find("--json") != std::string::npos) {
+      EXPECT_NE(run.out.find("\"file\": \"/nonexistent/\\udcff\\u0001\\\"q.mp3\""), std::string::npos) << run.out;
+    }
+  }
+}
+
 // The codes of the diagnostics a --json --diagnostics line carries.
 std::vector<std::string> DiagnosticCodes(const std::string& line) {
   std::vector<std::string> codes;
@@ -170,6 +217,12 @@ TEST(AudioinfoGenres, ListsTheWholeTable) {
   EXPECT_NE(run.out.find("17\tRock\n"), std::string::npos);
   EXPECT_NE(run.out.find("147\tSynthPop\n"), std::string::npos);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 148);
+}
+
+TEST(AudioinfoVersion, PrintsTheProjectVersion) {
+  CliRun run = Audioinfo("--version");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "audioinfo " AUDIOINFO_VERSION_STRING "\n");
 }
 
 }  // namespace

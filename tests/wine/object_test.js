@@ -1,5 +1,6 @@
 // The server through JScript: creation, properties, cues with optional
-// parameters left undefined, probes, the error path and the samples.
+// parameters left undefined, probes, the error path, and the samples that
+// C:\tests\expected.txt lists with the values the native build gives.
 // Prints one line per check and a final "summary: N failures", and exits with N.
 var failures = 0, checks = 0;
 
@@ -42,6 +43,7 @@ checkEq(o.Type, 0, "Type of a new object");
 checkEq(o.FormatString, "", "FormatString of a new object");
 checkEq(o.cueCount, 0, "cueCount of a new object");
 checkEq(o.GenreToString(17), "Rock", "GenreToString(17)");
+checkEq(o.WmaFormatEnabled, true, "WmaFormatEnabled of a new object");
 
 o.mp3TagInfoVersion = -5;
 checkEq(o.mp3TagInfoVersion, 1, "mp3TagInfoVersion -5 reads 1");
@@ -105,34 +107,44 @@ if (fso.FileExists(fixture)) {
   check(false, "fixture " + fixture + " exists");
 }
 
-// Samples: each is read, and probes as audio when it was understood.
-var types = {wav: 1, mp3: 2, mp2: 2, mp1: 2, mpg: 2, mpeg: 2, ogg: 3, mpc: 4, "mp+": 4, avi: 5, wma: 6};
-// Wine's JScript has no Enumerator: the runner lists the samples in a file.
-var list = "C:\\tests\\samples.txt";
-var names = [];
-if (fso.FileExists(list)) {
-  var stream = fso.OpenTextFile(list, 1);
+// Samples: blocks of "file", "read", properties, "cue N" with the cue's
+// properties, "probe.METHOD" and "end" (see tests/wine/expected_samples.py).
+var expected = "C:\\tests\\expected.txt";
+var samplesSeen = 0;
+if (fso.FileExists(expected)) {
+  var stream = fso.OpenTextFile(expected, 1, false, -1);
+  var name = "", path = "", s = null;
   while (!stream.AtEndOfStream) {
     var line = stream.ReadLine();
-    if (line !== "") names.push(line);
+    var tab = line.indexOf("\t");
+    var key = tab < 0 ? line : line.substring(0, tab);
+    var value = tab < 0 ? "" : line.substring(tab + 1);
+    if (key === "file") {
+      name = value;
+      path = "C:\\samples\\" + value;
+      samplesSeen++;
+      s = new ActiveXObject(ProgId);
+    } else if (key === "read") {
+      var code = 0;
+      try {
+        s.GetAudioInformation(path);
+      } catch (e) {
+        code = hresult(e);
+      }
+      checkEq(("0000000" + code.toString(16).toUpperCase()).slice(-8), value, name + ": GetAudioInformation");
+    } else if (key === "cue") {
+      s.cueNum = Number(value);
+      checkEq(s.cueNum, Number(value), name + ": cue " + value + " selected");
+    } else if (key.substring(0, 6) === "probe.") {
+      var method = key.substring(6);
+      checkEq(new ActiveXObject(ProgId)[method](path) ? "1" : "0", value, name + ": " + method);
+    } else if (key !== "end") {
+      checkEq(String(s[key]), value, name + ": " + key);
+    }
   }
   stream.Close();
 }
-for (var n = 0; n < names.length; n++) {
-  var path = "C:\\samples\\" + names[n];
-  var ext = fso.GetExtensionName(path).toLowerCase();
-  if (!(ext in types)) continue;
-  var s = new ActiveXObject(ProgId);
-  s.GetAudioInformation(path);
-  check(s.Type === types[ext] || s.Type === 0, names[n] + ": Type " + s.Type);
-  if (s.Type !== 0 && s.Frequency > 0) {
-    check(s.Channels >= 1, names[n] + ": Channels " + s.Channels);
-    var audio = new ActiveXObject(ProgId).IsAudioFile(path);
-    check(audio === true || audio === false, names[n] + ": IsAudioFile answers " + audio);
-  } else {
-    WScript.Echo("skip " + names[n] + ": not read by this build");
-  }
-}
+check(samplesSeen > 0, "the samples were listed (" + samplesSeen + ")");
 
 WScript.Echo("summary: " + failures + " failures in " + checks + " checks");
 WScript.Quit(failures);

@@ -1,6 +1,7 @@
 ' The server through VBScript: creation by both ProgIDs, properties, cues,
-' optional parameters, probes, the error path, and every sample in
-' C:\samples read, probed and (where its writer exists) tagged and read back.
+' optional parameters, probes, the error path, and every sample that
+' C:\tests\expected.txt lists read and probed with the values the native
+' build gives, then tagged and read back (all but AVI, which is read only).
 ' Prints one line per check and a final "summary: N failures", and exits
 ' with N (an uncaught error ends cscript with 0 and no summary line).
 Option Explicit
@@ -42,7 +43,17 @@ Dim o, o2
 Set o = NewObject()
 Set o2 = CreateObject(VersionedProgId)
 Check IsObject(o2), "the versioned ProgID creates an object"
-CheckEq TypeName(o), "IAudioInformation2", "type name"
+' Windows' VBScript names an object by the class that IProvideClassInfo
+' gives; Wine's names the IDispatch type information (the C++ client checks
+' the class information itself).
+Function UnderWine()
+  UnderWine = fso.FileExists(fso.GetSpecialFolder(1) & "\winecfg.exe")
+End Function
+If UnderWine() Then
+  CheckEq TypeName(o), "IAudioInformation2", "type name under Wine"
+Else
+  CheckEq TypeName(o), "AudioInformation2", "type name"
+End If
 
 ' --- A new object -------------------------------------------------------
 CheckEq o.infoGenre, 12, "infoGenre of a new object"
@@ -52,7 +63,7 @@ CheckEq o.Type, 0, "Type of a new object"
 CheckEq o.FormatString, "", "FormatString of a new object"
 CheckEq o.cueCount, 0, "cueCount of a new object"
 CheckEq o.infoTitle, "", "infoTitle of a new object"
-Check CInt(o.WmaFormatEnabled) = 0 Or CInt(o.WmaFormatEnabled) = 1, "WmaFormatEnabled is 0 or 1"
+CheckEq CInt(o.WmaFormatEnabled), 1, "WmaFormatEnabled of a new object is 1"
 CheckEq VarType(o.WmaFormatEnabled), 11, "WmaFormatEnabled is a boolean"
 CheckEq VarType(o.Frequency), 3, "Frequency is a long"
 CheckEq VarType(o.Type), 2, "Type is an integer"
@@ -159,7 +170,7 @@ o.WmaFormatEnabled = False
 CheckEq CInt(o.WmaFormatEnabled), 0, "WmaFormatEnabled False"
 CheckEq CInt(o.IsWMAFile(missing)), 0, "IsWMAFile without an editor answers no"
 o.WmaFormatEnabled = True
-Check CInt(o.WmaFormatEnabled) = 0 Or CInt(o.WmaFormatEnabled) = 1, "WmaFormatEnabled True reads 0 or 1"
+CheckEq CInt(o.WmaFormatEnabled), 1, "WmaFormatEnabled True reads 1"
 
 ' --- Probes on fixtures --------------------------------------------------
 Dim fixture, text, answer
@@ -198,39 +209,51 @@ Next
 CheckEq o.Type, 0, "Type after IsAudioFile on a .txt file"
 
 ' --- Samples ---------------------------------------------------------------
-Function TypeOfExtension(ext)
-  Select Case LCase(ext)
-    Case "wav": TypeOfExtension = 1
-    Case "mp3", "mp2", "mp1", "mpg", "mpeg": TypeOfExtension = 2
-    Case "ogg": TypeOfExtension = 3
-    Case "mpc", "mp+": TypeOfExtension = 4
-    Case "avi": TypeOfExtension = 5
-    Case "wma": TypeOfExtension = 6
-    Case Else: TypeOfExtension = 0
-  End Select
-End Function
-
-Function OwnProbe(ext)
-  Select Case LCase(ext)
-    Case "wav": OwnProbe = "IsWAVFile"
-    Case "mp3": OwnProbe = "IsMP3File"
-    Case "mp2": OwnProbe = "IsMP2File"
-    Case "ogg": OwnProbe = "IsOggVorbisFile"
-    Case "mpc", "mp+": OwnProbe = "IsMPCFile"
-    Case "avi": OwnProbe = "IsAVIFile"
-    Case "wma": OwnProbe = "IsWMAFile"
-    Case Else: OwnProbe = ""
+' Each sample's expected values come from the native build (see
+' tests/wine/expected_samples.py): blocks of "file", "read", properties,
+' "cue N" with the cue's properties, "probe.METHOD" and "end".
+Function PropertyOf(obj, name)
+  Select Case name
+    Case "Type": PropertyOf = obj.Type
+    Case "Frequency": PropertyOf = obj.Frequency
+    Case "Bitrate": PropertyOf = obj.Bitrate
+    Case "Duration": PropertyOf = obj.Duration
+    Case "Size": PropertyOf = obj.Size
+    Case "Samples": PropertyOf = obj.Samples
+    Case "Channels": PropertyOf = obj.Channels
+    Case "BitsPerSample": PropertyOf = obj.BitsPerSample
+    Case "FormatTag": PropertyOf = obj.FormatTag
+    Case "FormatString": PropertyOf = obj.FormatString
+    Case "infoAlbum": PropertyOf = obj.infoAlbum
+    Case "infoArtist": PropertyOf = obj.infoArtist
+    Case "infoComments": PropertyOf = obj.infoComments
+    Case "infoCopyright": PropertyOf = obj.infoCopyright
+    Case "infoGenre": PropertyOf = obj.infoGenre
+    Case "infoGenreS": PropertyOf = obj.infoGenreS
+    Case "infoTitle": PropertyOf = obj.infoTitle
+    Case "infoYear": PropertyOf = obj.infoYear
+    Case "infoURL": PropertyOf = obj.infoURL
+    Case "infoTrack": PropertyOf = obj.infoTrack
+    Case "infoEncodedBy": PropertyOf = obj.infoEncodedBy
+    Case "infoComposer": PropertyOf = obj.infoComposer
+    Case "infoOriginalArtist": PropertyOf = obj.infoOriginalArtist
+    Case "cueCount": PropertyOf = obj.cueCount
+    Case "cuePosition": PropertyOf = obj.cuePosition
+    Case "cueLength": PropertyOf = obj.cueLength
+    Case "cueLabel": PropertyOf = obj.cueLabel
+    Case "cueNote": PropertyOf = obj.cueNote
+    Case "cueText": PropertyOf = obj.cueText
+    Case Else: PropertyOf = "<no property " & name & ">"
   End Select
 End Function
 
 Sub TagRoundTrip(path, ext)
-  Dim copy, r, before, back
+  Dim copy, r, back, label
+  label = fso.GetFileName(path)
   copy = work & "\copy." & ext
   fso.CopyFile path, copy, True
-  before = fso.GetFile(copy).Size
   Set r = NewObject()
   r.GetAudioInformation copy
-  If r.Type = 0 Then Exit Sub
   r.infoTitle = "Round trip"
   r.infoArtist = "Caf" & Chr(233)
   r.infoAlbum = "Album"
@@ -238,25 +261,21 @@ Sub TagRoundTrip(path, ext)
   r.SetAudioInformation copy
   Set back = NewObject()
   back.GetAudioInformation copy
-  If back.infoTitle <> "Round trip" And fso.GetFile(copy).Size = before Then
-    WScript.Echo "skip " & fso.GetFileName(path) & ": no ." & ext & " writer in this build"
-    Exit Sub
-  End If
-  CheckEq back.infoTitle, "Round trip", fso.GetFileName(path) & ": title written and read back"
-  CheckEq back.infoArtist, "Caf" & Chr(233), fso.GetFileName(path) & ": artist written and read back"
-  CheckEq back.infoAlbum, "Album", fso.GetFileName(path) & ": album written and read back"
-  CheckEq back.infoYear, 1999, fso.GetFileName(path) & ": year written and read back"
-  CheckEq back.Frequency, r.Frequency, fso.GetFileName(path) & ": frequency unchanged by the write"
+  CheckEq back.infoTitle, "Round trip", label & ": title written and read back"
+  CheckEq back.infoArtist, "Caf" & Chr(233), label & ": artist written and read back"
+  CheckEq back.infoAlbum, "Album", label & ": album written and read back"
+  CheckEq back.infoYear, 1999, label & ": year written and read back"
+  CheckEq back.Frequency, r.Frequency, label & ": frequency unchanged by the write"
+  CheckEq back.Duration, r.Duration, label & ": duration unchanged by the write"
 End Sub
 
 Sub CueRoundTrip(path)
-  Dim copy, r, back, before
+  Dim copy, r, back, label
+  label = fso.GetFileName(path)
   copy = work & "\cues.wav"
   fso.CopyFile path, copy, True
-  before = fso.GetFile(copy).Size
   Set r = NewObject()
   r.GetAudioInformation copy
-  If r.Frequency = 0 Then Exit Sub
   Do While r.cueCount > 0
     r.DeleteCue
   Loop
@@ -265,48 +284,55 @@ Sub CueRoundTrip(path)
   r.SetAudioInformation copy
   Set back = NewObject()
   back.GetAudioInformation copy
-  If back.cueCount = 0 And fso.GetFile(copy).Size = before Then
-    WScript.Echo "skip " & fso.GetFileName(path) & ": no WAV writer in this build"
-    Exit Sub
-  End If
-  CheckEq back.cueCount, 2, fso.GetFileName(path) & ": cues written and read back"
+  CheckEq back.cueCount, 2, label & ": cues written and read back"
   back.cueNum = 1
-  CheckEq back.cuePosition, 100, fso.GetFileName(path) & ": first cue position"
-  CheckEq back.cueLabel, "first", fso.GetFileName(path) & ": first cue label"
-  CheckEq back.cueNote, "a note", fso.GetFileName(path) & ": first cue note"
+  CheckEq back.cuePosition, 100, label & ": first cue position"
+  CheckEq back.cueLabel, "first", label & ": first cue label"
+  CheckEq back.cueNote, "a note", label & ": first cue note"
   back.cueNum = 2
-  CheckEq back.cueLabel, "third", fso.GetFileName(path) & ": second cue label"
+  CheckEq back.cueLabel, "third", label & ": second cue label"
 End Sub
 
-Dim folder, file, ext, s, expected, name, own
-If fso.FolderExists("C:\samples") Then
-  For Each file In fso.GetFolder("C:\samples").Files
-    ext = LCase(fso.GetExtensionName(file.Path))
-    expected = TypeOfExtension(ext)
-    If expected <> 0 Then
-      name = file.Name
-      Set s = NewObject()
-      s.GetAudioInformation file.Path
-      Check s.Type = expected Or s.Type = 0, name & ": Type " & s.Type
-      Check s.Size >= 0, name & ": Size " & s.Size
-      If s.Frequency > 0 And s.Type <> 0 Then
-        Check s.Channels >= 1, name & ": Channels " & s.Channels
-        Check s.Duration >= 0, name & ": Duration " & s.Duration
-        ' A sample may be too short for its probe: the answers must agree.
-        own = OwnProbe(ext)
-        If own <> "" Then
-          answer = CInt(RunProbe(NewObject(), own, file.Path))
-          Check answer = 0 Or answer = 1, name & ": " & own & " answers " & answer
-          If answer = 1 Then CheckEq CInt(NewObject().IsAudioFile(file.Path)), 1, name & ": IsAudioFile"
+Dim stream, line, fields, key, value, sampleName, samplePath, s, ext, samplesSeen
+samplesSeen = 0
+If fso.FileExists("C:\tests\expected.txt") Then
+  Set stream = fso.OpenTextFile("C:\tests\expected.txt", 1, False, -1)
+  Do While Not stream.AtEndOfStream
+    line = stream.ReadLine
+    fields = Split(line, vbTab, 2)
+    key = fields(0)
+    value = ""
+    If UBound(fields) >= 1 Then value = fields(1)
+    Select Case key
+      Case "file"
+        sampleName = value
+        samplePath = "C:\samples\" & value
+        ext = LCase(fso.GetExtensionName(samplePath))
+        samplesSeen = samplesSeen + 1
+        Set s = NewObject()
+      Case "read"
+        On Error Resume Next
+        s.GetAudioInformation samplePath
+        CheckEq Right("0000000" & Hex(Err.Number), 8), value, sampleName & ": GetAudioInformation"
+        Err.Clear
+        On Error GoTo 0
+      Case "cue"
+        s.cueNum = CLng(value)
+        CheckEq s.cueNum, CLng(value), sampleName & ": cue " & value & " selected"
+      Case "end"
+        If ext <> "avi" Then TagRoundTrip samplePath, ext
+        If ext = "wav" Then CueRoundTrip samplePath
+      Case Else
+        If Left(key, 6) = "probe." Then
+          CheckEq CStr(CInt(RunProbe(NewObject(), Mid(key, 7), samplePath))), value, sampleName & ": " & Mid(key, 7)
+        Else
+          CheckEq CStr(PropertyOf(s, key)), value, sampleName & ": " & key
         End If
-        If ext <> "avi" Then TagRoundTrip file.Path, ext
-        If ext = "wav" Then CueRoundTrip file.Path
-      Else
-        WScript.Echo "skip " & name & ": not read by this build"
-      End If
-    End If
-  Next
+    End Select
+  Loop
+  stream.Close
 End If
+Check samplesSeen > 0, "the samples were listed (" & samplesSeen & ")"
 
 WScript.Echo "summary: " & failures & " failures in " & checks & " checks"
 WScript.Quit failures

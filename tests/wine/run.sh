@@ -1,142 +1,302 @@
 #!/usr/bin/env bash
-# Tests the Windows server under Wine in a fresh prefix:
-#   tests/wine/run.sh [AudioInformation2.dll] [samples folder]
-# regsvr32 registers the DLL; the VBScript and JScript tests run under cscript
-# (each counts its failures, prints a summary line and exits with the count);
-# regsvr32 /u must remove every key registration added. Exits non-zero on any
-# failure. Every Wine call runs under a timeout.
+# Tests the Windows server under Wine, each DLL in a fresh prefix of its own
+# bitness (x64 in a win64 prefix, x86 in a win32 prefix):
+#   tests/wine/run.sh [--audioinfo PROGRAM] [--samples FOLDER] [BUILD...]
+# A BUILD folder (default build-windows/x64 and build-windows/x86) holds
+# AudioInformation2.dll and the test programs. PROGRAM (default
+# build/audioinfo) is the native command whose --version the DLLs' version
+# resource must equal and whose reading of the samples the server must repeat.
+#
+# Per DLL: `file` and the imports (system DLLs only); the version resource;
+# unregistration of what was never registered; machine-wide registration, its
+# keys and the type library of the DLL's own bitness; the C++ client, the
+# Win32 platform check, and the VBScript and JScript tests (each counts its
+# failures, prints a summary line and exits with the count); /u of another
+# copy of the DLL leaves the registration alone; /u twice succeeds and leaves
+# HKEY_CLASSES_ROOT as it was; then the same for the current user's
+# registration (regsvr32 /n /i:user) in HKCU\Software\Classes. Exits non-zero
+# on any failure, a case that can't run included. Every Wine call runs under
+# a timeout.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
-dll="$(realpath "${1:-build-windows/AudioInformation2.dll}")"
-samples="$(realpath -m "${2:-samples}")"
 here="$(pwd)/tests/wine"
-wine=/usr/lib/wine/wine64
-[ -x "$wine" ] || wine="$(command -v wine64 || command -v wine)"
-
-prefix="$(mktemp -d "${TMPDIR:-/tmp}/audioinfo-wine.XXXXXX")"
-export WINEPREFIX="$prefix" WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-cleanup() {
-  timeout -k 5 30 wineserver -k >/dev/null 2>&1
-  rm -rf "$prefix"
-}
-trap cleanup EXIT
-
-failed=0
-fail() {
-  echo "wine: FAIL $*"
-  failed=$((failed + 1))
-}
-w() { timeout -k 5 120 "$wine" "$@"; }
-
-w wineboot -i >/dev/null 2>&1 || { echo "wine: wineboot failed"; exit 1; }
-drive="$prefix/drive_c"
-mkdir -p "$drive/server" "$drive/work" "$drive/fixtures" "$drive/samples" "$drive/tests"
-cp "$dll" "$drive/server/AudioInformation2.dll"
-for program in server_client_test.exe platform_check.exe; do
-  [ -f "$(dirname "$dll")/$program" ] && cp "$(dirname "$dll")/$program" "$drive/server/"
+audioinfo=build/audioinfo
+samples=samples
+builds=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --audioinfo) audioinfo="$2"; shift 2 ;;
+    --samples) samples="$2"; shift 2 ;;
+    -*) echo "tests/wine/run.sh: unknown option $1" >&2; exit 2 ;;
+    *) builds+=("$1"); shift ;;
+  esac
 done
-mkdir -p "$drive/work/platform"
-cp "$here"/*.vbs "$here"/*.js "$drive/tests/"
-if [ -d "$samples" ]; then
-  find "$samples" -maxdepth 1 -type f \( -iname '*.wav' -o -iname '*.mp[123]' -o -iname '*.mpg' -o -iname '*.mpeg' \
-    -o -iname '*.ogg' -o -iname '*.mpc' -o -iname '*.mp+' -o -iname '*.avi' -o -iname '*.wma' \) \
-    -exec cp {} "$drive/samples/" \;
+[ ${#builds[@]} -gt 0 ] || builds=(build-windows/x64 build-windows/x86)
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/audioinfo-wine.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+# What every DLL is held to: the native build's version and its reading of the samples.
+version_line="$("$audioinfo" --version 2>&1)" || { echo "wine: FAIL $audioinfo --version: $version_line"; exit 1; }
+version="${version_line#audioinfo }"
+if ! [[ "$version_line" =~ ^audioinfo\ [0-9]+\.[0-9]+\.[0-9]+$ ]]; then
+  echo "wine: FAIL audioinfo --version printed '$version_line'"
+  exit 1
 fi
-(cd "$drive/samples" && ls -1) | sed 's/$/\r/' >"$drive/tests/samples.txt"
-python3 - "$drive/fixtures/tone.wav" <<'PY'
+mapfile -t sample_files < <(find "$samples" -maxdepth 1 -type f \( -iname '*.wav' -o -iname '*.mp[123]' \
+  -o -iname '*.mpg' -o -iname '*.mpeg' -o -iname '*.ogg' -o -iname '*.mpc' -o -iname '*.mp+' -o -iname '*.avi' \
+  -o -iname '*.wma' \) 2>/dev/null | sort)
+if [ ${#sample_files[@]} -eq 0 ]; then
+  echo "wine: FAIL no samples in '$samples' (make samples)"
+  exit 1
+fi
+python3 "$here/expected_samples.py" "$audioinfo" "$work/expected.txt" "${sample_files[@]}" \
+  || { echo "wine: FAIL the expected sample values could not be made"; exit 1; }
+
+clsid='{3512C23B-9998-47B9-8CD3-10B983B2EFED}'
+libid='{ABC45B6D-F142-4B9A-A3A1-FD64A48F6099}'
+iid='{2CFCE412-201F-44AA-B810-5C2086606024}'
+versioned='TavloAudioInformation2.AudioInformation2.2'
+independent='TavloAudioInformation2.AudioInformation2'
+
+# Tests one BUILD folder; prints its lines and exits with its failure count.
+test_build() {
+  local build="$1" arch
+  arch="$(basename "$build")"
+  local failed=0
+  fail() {
+    echo "wine $arch: FAIL $*"
+    failed=$((failed + 1))
+  }
+  local dll="$build/AudioInformation2.dll"
+  [ -f "$dll" ] || { fail "$dll not built"; return "$failed"; }
+
+  # The file: its format, and imports of system DLLs only.
+  local want_file want_machine triple wine winearch syskind other_syskind
+  case "$arch" in
+    x64) want_file="PE32+ executable (DLL)" want_machine="x86-64" triple=x86_64-w64-mingw32
+         wine=/usr/lib/wine/wine64 winearch=win64 syskind=win64 other_syskind=win32 ;;
+    x86) want_file="PE32 executable (DLL)" want_machine="Intel 80386" triple=i686-w64-mingw32
+         wine=/usr/lib/wine/wine winearch=win32 syskind=win32 other_syskind=win64 ;;
+    *) fail "$build: the folder's name is to be x64 or x86"; return "$failed" ;;
+  esac
+  local described
+  described="$(file -b "$dll")"
+  [[ "$described" == "$want_file"*"$want_machine"* ]] || fail "file reports '$described', want $want_file $want_machine"
+  local imports
+  imports="$("$triple-objdump" -p "$dll" | sed -n 's/^[[:space:]]*DLL Name: //p' | sort -f | tr '\n' ' ')"
+  [ "$imports" = "ADVAPI32.dll KERNEL32.dll msvcrt.dll ole32.dll OLEAUT32.dll " ] \
+    || fail "the DLL imports '$imports', want the system DLLs ADVAPI32 KERNEL32 msvcrt ole32 OLEAUT32"
+
+  # The version resource, read from the file, against audioinfo --version.
+  local resource
+  resource="$(python3 "$here/pe_version.py" "$dll" 2>&1)" || fail "version resource: $resource"
+  local line
+  for line in "fixed.FileVersion=$version.0" "fixed.ProductVersion=$version.0" "FileVersion=$version.0" \
+    "ProductVersion=$version.0" "ProductName=AudioInformation2" "CompanyName=AudioInformation2 project" \
+    "OriginalFilename=AudioInformation2.dll" "FileDescription=AudioInformation2 in-process automation server ($arch)"; do
+    grep -qxF "$line" <<<"$resource" || fail "version resource lacks '$line' (it has: $(tr '\n' ';' <<<"$resource"))"
+  done
+
+  [ -x "$wine" ] || { fail "$wine is missing (scripts/install-deps windows installs wine32:i386 and wine64)"; return "$failed"; }
+  local prefix="$work/prefix-$arch"
+  mkdir -p "$prefix"
+  export WINEPREFIX="$prefix" WINEARCH="$winearch" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY
+  w() { timeout -k 5 120 "$wine" "$@"; }
+  # test_build runs in a subshell of its own: its exit ends the prefix's Wine server.
+  trap 'timeout -k 5 30 wineserver -k >/dev/null 2>&1' EXIT
+  w wineboot -i >/dev/null 2>&1 || { fail "wineboot of a $winearch prefix"; return "$failed"; }
+
+  local drive="$prefix/drive_c"
+  mkdir -p "$drive/server" "$drive/other" "$drive/work/platform" "$drive/fixtures" "$drive/samples" "$drive/tests"
+  cp "$dll" "$drive/server/AudioInformation2.dll"
+  cp "$dll" "$drive/other/AudioInformation2.dll"
+  local program
+  for program in server_client_test.exe platform_check.exe; do
+    if [ -f "$build/$program" ]; then
+      cp "$build/$program" "$drive/server/"
+    else
+      fail "$program not built"
+    fi
+  done
+  cp "$here"/*.vbs "$here"/*.js "$work/expected.txt" "$drive/tests/"
+  cp "${sample_files[@]}" "$drive/samples/"
+  python3 - "$drive/fixtures/tone.wav" <<'PY'
 import sys, wave
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(b"\0" * 17640)
 PY
 
-clsid='{3512C23B-9998-47B9-8CD3-10B983B2EFED}'
-libid='{ABC45B6D-F142-4B9A-A3A1-FD64A48F6099}'
-iid='{2CFCE412-201F-44AA-B810-5C2086606024}'
-keys=("HKCR\\TavloAudioInformation2.AudioInformation2.2" "HKCR\\TavloAudioInformation2.AudioInformation2"
-      "HKCR\\CLSID\\$clsid" "HKCR\\TypeLib\\$libid" "HKCR\\Interface\\$iid")
-key_exists() { w reg query "$1" >/dev/null 2>&1; }
-value_of() { w reg query "$1" /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p' | head -1; }
+  local server='C:\server\AudioInformation2.dll' other='C:\other\AudioInformation2.dll'
+  key_exists() { w reg query "$1" >/dev/null 2>&1; }
+  # The text of a value (the default one without a name).
+  value_of() {
+    local query=(/ve)
+    [ $# -ge 2 ] && query=(/v "$2")
+    w reg query "$1" "${query[@]}" 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p' | head -1
+  }
+  check_value() {  # KEY [NAME] EXPECTED WHAT
+    local what="${!#}" expected got
+    local args=("${@:1:$#-1}")
+    expected="${args[-1]}"
+    unset 'args[-1]'
+    got="$(value_of "${args[@]}")"
+    [ "$got" = "$expected" ] || fail "$what: '$got', want '$expected'"
+  }
+  # A registry tree as text, or a line saying it is missing.
+  export_tree() {
+    local key="$1" name="$2"
+    rm -f "$drive/$name.reg"
+    if w reg export "$key" "C:\\$name.reg" /y >/dev/null 2>&1; then
+      iconv -f UTF-16 -t UTF-8 "$drive/$name.reg" | tr -d '\r' >"$prefix/$name.txt"
+    else
+      echo "<no key $key>" >"$prefix/$name.txt"
+    fi
+  }
+  same_tree() {
+    diff -q "$prefix/$1.txt" "$prefix/$2.txt" >/dev/null \
+      || { fail "$3:"; diff "$prefix/$1.txt" "$prefix/$2.txt" | head -20; }
+  }
+  regsvr32_ok() {  # WHAT ARGS...
+    local what="$1"
+    shift
+    w regsvr32 /s "$@" >/dev/null 2>&1
+    local status=$?
+    [ "$status" -eq 0 ] || fail "regsvr32 $* ($what) returned $status"
+  }
+  printf '%s\r\n' 'On Error Resume Next' "Set o = CreateObject(\"$independent\")" \
+    'WScript.Echo "error " & Err.Number' 'WScript.Quit 0' >"$drive/tests/create.vbs"
+  expect_create() {
+    local got
+    got="$(w cscript //nologo 'C:\tests\create.vbs' 2>&1 | tr -d '\r')"
+    [ "$got" = "$1" ] || fail "$2: CreateObject gave '$got', want '$1'"
+  }
+  # Runs a test program under Wine: its output, a summary line and an exit status of 0.
+  run_test() {
+    local script="$1" output status summary
+    shift
+    output="$(w "$@" 2>&1)"
+    status=$?
+    output="$(printf '%s\n' "$output" | tr -d '\r')"
+    echo "$output" | grep -v "^ok " | sed "s/^/$arch $script: /"
+    [ -n "${WINE_TEST_VERBOSE:-}" ] && echo "$output"
+    summary="$(echo "$output" | grep '^summary: ' | tail -1)"
+    echo "$arch $script: $(echo "$output" | grep -c '^ok ') checks passed; ${summary:-no summary line}"
+    [ -n "$summary" ] || fail "$script ended without its summary line (an uncaught error)"
+    [[ "$summary" == "summary: 0 failures"* ]] || fail "$script: $summary"
+    [ "$status" -eq 0 ] || fail "$script exited with $status"
+  }
 
-for key in "${keys[@]}"; do
-  key_exists "$key" && fail "$key exists before registration"
-done
-# The whole of HKEY_CLASSES_ROOT, to compare with what unregistration leaves.
-export_classes() {
-  w reg export HKCR "C:\\$1.reg" /y >/dev/null 2>&1 && iconv -f UTF-16 -t UTF-8 "$drive/$1.reg" >"$prefix/$1.txt"
-}
-# The script host registers its own type library when it first runs: let it
-# do that before the registry is compared.
-printf 'WScript.Quit 0\r\n' >"$drive/tests/warmup.vbs"
-w cscript //nologo 'C:\tests\warmup.vbs' >/dev/null 2>&1
-export_classes before || fail "reg export before registration"
+  local machine_keys=("HKCR\\$versioned" "HKCR\\$independent" "HKCR\\CLSID\\$clsid" "HKCR\\TypeLib\\$libid"
+                      "HKCR\\Interface\\$iid")
+  local user="HKCU\\Software\\Classes"
+  # The script host registers its own type library when it first runs: let it
+  # do that before the registry is compared.
+  printf 'WScript.Quit 0\r\n' >"$drive/tests/warmup.vbs"
+  w cscript //nologo 'C:\tests\warmup.vbs' >/dev/null 2>&1
+  export_tree HKCR machine-before
+  grep -q '^<no key' "$prefix/machine-before.txt" && fail "reg export HKCR"
+  export_tree "$user" user-before
+  local key
+  for key in "${machine_keys[@]}"; do
+    key_exists "$key" && fail "$key exists before registration"
+  done
+  expect_create "error 429" "before registration"
 
-w regsvr32 /s 'C:\server\AudioInformation2.dll' || fail "regsvr32 returned $?"
-for key in "${keys[@]}"; do
-  key_exists "$key" || fail "$key missing after registration"
-done
-[ "$(value_of "HKCR\\CLSID\\$clsid\\ProgID")" = "TavloAudioInformation2.AudioInformation2.2" ] || fail "ProgID value"
-[ "$(value_of "HKCR\\TavloAudioInformation2.AudioInformation2\\CurVer")" = "TavloAudioInformation2.AudioInformation2.2" ] \
-  || fail "CurVer value"
-[ "$(value_of "HKCR\\CLSID\\$clsid\\InprocServer32")" = 'C:\server\AudioInformation2.dll' ] || fail "InprocServer32 path"
-w reg query "HKCR\\CLSID\\$clsid\\InprocServer32" /v ThreadingModel 2>/dev/null | grep -q Apartment \
-  || fail "ThreadingModel Apartment"
-[ "$(value_of "HKCR\\CLSID\\$clsid\\TypeLib")" = "$libid" ] || fail "TypeLib value"
-key_exists "HKCR\\CLSID\\$clsid\\Programmable" || fail "Programmable key"
+  # Nothing registered: unregistration succeeds and changes nothing.
+  regsvr32_ok "nothing registered" /u "$server"
+  regsvr32_ok "nothing registered for the user" /u /n /i:user "$server"
+  export_tree HKCR machine-unregistered
+  same_tree machine-before machine-unregistered "HKEY_CLASSES_ROOT changed by unregistering what was not registered"
 
-# Runs a test program under Wine: its output, a summary line and an exit status of 0.
-run_test() {
-  local script="$1" output status summary
-  shift
-  output="$(w "$@" 2>&1)"
-  status=$?
-  output="$(printf '%s\n' "$output" | tr -d '\r')"
-  echo "$output" | grep -v "^ok " | sed "s/^/$script: /"
-  [ -n "${WINE_TEST_VERBOSE:-}" ] && echo "$output"
-  summary="$(echo "$output" | grep '^summary: ' | tail -1)"
-  echo "$script: $(echo "$output" | grep -c '^ok ') checks passed; ${summary:-no summary line}"
-  [ -n "$summary" ] || fail "$script ended without its summary line (an uncaught script error)"
-  [[ "$summary" == "summary: 0 failures"* ]] || fail "$script: $summary"
-  [ "$status" -eq 0 ] || fail "$script exited with $status"
-}
-if [ -f "$drive/server/platform_check.exe" ]; then
+  # --- Machine-wide registration -----------------------------------------
+  regsvr32_ok "machine-wide" "$server"
+  for key in "${machine_keys[@]}"; do
+    key_exists "$key" || fail "$key missing after registration"
+  done
+  check_value "HKCR\\CLSID\\$clsid" "TavloAudioInformation2 Class" "class title"
+  check_value "HKCR\\CLSID\\$clsid\\ProgID" "$versioned" "ProgID value"
+  check_value "HKCR\\CLSID\\$clsid\\VersionIndependentProgID" "$independent" "VersionIndependentProgID value"
+  check_value "HKCR\\$independent\\CurVer" "$versioned" "CurVer value"
+  check_value "HKCR\\$independent\\CLSID" "$clsid" "the ProgID's CLSID"
+  check_value "HKCR\\$versioned\\CLSID" "$clsid" "the versioned ProgID's CLSID"
+  check_value "HKCR\\CLSID\\$clsid\\InprocServer32" "$server" "InprocServer32 path"
+  check_value "HKCR\\CLSID\\$clsid\\InprocServer32" ThreadingModel Apartment "ThreadingModel"
+  check_value "HKCR\\CLSID\\$clsid\\TypeLib" "$libid" "TypeLib value"
+  key_exists "HKCR\\CLSID\\$clsid\\Programmable" || fail "Programmable key"
+  check_value "HKCR\\TypeLib\\$libid\\2.0\\0\\$syskind" "$server" "the type library's $syskind path"
+  key_exists "HKCR\\TypeLib\\$libid\\2.0\\0\\$other_syskind" && fail "a type library registered for $other_syskind"
+  export_tree "$user" user-after-machine
+  same_tree user-before user-after-machine "machine-wide registration changed the user's classes"
+
   run_test platform_check 'C:\server\platform_check.exe' 'C:\work\platform'
-else
-  fail "platform_check.exe not built"
-fi
-if [ -f "$drive/server/server_client_test.exe" ]; then
-  run_test client_test 'C:\server\server_client_test.exe' 'C:\server\AudioInformation2.dll'
-else
-  fail "server_client_test.exe not built"
-fi
-run_test object_test.vbs cscript //nologo 'C:\tests\object_test.vbs'
-run_test object_test.js cscript //nologo 'C:\tests\object_test.js'
+  run_test client_test 'C:\server\server_client_test.exe' "$server"
+  run_test object_test.vbs cscript //nologo 'C:\tests\object_test.vbs'
+  run_test object_test.js cscript //nologo 'C:\tests\object_test.js'
 
-w regsvr32 /s /u 'C:\server\AudioInformation2.dll' || fail "regsvr32 /u returned $?"
-for key in "${keys[@]}"; do
-  key_exists "$key" && fail "$key still there after unregistration"
+  # Another copy's unregistration, and the user's, leave this registration alone.
+  regsvr32_ok "another copy" /u "$other"
+  regsvr32_ok "the user's, with a machine-wide registration" /u /n /i:user "$server"
+  check_value "HKCR\\CLSID\\$clsid\\InprocServer32" "$server" "InprocServer32 after /u of another copy"
+  check_value "HKCR\\TypeLib\\$libid\\2.0\\0\\$syskind" "$server" "the type library after /u of another copy"
+  key_exists "HKCR\\$independent" || fail "the ProgID after /u of another copy"
+  expect_create "error 0" "after /u of another copy"
+
+  regsvr32_ok "machine-wide" /u "$server"
+  for key in "${machine_keys[@]}"; do
+    key_exists "$key" && fail "$key still there after unregistration"
+  done
+  key_exists "HKCR\\CLSID" || fail "HKCR\\CLSID itself was removed"
+  regsvr32_ok "machine-wide, a second time" /u "$server"
+  export_tree HKCR machine-after
+  same_tree machine-before machine-after "HKEY_CLASSES_ROOT differs after unregistration"
+  expect_create "error 429" "after unregistration"
+
+  # --- The current user's registration -----------------------------------
+  regsvr32_ok "for the user" /n /i:user "$server"
+  check_value "$user\\$independent\\CLSID" "$clsid" "the user's ProgID's CLSID"
+  check_value "$user\\$versioned\\CLSID" "$clsid" "the user's versioned ProgID's CLSID"
+  check_value "$user\\CLSID\\$clsid\\InprocServer32" "$server" "the user's InprocServer32 path"
+  check_value "$user\\CLSID\\$clsid\\TypeLib" "$libid" "the user's TypeLib value"
+  check_value "$user\\TypeLib\\$libid\\2.0\\0\\$syskind" "$server" "the user's type library's $syskind path"
+  key_exists "$user\\TypeLib\\$libid\\2.0\\0\\$other_syskind" && fail "a user's type library for $other_syskind"
+  export_tree HKCR machine-user-registered
+  same_tree machine-before machine-user-registered "registration for the user wrote machine-wide keys"
+  # Wine 8's COM reads only the machine's classes, so CreateObject can't see
+  # the user's; the client follows the user's keys to the object as COM does.
+  run_test user_class 'C:\server\server_client_test.exe' --user-class present
+  regsvr32_ok "another copy, for the user" /u /n /i:user "$other"
+  check_value "$user\\CLSID\\$clsid\\InprocServer32" "$server" "the user's InprocServer32 after /u of another copy"
+  regsvr32_ok "for the user" /u /n /i:user "$server"
+  regsvr32_ok "for the user, a second time" /u /n /i:user "$server"
+  export_tree "$user" user-after
+  same_tree user-before user-after "the user's classes differ after unregistration"
+  export_tree HKCR machine-user-after
+  same_tree machine-before machine-user-after "HKEY_CLASSES_ROOT differs after the user's registration and removal"
+  run_test user_class_removed 'C:\server\server_client_test.exe' --user-class absent
+  expect_create "error 429" "after the user's unregistration"
+
+  return "$failed"
+}
+
+# The bitnesses run side by side, each in its own prefix; their lines follow in order.
+pids=()
+for build in "${builds[@]}"; do
+  (test_build "$build") >"$work/$(basename "$build").log" 2>&1 &
+  pids+=($!)
 done
-key_exists "HKCR\\CLSID" || fail "HKCR\\CLSID itself was removed"
-if export_classes after; then
-  diff -q "$prefix/before.txt" "$prefix/after.txt" >/dev/null \
-    || { fail "HKEY_CLASSES_ROOT differs after unregistration:"; diff "$prefix/before.txt" "$prefix/after.txt" | head -20; }
-else
-  fail "reg export after unregistration"
-fi
-
-# Unregistered, the class can't be created any more.
-cat > "$drive/tests/gone.vbs" <<'VBS'
-On Error Resume Next
-Set o = CreateObject("TavloAudioInformation2.AudioInformation2")
-WScript.Echo "error " & Err.Number
-WScript.Quit 0
-VBS
-gone="$(w cscript //nologo 'C:\tests\gone.vbs' 2>&1 | tr -d '\r')"
-[ "$gone" = "error 429" ] || fail "creating the unregistered class gave '$gone', want 'error 429'"
-
-if [ "$failed" -eq 0 ]; then
+failures=0
+for i in "${!builds[@]}"; do
+  wait "${pids[$i]}"
+  status=$?
+  cat "$work/$(basename "${builds[$i]}").log"
+  echo "wine $(basename "${builds[$i]}"): $status failures"
+  failures=$((failures + status))
+done
+if [ "$failures" -eq 0 ]; then
   echo "wine: all passed"
 else
-  echo "wine: $failed failures"
+  echo "wine: $failures failures"
 fi
-exit "$failed"
+[ "$failures" -eq 0 ]

@@ -1,16 +1,25 @@
 // A compiled client of the registered server, run under Wine: the class
 // object, aggregation, the module count, the interface table, object safety,
-// error information, and IDispatch through the type library against the
-// vtable. Prints one line per check, "summary: N failures", exits with N.
+// the class information, error information, IDispatch through the type
+// library against the vtable, and the version resource.
+//   server_client_test DLL                      the machine-wide registration
+//   server_client_test --user-class present|absent
+//                                               the current user's registration
+// Prints one line per check, "summary: N failures", exits with N.
 #include <windows.h>
 #include <objsafe.h>
+#include <ocidl.h>
 #include <oleauto.h>
 
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "audio_information2_com.h"
 #include "audioinfo/guids.h"
+#include "audioinfo/version.h"
 
 using audioinfo::server::IAudioInformation2;
 
@@ -68,7 +77,8 @@ void TestModule(HMODULE dll) {
   auto getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
   auto canUnload = reinterpret_cast<CanUnloadFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
   Check(getClassObject && canUnload, "the entry points are exported");
-  Check(GetProcAddress(dll, "DllRegisterServer") && GetProcAddress(dll, "DllUnregisterServer"),
+  Check(GetProcAddress(dll, "DllRegisterServer") && GetProcAddress(dll, "DllUnregisterServer") &&
+            GetProcAddress(dll, "DllInstall"),
         "the registration entry points are exported");
   if (!getClassObject || !canUnload) return;
 
@@ -134,7 +144,8 @@ void TestInterfaces(IAudioInformation2* object) {
   const Case cases[] = {
       {"IUnknown", &IID_IUnknown, true},       {"IDispatch", &IID_IDispatch, true},
       {"IAudioInformation2", &kIid, true},     {"IObjectSafety", &IID_IObjectSafety, true},
-      {"ISupportErrorInfo", &IID_ISupportErrorInfo, true}, {"IPersist", &IID_IPersist, false},
+      {"ISupportErrorInfo", &IID_ISupportErrorInfo, true}, {"IProvideClassInfo", &IID_IProvideClassInfo, true},
+      {"IPersist", &IID_IPersist, false},
       {"IClassFactory", &IID_IClassFactory, false},
   };
   for (const Case& c : cases) {
@@ -299,17 +310,166 @@ void TestDispatch(IAudioInformation2* object) {
 
   VARIANT_BOOL enabled = 5;
   object->get_WmaFormatEnabled(&enabled);
-  Check(enabled == 0 || enabled == 1, "WmaFormatEnabled is 0 or 1");
+  Check(enabled == 1, "WmaFormatEnabled of a new object is 1");
+}
+
+// IProvideClassInfo hands out the coclass, named as the class.
+void TestClassInfo(IAudioInformation2* object) {
+  IProvideClassInfo* provide = nullptr;
+  CheckHr(object->QueryInterface(IID_IProvideClassInfo, reinterpret_cast<void**>(&provide)), S_OK,
+          "QueryInterface for IProvideClassInfo");
+  if (!provide) return;
+  ITypeInfo* info = nullptr;
+  CheckHr(provide->GetClassInfo(&info), S_OK, "GetClassInfo");
+  provide->Release();
+  if (!info) return;
+  TYPEATTR* attributes = nullptr;
+  if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
+    Check(attributes->typekind == TKIND_COCLASS, "the class information is a coclass");
+    Check(IsEqualGUID(attributes->guid, kClsid), "of the class identifier");
+    info->ReleaseTypeAttr(attributes);
+  } else {
+    Check(false, "GetTypeAttr of the class information");
+  }
+  BSTR name = nullptr;
+  info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+  Check(name && std::wstring(name) == L"AudioInformation2", "the class is named AudioInformation2");
+  SysFreeString(name);
+  // The class's default interface is IAudioInformation2.
+  HREFTYPE ref = 0;
+  ITypeInfo* first = nullptr;
+  if (SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, &first))) {
+    BSTR interfaceName = nullptr;
+    first->GetDocumentation(MEMBERID_NIL, &interfaceName, nullptr, nullptr, nullptr);
+    Check(interfaceName && std::wstring(interfaceName) == L"IAudioInformation2", "its interface is IAudioInformation2");
+    SysFreeString(interfaceName);
+    first->Release();
+  } else {
+    Check(false, "the class's interface");
+  }
+  info->Release();
+}
+
+std::wstring Wide(const char* text) { return std::wstring(text, text + std::strlen(text)); }
+
+// The DLL's version resource through the version API, against the version
+// the client was built with.
+void TestVersionResource(const wchar_t* dll) {
+  DWORD ignored = 0;
+  DWORD size = GetFileVersionInfoSizeW(dll, &ignored);
+  Check(size > 0, "the DLL has a version resource");
+  if (size == 0) return;
+  std::vector<unsigned char> data(size);
+  if (!GetFileVersionInfoW(dll, 0, size, data.data())) {
+    Check(false, "GetFileVersionInfo");
+    return;
+  }
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT length = 0;
+  if (VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed) {
+    const DWORD ms = (AUDIOINFO_VERSION_MAJOR << 16) | AUDIOINFO_VERSION_MINOR;
+    const DWORD ls = static_cast<DWORD>(AUDIOINFO_VERSION_PATCH) << 16;
+    Check(fixed->dwFileVersionMS == ms && fixed->dwFileVersionLS == ls, "the fixed file version");
+    Check(fixed->dwProductVersionMS == ms && fixed->dwProductVersionLS == ls, "the fixed product version");
+    Check(fixed->dwFileType == VFT_DLL, "the file type is a DLL");
+  } else {
+    Check(false, "the fixed file information");
+  }
+  const std::wstring version = Wide(AUDIOINFO_VERSION_STRING) + L".0";
+  struct Text {
+    const wchar_t* name;
+    std::wstring expected;
+  };
+  const Text texts[] = {
+      {L"FileVersion", version},
+      {L"ProductVersion", version},
+      {L"ProductName", L"AudioInformation2"},
+      {L"CompanyName", L"AudioInformation2 project"},
+      {L"OriginalFilename", L"AudioInformation2.dll"},
+  };
+  for (const Text& text : texts) {
+    std::wstring query = std::wstring(L"\\StringFileInfo\\040904B0\\") + text.name;
+    wchar_t* value = nullptr;
+    bool found = VerQueryValueW(data.data(), query.c_str(), reinterpret_cast<void**>(&value), &length) && value;
+    std::wstring got = found ? std::wstring(value, wcsnlen(value, length)) : L"<missing>";
+    std::string name(text.name, text.name + std::wcslen(text.name));
+    Check(got == text.expected, "the version text " + name);
+  }
+}
+
+// What COM does with the current user's classes (HKCU\Software\Classes),
+// followed by hand: the ProgID's CLSID, the class's InprocServer32 and
+// threading model, then the DLL's class object and an object from it.
+void TestUserClass(bool expectPresent) {
+  HKEY classes = nullptr;
+  bool present = RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes", 0, KEY_READ, &classes) == ERROR_SUCCESS;
+  auto text = [&](const wchar_t* key, const wchar_t* name) {
+    wchar_t buffer[1024] = {};
+    DWORD bytes = sizeof buffer - sizeof(wchar_t);
+    if (!present || RegGetValueW(classes, key, name, RRF_RT_REG_SZ, nullptr, buffer, &bytes) != ERROR_SUCCESS) {
+      return std::wstring();
+    }
+    return std::wstring(buffer);
+  };
+  std::wstring clsid = text(L"TavloAudioInformation2.AudioInformation2\\CLSID", nullptr);
+  std::wstring curVer = text(L"TavloAudioInformation2.AudioInformation2\\CurVer", nullptr);
+  std::wstring versioned = text(L"TavloAudioInformation2.AudioInformation2.2\\CLSID", nullptr);
+  std::wstring server = text((L"CLSID\\" + clsid + L"\\InprocServer32").c_str(), nullptr);
+  std::wstring threading = text((L"CLSID\\" + clsid + L"\\InprocServer32").c_str(), L"ThreadingModel");
+  if (classes) RegCloseKey(classes);
+  if (!expectPresent) {
+    Check(clsid.empty() && versioned.empty(), "no ProgID in the user's classes");
+    Check(server.empty(), "no class in the user's classes");
+    return;
+  }
+  Check(clsid == L"{3512C23B-9998-47B9-8CD3-10B983B2EFED}", "the user's ProgID names the class");
+  Check(versioned == clsid, "the user's versioned ProgID names the class");
+  Check(curVer == L"TavloAudioInformation2.AudioInformation2.2", "the user's ProgID's CurVer");
+  Check(threading == L"Apartment", "the user's class is apartment-threaded");
+  HMODULE dll = server.empty() ? nullptr : LoadLibraryW(server.c_str());
+  Check(dll != nullptr, "the user's InprocServer32 loads");
+  if (!dll) return;
+  auto getClassObject = reinterpret_cast<GetClassObjectFn>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+  IClassFactory* factory = nullptr;
+  CLSID id{};
+  CLSIDFromString(clsid.c_str(), &id);
+  CheckHr(getClassObject ? getClassObject(id, IID_IClassFactory, reinterpret_cast<void**>(&factory)) : E_FAIL, S_OK,
+          "the class object of the user's class");
+  if (!factory) return;
+  IDispatch* object = nullptr;
+  CheckHr(factory->CreateInstance(nullptr, IID_IDispatch, reinterpret_cast<void**>(&object)), S_OK,
+          "an object of the user's class");
+  factory->Release();
+  if (!object) return;
+  VARIANT genre, result;
+  VariantInit(&genre);
+  VariantInit(&result);
+  genre.vt = VT_I2;
+  genre.iVal = 17;
+  CheckHr(InvokeNamed(object, L"GenreToString", DISPATCH_METHOD, &genre, 1, &result, nullptr), S_OK,
+          "a call through IDispatch");
+  Check(result.vt == VT_BSTR && std::wstring(result.bstrVal) == L"Rock", "GenreToString(17) is Rock");
+  VariantClear(&result);
+  object->Release();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--user-class") {
+    CoInitialize(nullptr);
+    TestUserClass(std::string(argv[2]) == "present");
+    CoUninitialize();
+    std::printf("summary: %d failures in %d checks\n", failures, checks);
+    return failures;
+  }
   if (argc != 2) {
-    std::printf("usage: %s DLL\n", argv[0]);
+    std::printf("usage: %s DLL | --user-class present|absent\n", argv[0]);
     return 2;
   }
   CoInitialize(nullptr);
+  std::wstring path = Wide(argv[1]);
+  TestVersionResource(path.c_str());
   HMODULE dll = LoadLibraryA(argv[1]);
   Check(dll != nullptr, "the DLL loads");
   if (dll) TestModule(dll);
@@ -321,6 +481,7 @@ int main(int argc, char** argv) {
     TestInterfaces(object);
     TestObjectSafety(object);
     TestDispatch(object);
+    TestClassInfo(object);
     object->Release();
   }
   CoUninitialize();

@@ -39,12 +39,43 @@ std::string Quoted(const AutomationString& text) {
 
 }  // namespace
 
+std::string JsonString(std::string_view bytes) {
+  std::string out = "\"";
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    Utf8Sequence sequence = DecodeUtf8Sequence(bytes.substr(i));
+    if (sequence.length == 0) {
+      // Not UTF-8: the escape that FromPath gives the byte.
+      out += fmt::format("\\u{:04x}", 0xDC00 + static_cast<unsigned char>(bytes[i]));
+      ++i;
+      continue;
+    }
+    switch (char32_t c = sequence.codePoint) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\b': out += "\\b"; break;
+      case U'\f': out += "\\f"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+        } else {
+          out += bytes.substr(i, sequence.length);
+        }
+    }
+    i += sequence.length;
+  }
+  return out + "\"";
+}
+
 std::string JsonLine(const nlohmann::ordered_json& value) {
   if (value.is_object()) {
     std::string out = "{";
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (it != value.begin()) out += ", ";
-      out += nlohmann::ordered_json(it.key()).dump() + ": " + JsonLine(it.value());
+      out += JsonString(it.key()) + ": " + JsonLine(it.value());
     }
     return out + "}";
   }
@@ -53,6 +84,7 @@ std::string JsonLine(const nlohmann::ordered_json& value) {
     for (std::size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + JsonLine(value[i]);
     return out + "]";
   }
+  if (value.is_string()) return JsonString(value.get_ref<const std::string&>());
   return value.dump();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -26,8 +27,14 @@ std::string FindingsText(const AudioInformation2& object);
 std::string ErrorMessage(HRESULT hr);
 
 // One JSON Lines record: compact, with a blank after each ':' and ',' as
-// most JSON writers lay a line out.
+// most JSON writers lay a line out. Never throws on text that is not UTF-8.
 std::string JsonLine(const nlohmann::ordered_json& value);
+
+// A JSON string of UTF-8 text. A byte that is not UTF-8 is written as the
+// escape of the lone surrogate U+DC80..U+DCFF that stands for it in file
+// names, so a file's name reads back as the automation string that named it
+// (os.fsencode(json.loads(...)["file"]) gives the bytes again).
+std::string JsonString(std::string_view bytes);
 
 std::string ToUtf8(const AutomationString& text);
 // Null text becomes JSON null.

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "audioinfo/audio_information.h"
+#include "audioinfo/version.h"
 #include "cli_output.h"
 #include "model/genre_table.h"
 #include "platform/text.h"
@@ -23,7 +24,11 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Text from the command line (property values, cue texts): UTF-8.
 AutomationString HostString(const std::string& utf8) { return Utf8ToUtf16(utf8); }
+// A file named on the command line: its bytes as they are on disk, whether
+// or not they are UTF-8.
+AutomationString HostFileName(const std::string& file) { return FromPath(file); }
 
 void ReportFailure(const std::string& file, const std::string& message) {
   fmt::print(stderr, "audioinfo: {}: {}\n", file, message);
@@ -54,7 +59,7 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
   ApplySettings(object, options);
   int status = kExitOk;
   for (const std::string& file : files) {
-    HRESULT hr = object.GetAudioInformation(HostString(file));
+    HRESULT hr = object.GetAudioInformation(HostFileName(file));
     std::string error;
     if (Failed(hr)) {
       error = ErrorMessage(hr);
@@ -91,7 +96,7 @@ int RunProbe(bool json, const std::vector<std::string>& files) {
     for (const Member& method : InterfaceMembers()) {
       if (!IsProbe(method)) continue;
       Variant result;
-      const Variant name = Variant::Bstr(HostString(file));
+      const Variant name = Variant::Bstr(HostFileName(file));
       HRESULT hr = server::CallMember(object, method, std::span<const Variant>(&name, 1), result);
       if (Failed(hr) && Succeeded(firstFailure)) {
         firstFailure = hr;
@@ -228,7 +233,7 @@ int RunWrite(const WriteOptions& options) {
   // A write reads only what it writes: the MPEG walk's results are not saved.
   object.put_mp3FastAnalysis(1);
   object.put_SyncOnSave(!options.noSync);
-  HRESULT hr = object.GetAudioInformation(HostString(options.file));
+  HRESULT hr = object.GetAudioInformation(HostFileName(options.file));
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
     return kExitFailure;
@@ -241,7 +246,7 @@ int RunWrite(const WriteOptions& options) {
     object.InsertCue(static_cast<std::int32_t>(cue.position), static_cast<std::int32_t>(cue.length), cue.label,
                      cue.note, cue.text);
   }
-  hr = object.SaveAudioInformation(HostString(options.file));
+  hr = object.SaveAudioInformation(HostFileName(options.file));
   if (options.diagnostics) std::cerr << FindingsText(object);
   if (Failed(hr)) {
     ReportFailure(options.file, ErrorMessage(hr));
@@ -303,6 +308,7 @@ int Main(int argc, char** argv) {
                "audioinfo"};
   ReadOptions options;
   std::vector<std::string> files;
+  app.set_version_flag("--version", "audioinfo " AUDIOINFO_VERSION_STRING, "print the version and exit");
   app.add_flag("--json", options.json, "one JSON object per line");
   app.add_option("--tag-version", options.tagVersion, "MPEG: 1 reads ID3v1, 2 reads ID3v2.3")
       ->check(CLI::IsMember({1, 2}));

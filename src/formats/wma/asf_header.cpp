@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "formats/wma/asf_bytes.h"
+#include "platform/text/utf.h"
 
 namespace audioinfo {
 namespace {
@@ -14,6 +16,13 @@ struct Malformed {};
 
 void Require(bool condition) {
   if (!condition) throw Malformed{};
+}
+
+// An ASF string: UTF-16LE up to its first zero character.
+std::u16string AsfText(const std::uint8_t* data, std::size_t size) {
+  std::u16string text = DecodeUtf16Le(std::span(data, size));
+  text.resize(UpToFirstZero(text).size());
+  return text;
 }
 
 // The children of an object: a run of objects that fills [begin, end) exactly.
@@ -91,7 +100,7 @@ void ReadContentDescription(AsfHeader& header, const AsfObject& object) {
   for (int i = 0; i < kAsfContentFieldCount; ++i) {
     const std::uint8_t* p = c.Take(lengths[i]).data();
     Require(p != nullptr);
-    texts[i] = DecodeUtf16(p, lengths[i]);
+    texts[i] = AsfText(p, lengths[i]);
   }
   if (header.haveContentDescription) return;  // the first one counts
   header.haveContentDescription = true;
@@ -116,7 +125,7 @@ void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) 
     Require(c.Take(valueLength).data() != nullptr);
     a.valueSize = valueLength;
     a.rawSize = object.offset + c.position() - a.rawOffset;
-    a.name = DecodeUtf16(name, nameLength);
+    a.name = AsfText(name, nameLength);
     descriptors.push_back(std::move(a));
   }
   if (header.haveExtendedContentDescription) {
@@ -147,7 +156,7 @@ void ReadMetadataRecords(AsfHeader& header, const AsfObject& object, std::vector
     Require(c.Take(valueLength).data() != nullptr);
     a.valueSize = valueLength;
     a.rawSize = object.offset + c.position() - a.rawOffset;
-    a.name = DecodeUtf16(name, nameLength);
+    a.name = AsfText(name, nameLength);
     into.push_back(std::move(a));
   }
 }
@@ -225,7 +234,7 @@ void ReadMarkers(AsfHeader& header, const AsfObject& object) {
     Require(c.ok() && descriptionLength <= c.left() / 2);
     const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2).data();
     Require(description != nullptr);
-    m.name = DecodeUtf16(description, std::size_t{descriptionLength} * 2);
+    m.name = AsfText(description, std::size_t{descriptionLength} * 2);
     // An entry longer than its fields carries bytes we skip.
     std::size_t used = 12 + std::size_t{descriptionLength} * 2;
     if (entryLength > used) c.Skip(entryLength - used);
@@ -256,8 +265,8 @@ void ReadCodecList(AsfHeader& header, const AsfObject& object) {
     if (type == 2 && !found) {
       found = true;
       header.haveCodecList = true;
-      header.codecName = DecodeUtf16(name, std::size_t{nameLength} * 2);
-      header.codecDescription = DecodeUtf16(description, std::size_t{descriptionLength} * 2);
+      header.codecName = AsfText(name, std::size_t{nameLength} * 2);
+      header.codecDescription = AsfText(description, std::size_t{descriptionLength} * 2);
     }
   }
 }
@@ -292,18 +301,6 @@ AsfHeader Failed(AsfError error) {
 
 }  // namespace
 
-std::u16string DecodeUtf16(const std::uint8_t* data, std::size_t size) {
-  std::u16string text;
-  std::size_t count = size / 2;
-  text.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    auto c = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
-    if (c == 0) break;
-    text.push_back(c);
-  }
-  return text;
-}
-
 std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAttribute& a) {
   const std::uint8_t* p = header.bytes.data() + a.valueOffset;
   auto decimal = [](std::uint64_t v) {
@@ -311,7 +308,7 @@ std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAt
     return std::u16string(digits.begin(), digits.end());
   };
   switch (a.type) {
-    case AsfUnicode: return DecodeUtf16(p, a.valueSize);
+    case AsfUnicode: return AsfText(p, a.valueSize);
     case AsfBool:
       if (a.valueSize == 4) return decimal(LoadLe32(p) != 0);
       if (a.valueSize == 2) return decimal(LoadLe16(p) != 0);

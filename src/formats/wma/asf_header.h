@@ -143,10 +143,6 @@ AsfHeader ReadAsfHeader(const File& file);
 // The same over bytes already in memory (the whole file or its start).
 AsfHeader ParseAsfHeader(std::vector<std::uint8_t> headerBytes, std::int64_t fileLength);
 
-// UTF-16LE bytes as text: an odd last byte is dropped, the text ends at the
-// first zero character.
-std::u16string DecodeUtf16(const std::uint8_t* data, std::size_t size);
-
 // A descriptor's value as text: strings as they are, numbers in decimal;
 // none for byte arrays, GUIDs and numbers of the wrong width.
 std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAttribute& attribute);

@@ -23,7 +23,7 @@ AutomationString Decimal(std::int32_t value) {
 }
 
 // The editor's name for a file: the path as the host would have spelled it.
-AutomationString EditorName(const Path& path) { return Utf8ToUtf16(path); }
+AutomationString EditorName(const Path& path) { return FromPath(path); }
 
 constexpr std::array<std::u16string_view, 1> kExtensions = {u".wma"};
 

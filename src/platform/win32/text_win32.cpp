@@ -1,7 +1,8 @@
-// The 8-bit text rule on Windows: automation strings become text in the
-// system's ANSI code page, and 8-bit text becomes automation strings in the
-// calling thread's ANSI code page (or the one a test set for the thread).
-// The rest of the text functions are shared with the other platforms.
+// The 8-bit text rule on Windows, by the system's conversions: text is read
+// and written in the code page that SetThreadAnsiCodePage chose for the
+// thread, and until then written in the system's ANSI code page and read in
+// the thread's. The rest of the text functions are shared with the other
+// platforms.
 #include <windows.h>
 
 #include <string>
@@ -11,15 +12,23 @@
 namespace audioinfo {
 namespace {
 
-// 0: the thread's own ANSI code page.
+// 0: none chosen, the system's and the thread's own ANSI code pages.
 thread_local std::uint32_t threadCodePage = 0;
 
-std::u16string_view UpToZero(std::u16string_view text) { return text.substr(0, text.find(u'\0')); }
+// Code pages that are no 8-bit code pages: UTF-16, UTF-32, UTF-7 and UTF-8.
+bool IsUnicodeCodePage(std::uint32_t codePage) {
+  return codePage == 1200 || codePage == 1201 || codePage == 12000 || codePage == 12001 || codePage == 65000 ||
+         codePage == CP_UTF8;
+}
 
 }  // namespace
 
+bool IsCodePageSupported(std::uint32_t codePage) {
+  return !IsUnicodeCodePage(codePage) && IsValidCodePage(codePage);
+}
+
 bool SetThreadAnsiCodePage(std::uint32_t codePage) {
-  if (!IsValidCodePage(codePage)) return false;
+  if (!IsCodePageSupported(codePage)) return false;
   threadCodePage = codePage;
   return true;
 }
@@ -28,25 +37,22 @@ std::uint32_t ThreadAnsiCodePage() { return threadCodePage != 0 ? threadCodePage
 
 std::string ToAnsi(std::u16string_view text) {
   static_assert(sizeof(wchar_t) == sizeof(char16_t));
-  text = UpToZero(text);
+  text = UpToFirstZero(text);
   if (text.empty()) return {};
+  UINT codePage = threadCodePage != 0 ? threadCodePage : CP_ACP;
   const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
   int length = static_cast<int>(text.size());
   // No best-fit look-alikes: a character the code page lacks becomes its
   // default character, as the text rule says.
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
+  int n = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, length, nullptr, 0, nullptr, nullptr);
   if (n <= 0) return {};
   std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, wide, length, out.data(), n, nullptr, nullptr);
   return out;
 }
 
-std::string ToAnsi(const AutomationString& text) {
-  return text ? ToAnsi(std::u16string_view(*text)) : std::string();
-}
-
 std::u16string FromAnsi(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
+  bytes = UpToFirstZero(bytes);
   if (bytes.empty()) return {};
   UINT codePage = threadCodePage != 0 ? threadCodePage : CP_THREAD_ACP;
   int length = static_cast<int>(bytes.size());

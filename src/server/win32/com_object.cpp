@@ -1,8 +1,10 @@
 // The COM object: IAudioInformation2 as a dual interface over the component's
 // object, IDispatch through the registered type library, ISupportErrorInfo,
-// the object-safety interface, and aggregation.
+// the object-safety interface, the class's type information for hosts that
+// ask for it (IProvideClassInfo), and aggregation.
 #include <windows.h>
 #include <objsafe.h>
+#include <ocidl.h>
 #include <oleauto.h>
 
 #include <new>
@@ -70,7 +72,10 @@ HRESULT Guarded(F&& f) {
   }
 }
 
-class ComAudioInformation2 final : public IAudioInformation2, public IObjectSafety, public ISupportErrorInfo {
+class ComAudioInformation2 final : public IAudioInformation2,
+                                   public IObjectSafety,
+                                   public ISupportErrorInfo,
+                                   public IProvideClassInfo {
  public:
   explicit ComAudioInformation2(IUnknown* outer) : inner_(this), outer_(outer ? outer : &inner_) { ModuleAddRef(); }
   ComAudioInformation2(const ComAudioInformation2&) = delete;
@@ -277,6 +282,18 @@ class ComAudioInformation2 final : public IAudioInformation2, public IObjectSafe
   // ISupportErrorInfo.
   STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override { return riid == kIid ? S_OK : S_FALSE; }
 
+  // IProvideClassInfo: the coclass, whose name hosts show as the object's type.
+  STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
+    if (!info) return E_POINTER;
+    *info = nullptr;
+    ITypeLib* library = nullptr;
+    HRESULT hr = LoadTypeLibrary(&library);
+    if (FAILED(hr)) return hr;
+    hr = library->GetTypeInfoOfGuid(kClsid, info);
+    library->Release();
+    return hr;
+  }
+
  private:
   // The non-delegating unknown: the object's own identity and reference count.
   class InnerUnknown final : public IUnknown {
@@ -293,6 +310,8 @@ class ComAudioInformation2 final : public IAudioInformation2, public IObjectSafe
         *out = static_cast<IObjectSafety*>(self_);
       } else if (riid == IID_ISupportErrorInfo) {
         *out = static_cast<ISupportErrorInfo*>(self_);
+      } else if (riid == IID_IProvideClassInfo) {
+        *out = static_cast<IProvideClassInfo*>(self_);
       } else {
         return E_NOINTERFACE;
       }
@@ -318,19 +337,22 @@ class ComAudioInformation2 final : public IAudioInformation2, public IObjectSafe
     return true;
   }
 
-  // The interface half of the dual interface's type information, from the
-  // registered type library (or the module's own, when not registered).
+  // The registered type library, or the module's own when it is not registered.
+  static HRESULT LoadTypeLibrary(ITypeLib** library) {
+    HRESULT hr = LoadRegTypeLib(kLibid, 2, 0, LOCALE_NEUTRAL, library);
+    if (SUCCEEDED(hr)) return hr;
+    wchar_t path[MAX_PATH];
+    DWORD n = GetModuleFileNameW(ModuleHandle(), path, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return hr;
+    return LoadTypeLibEx(path, REGKIND_NONE, library);
+  }
+
+  // The interface half of the dual interface's type information.
   HRESULT LoadTypeInfo() {
     if (typeInfo_) return S_OK;
     ITypeLib* library = nullptr;
-    HRESULT hr = LoadRegTypeLib(kLibid, 2, 0, LOCALE_NEUTRAL, &library);
-    if (FAILED(hr)) {
-      wchar_t path[MAX_PATH];
-      DWORD n = GetModuleFileNameW(ModuleHandle(), path, MAX_PATH);
-      if (n == 0 || n >= MAX_PATH) return hr;
-      hr = LoadTypeLibEx(path, REGKIND_NONE, &library);
-      if (FAILED(hr)) return hr;
-    }
+    HRESULT hr = LoadTypeLibrary(&library);
+    if (FAILED(hr)) return hr;
     ITypeInfo* dispatchInfo = nullptr;
     hr = library->GetTypeInfoOfGuid(kIid, &dispatchInfo);
     library->Release();
