@@ -1,0 +1,208 @@
+// Saves killed or failed at every system call: strace stops `audioinfo
+// write` at each call the save makes, with SIGKILL or with EIO. After the
+// next open by the component (a read by `audioinfo`), the file is
+// byte for byte the old file or the new one, and nothing else is left in
+// its folder; a save that reported success left the new one.
+//
+// The calls before the save reads the file are the process's own start, and
+// are left out. EIO goes only into the save's calls (from where the
+// dispatcher clears the read-only mark, a stat of the file by name), and only
+// for writers that report their failures. A case with more calls than
+// kMostPoints is sampled: every call that changes something on disk, and an
+// even share of the others; AUDIOINFO_FAULT_ALL=1 runs every one.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/spawn.h"
+#include "support/test_files.h"
+
+namespace audioinfo {
+namespace {
+
+constexpr std::size_t kMostPoints = 160;
+
+struct SaveCase {
+  const char* name;
+  const char* sample;  // in samples/
+  const char* fileName;
+  std::vector<std::string> writeArgs;
+  bool reportsFailures;  // the writer's outcome tells a failed save
+};
+
+void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
+
+// One call of the save: the syscall's name and which of its calls it is.
+struct Point {
+  std::string syscall;
+  int invocation = 0;
+};
+
+bool StraceWorks() {
+  if (!test::HaveTool("strace")) return false;
+  test::Spawned probe = test::Spawn({"strace", "-qq", "-o", "/dev/null", "true"});
+  return probe.exited && probe.exitCode == 0;
+}
+
+bool ChangesTheDisk(const std::string& syscall, const std::string& line) {
+  static const char* const kChanging[] = {"write",  "pwrite64", "ftruncate", "fsync",    "fdatasync", "rename",
+                                          "renameat", "renameat2", "link",   "linkat",   "unlink",    "unlinkat",
+                                          "flock",  "fchmod",   "fchown",    "chmod",    "copy_file_range", "close"};
+  for (const char* name : kChanging) {
+    if (syscall == name) return true;
+  }
+  return (syscall == "openat" || syscall == "open") &&
+         (line.find("O_CREAT") != std::string::npos || line.find("O_TMPFILE") != std::string::npos ||
+          line.find("O_RDWR") != std::string::npos || line.find("O_WRONLY") != std::string::npos);
+}
+
+class SaveFaults : public ::testing::TestWithParam<SaveCase> {
+ protected:
+  void SetUp() override {
+    if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or can't trace here (scripts/packages/saves.txt)";
+    old_ = test::ReadBytes(test::SamplesDir() + "/" + GetParam().sample);
+  }
+
+  // A fresh folder holding the old file; the path of the file.
+  std::string Fresh(test::TempDir& dir) {
+    std::string path = dir.File(GetParam().fileName);
+    test::WriteBytes(path, old_);
+    return path;
+  }
+
+  std::vector<std::string> WriteCommand(const std::string& path) {
+    std::vector<std::string> argv = {test::AudioinfoProgram(), "write", path};
+    argv.insert(argv.end(), GetParam().writeArgs.begin(), GetParam().writeArgs.end());
+    return argv;
+  }
+
+  // The calls of an undisturbed save, from the read of the file on, and
+  // where the save itself starts among them.
+  void Trace(std::vector<Point>& points, std::vector<bool>& changing, std::size_t& saveStart) {
+    test::TempDir dir;
+    const std::string path = Fresh(dir);
+    std::vector<std::string> argv = {"strace", "-qq", "-o", dir.File("trace")};
+    for (const std::string& arg : WriteCommand(path)) argv.push_back(arg);
+    test::Spawned traced = test::Spawn(argv);
+    ASSERT_TRUE(traced.exited && traced.exitCode == 0) << traced.err;
+    new_ = test::ReadBytes(path);
+    ASSERT_NE(new_, old_) << "the save changes nothing";
+    const test::Bytes log = test::ReadBytes(dir.File("trace"));
+    std::istringstream lines(std::string(log.begin(), log.end()));
+    std::map<std::string, int> calls;
+    const std::string quoted = "\"" + path + "\"";
+    bool started = false;
+    saveStart = 0;
+    for (std::string line; std::getline(lines, line);) {
+      auto paren = line.find('(');
+      if (paren == std::string::npos || line.rfind("+++", 0) == 0 || line.rfind("---", 0) == 0) continue;
+      const std::string syscall = line.substr(0, paren);
+      const int invocation = ++calls[syscall];
+      started = started || line.find(quoted) != std::string::npos;
+      if (!started || syscall == "exit_group") continue;
+      if (saveStart == 0 && syscall == "newfstatat" && line.find("(AT_FDCWD, " + quoted) != std::string::npos &&
+          line.find(", 0) = ") != std::string::npos) {
+        saveStart = points.size();
+      }
+      points.push_back({syscall, invocation});
+      changing.push_back(ChangesTheDisk(syscall, line));
+    }
+    ASSERT_GT(saveStart, 0u) << "no save found in the trace";
+  }
+
+  // The points a run covers: all of them, or those that change the disk and
+  // an even share of the rest.
+  static std::vector<std::size_t> Sample(std::size_t from, std::size_t to, const std::vector<bool>& changing) {
+    std::vector<std::size_t> chosen;
+    std::size_t others = 0;
+    for (std::size_t i = from; i < to; ++i) others += changing[i] ? 0 : 1;
+    const bool all = std::getenv("AUDIOINFO_FAULT_ALL") != nullptr || to - from <= kMostPoints;
+    const std::size_t budget = kMostPoints > to - from - others ? kMostPoints - (to - from - others) : 1;
+    const std::size_t stride = all ? 1 : std::max<std::size_t>(1, (others + budget - 1) / budget);
+    std::size_t other = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      if (all || changing[i] || other++ % stride == 0) chosen.push_back(i);
+    }
+    return chosen;
+  }
+
+  // After the next open, the file is the old or the new one and stands alone.
+  void ExpectOldOrNew(const test::TempDir& dir, const std::string& path, const std::string& what, bool mustBeNew) {
+    test::Spawned next = test::Spawn({test::AudioinfoProgram(), path});
+    EXPECT_TRUE(next.exited && next.exitCode == 0) << what << ": the next read failed: " << next.err;
+    const test::Bytes now = test::ReadBytes(path);
+    if (mustBeNew) {
+      EXPECT_TRUE(now == new_) << what << ": the save said it succeeded, but the file is not the new one";
+    } else {
+      EXPECT_TRUE(now == old_ || now == new_) << what << ": the file is neither the old nor the new one";
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName}) << what;
+  }
+
+  test::Bytes old_, new_;
+};
+
+TEST_P(SaveFaults, AKillAtAnyCallLeavesTheOldOrTheNewFile) {
+  std::vector<Point> points;
+  std::vector<bool> changing;
+  std::size_t saveStart = 0;
+  ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
+  int killed = 0;
+  const std::vector<std::size_t> chosen = Sample(0, points.size(), changing);
+  for (std::size_t i : chosen) {
+    const Point& p = points[i];
+    test::TempDir dir;
+    const std::string path = Fresh(dir);
+    std::vector<std::string> argv = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall,
+                                     "-e", "inject=" + p.syscall + ":signal=KILL:when=" + std::to_string(p.invocation)};
+    for (const std::string& arg : WriteCommand(path)) argv.push_back(arg);
+    test::Spawned run = test::Spawn(argv);
+    killed += run.exited ? 0 : 1;
+    const std::string what = "killed at " + p.syscall + " #" + std::to_string(p.invocation);
+    ExpectOldOrNew(dir, path, what, run.exited && run.exitCode == 0);
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(killed * 10, static_cast<int>(chosen.size()) * 9) << "most runs must have been killed where planned";
+  RecordProperty("points", static_cast<int>(chosen.size()));
+}
+
+TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
+  if (!GetParam().reportsFailures) GTEST_SKIP() << "this writer does not report its failures yet";
+  std::vector<Point> points;
+  std::vector<bool> changing;
+  std::size_t saveStart = 0;
+  ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
+  for (std::size_t i : Sample(saveStart, points.size(), changing)) {
+    const Point& p = points[i];
+    test::TempDir dir;
+    const std::string path = Fresh(dir);
+    std::vector<std::string> argv = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall,
+                                     "-e", "inject=" + p.syscall + ":error=EIO:when=" + std::to_string(p.invocation)};
+    for (const std::string& arg : WriteCommand(path)) argv.push_back(arg);
+    test::Spawned run = test::Spawn(argv);
+    const std::string what = "EIO at " + p.syscall + " #" + std::to_string(p.invocation);
+    ASSERT_TRUE(run.exited && (run.exitCode == 0 || run.exitCode == 1)) << what << ": " << run.err;
+    if (run.exitCode == 1 && p.syscall != "write") {
+      EXPECT_NE(run.err.find("audioinfo: " + path + ": "), std::string::npos) << what << ": no reason given";
+    }
+    ExpectOldOrNew(dir, path, what, run.exitCode == 0);
+    if (HasFailure()) return;
+  }
+}
+
+// Every writer and every path its save can take.
+const SaveCase kCases[] = {
+    {"Id3v2ByCopy", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoTitle=Faulted"}, false},
+    {"OggByCopy", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than any the sample has"}, false},
+    {"AsfByCopy", "tone-tagged.wma", "song.wma", {"--set", "infoTitle=Faulted"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Writers, SaveFaults, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
+
+}  // namespace
+}  // namespace audioinfo
