@@ -71,9 +71,6 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     state.diagnostics.Note("write-refused", -1, [&] { return refusal.reason; });
     return refusal;
   };
-  if (state.fromFailedRead) {
-    return refuse(WriteOutcome::Refused("nothing was written: the last read of the object failed", ErrInvalidOperation));
-  }
   const FormatRow* row = FormatRowOfType(state.Type);
   if (!row) {
     return refuse(WriteOutcome::Refused("the name's extension is not one of a format that can be written",
@@ -82,6 +79,10 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
   Path path = ToPath(fileName);
   ClearReadOnlyMark(path);
   if (!row->write) return refuse(WriteOutcome::Refused(std::string(row->name) + " files are read only", ErrInvalidOperation));
+  // The writer is not called: what the state holds is no file's.
+  if (state.fromFailedRead) {
+    return refuse(WriteOutcome::Refused("nothing was written: the last read of the object failed", ErrInvalidOperation));
+  }
   ScopedSaveSync sync(state.SyncOnSave);
   WriteOutcome outcome = row->write(state, path);
   if (!outcome.ok()) state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });

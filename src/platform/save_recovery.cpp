@@ -86,12 +86,18 @@ bool RecoverInterruptedSave(const File& opened) {
   auto target = File::OpenAsIs(side.target, undo ? File::Access::ReadWrite : File::Access::Read);
   if (!target && undo && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // Without write access the journal can be put back only by someone who
-    // may write the file; until then the file is not to be read as it is,
-    // unless the journal is no save's at all.
+    // may write the file; until then the file is not to be read as it is.
+    // A save's journal may be read by whoever may read the file: one that
+    // can't be read, or is no save's, or is incomplete, or is another
+    // file's, leaves the file as it is.
+    const int denied = errno;
     auto journal = File::OpenAsIs(side.undo, File::Access::Read);
     auto reader = File::OpenAsIs(side.target, File::Access::Read);
-    if (journal && reader && !journal->MadeByTrustedUserFor(*reader)) return true;
-    errno = EACCES;
+    if (!journal || !reader || !journal->MadeByTrustedUserFor(*reader)) return true;
+    const auto checked = CheckUndoJournal(*journal);
+    if (!checked || !checked->identity.SameFileAs(*identity)) return true;
+    if (!reader->TryLockForSave()) return true;  // a save under way will finish it
+    errno = denied;
     return false;
   }
   if (!target || !target->TryLockForSave()) {

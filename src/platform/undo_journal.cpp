@@ -1,6 +1,7 @@
 #include "platform/undo_journal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace audioinfo {
@@ -24,13 +25,18 @@ void JournalChecksum::Mix(std::uint64_t word) {
 void JournalChecksum::Add(ByteSpan bytes) {
   length_ += bytes.size();
   std::size_t at = 0;
-  while (pendingCount_ > 0 && pendingCount_ < 8 && at < bytes.size()) pending_[pendingCount_++] = bytes[at++];
-  if (pendingCount_ == 8) {
+  if (pendingCount_ > 0) {
+    const std::size_t take = std::min(sizeof pending_ - pendingCount_, bytes.size());
+    std::memcpy(pending_ + pendingCount_, bytes.data(), take);
+    pendingCount_ += take;
+    at = take;
+    if (pendingCount_ < sizeof pending_) return;
     Mix(LoadLe64(pending_));
     pendingCount_ = 0;
   }
-  for (; at + 8 <= bytes.size(); at += 8) Mix(LoadLe64(bytes.data() + at));
-  while (at < bytes.size()) pending_[pendingCount_++] = bytes[at++];
+  for (; bytes.size() - at >= 8; at += 8) Mix(LoadLe64(bytes.data() + at));
+  pendingCount_ = bytes.size() - at;
+  std::memcpy(pending_, bytes.data() + at, pendingCount_);
 }
 
 std::uint64_t JournalChecksum::Value() const {

@@ -162,6 +162,7 @@ class DeadSave : public ::testing::Test {
     const std::vector<std::uint8_t> bytes = EncodeUndoJournal(journal);
     auto created = File::CreateExclusive(JournalPath());
     ASSERT_TRUE(created);
+    ASSERT_TRUE(created->ShareReadingLike(*File::OpenAsIs(path_, File::Access::Read)));
     ASSERT_TRUE(created->WriteAt(0, bytes.data(), bytes.size()));
     test::WriteBytes(path_, fileAtDeath);
   }
@@ -239,8 +240,8 @@ TEST_F(DeadSave, ALiveSavesJournalIsLeftToIt) {
 }
 
 TEST_F(DeadSave, WithoutTheRightToWriteTheFileTheOpenFails) {
-  Die(JournalOf({{0, {0}}}), {9, 1, 2, 3, 4, 5, 6, 7});
   ::chmod(path_.c_str(), 0644);
+  Die(JournalOf({{0, {0}}}), {9, 1, 2, 3, 4, 5, 6, 7});
   ::chmod(dir_.path().c_str(), 0755);
   int status = test::RunUnprivileged([&] {
     errno = 0;
@@ -248,6 +249,10 @@ TEST_F(DeadSave, WithoutTheRightToWriteTheFileTheOpenFails) {
   });
   if (::geteuid() != 0) GTEST_SKIP() << "needs another user than the file's owner";
   EXPECT_EQ(status, EACCES);
+  // A journal the reader may not read is no save's: saves make theirs
+  // readable to the file's readers.
+  ::chmod(SideFilesOf(path_, IdentityOfFile()).undo.c_str(), 0600);
+  EXPECT_EQ(test::RunUnprivileged([&] { return File::Open(path_, File::Access::Read) ? 0 : errno; }), 0);
   ASSERT_TRUE(File::Open(path_, File::Access::Read)) << "its owner rolls it back";
   EXPECT_EQ(test::ReadBytes(path_), Range(8));
 }
