@@ -63,4 +63,14 @@ Spawned Spawn(const std::vector<std::string>& argv, const SpawnOptions& options)
 
 std::string AudioinfoProgram() { return std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo"; }
 
+std::vector<std::string> Strace(const std::vector<std::string>& options, const std::vector<std::string>& command) {
+  std::vector<std::string> argv = {"strace"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  argv.push_back("-E");
+  argv.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
 }  // namespace audioinfo::test

@@ -28,4 +28,8 @@ Spawned Spawn(const std::vector<std::string>& argv, const SpawnOptions& options 
 // The audioinfo program of this build.
 std::string AudioinfoProgram();
 
+// strace with its options, running the command. LeakSanitizer can't run
+// under ptrace, so a sanitized command runs without it.
+std::vector<std::string> Strace(const std::vector<std::string>& options, const std::vector<std::string>& command);
+
 }  // namespace audioinfo::test

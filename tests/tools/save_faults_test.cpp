@@ -85,9 +85,7 @@ class SaveFaults : public ::testing::TestWithParam<SaveCase> {
   void Trace(std::vector<Point>& points, std::vector<bool>& changing, std::size_t& saveStart) {
     test::TempDir dir;
     const std::string path = Fresh(dir);
-    std::vector<std::string> argv = {"strace", "-qq", "-o", dir.File("trace")};
-    for (const std::string& arg : WriteCommand(path)) argv.push_back(arg);
-    test::Spawned traced = test::Spawn(argv);
+    test::Spawned traced = test::Spawn(test::Strace({"-qq", "-o", dir.File("trace")}, WriteCommand(path)));
     ASSERT_TRUE(traced.exited && traced.exitCode == 0) << traced.err;
     new_ = test::ReadBytes(path);
     ASSERT_NE(new_, old_) << "the save changes nothing";
@@ -157,10 +155,10 @@ TEST_P(SaveFaults, AKillAtAnyCallLeavesTheOldOrTheNewFile) {
     const Point& p = points[i];
     test::TempDir dir;
     const std::string path = Fresh(dir);
-    std::vector<std::string> argv = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall,
-                                     "-e", "inject=" + p.syscall + ":signal=KILL:when=" + std::to_string(p.invocation)};
-    for (const std::string& arg : WriteCommand(path)) argv.push_back(arg);
-    test::Spawned run = test::Spawn(argv);
+    test::Spawned run = test::Spawn(test::Strace(
+        {"-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall, "-e",
+         "inject=" + p.syscall + ":signal=KILL:when=" + std::to_string(p.invocation)},
+        WriteCommand(path)));
     killed += run.exited ? 0 : 1;
     const std::string what = "killed at " + p.syscall + " #" + std::to_string(p.invocation);
     ExpectOldOrNew(dir, path, what, run.exited && run.exitCode == 0);
@@ -180,10 +178,10 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
     const Point& p = points[i];
     test::TempDir dir;
     const std::string path = Fresh(dir);
-    std::vector<std::string> argv = {"strace", "-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall,
-                                     "-e", "inject=" + p.syscall + ":error=EIO:when=" + std::to_string(p.invocation)};
-    for (const std::string& arg : WriteCommand(path)) argv.push_back(arg);
-    test::Spawned run = test::Spawn(argv);
+    test::Spawned run = test::Spawn(test::Strace(
+        {"-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall, "-e",
+         "inject=" + p.syscall + ":error=EIO:when=" + std::to_string(p.invocation)},
+        WriteCommand(path)));
     const std::string what = "EIO at " + p.syscall + " #" + std::to_string(p.invocation);
     ASSERT_TRUE(run.exited && (run.exitCode == 0 || run.exitCode == 1)) << what << ": " << run.err;
     if (run.exitCode == 1 && p.syscall != "write") {

@@ -41,10 +41,10 @@ TEST(SaveSync, ASaveSyncsUnlessToldNotTo) {
       test::TempDir dir;
       const std::string path = dir.File(c.fileName);
       test::WriteBytes(path, test::ReadBytes(test::SamplesDir() + "/" + c.sample));
-      std::vector<std::string> argv = {"strace", "-qq", "-o", dir.File("trace"), test::AudioinfoProgram(), "write", path};
-      argv.insert(argv.end(), c.args.begin(), c.args.end());
-      if (!sync) argv.push_back("--no-sync");
-      test::Spawned run = test::Spawn(argv);
+      std::vector<std::string> write = {test::AudioinfoProgram(), "write", path};
+      write.insert(write.end(), c.args.begin(), c.args.end());
+      if (!sync) write.push_back("--no-sync");
+      test::Spawned run = test::Spawn(test::Strace({"-qq", "-o", dir.File("trace")}, write));
       ASSERT_EQ(run.exitCode, 0) << run.err;
       const test::Bytes trace = test::ReadBytes(dir.File("trace"));
       const int syncs = Syncs(std::string(trace.begin(), trace.end()));
@@ -91,9 +91,9 @@ TEST(Write, ReadsOnlyWhatItWrites) {
   const std::string path = dir.File("long.mp3");
   test::WriteBytes(path, test::Frames(test::FrameKind{}, 8 << 20 >> 9));
   for (const char* version : {"1", "2"}) {
-    test::Spawned run = test::Spawn({"strace", "-qq", "-e", "trace=read,pread64", "-o", dir.File("trace"),
-                                     test::AudioinfoProgram(), "write", path, "--tag-version", version, "--set",
-                                     "infoTitle=Fast"});
+    test::Spawned run = test::Spawn(test::Strace(
+        {"-qq", "-e", "trace=read,pread64", "-o", dir.File("trace")},
+        {test::AudioinfoProgram(), "write", path, "--tag-version", version, "--set", "infoTitle=Fast"}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const test::Bytes trace = test::ReadBytes(dir.File("trace"));
     EXPECT_LT(BytesRead(std::string(trace.begin(), trace.end())), 2 << 20) << "ID3v" << version;
