@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <mutex>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -21,11 +22,17 @@
 #include "audioinfo/guids.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
+#include "scan_iterator.h"
 
 namespace py = pybind11;
 
 namespace audioinfo::server {
 namespace {
+
+// The object as Python holds it: calls from several threads take turns.
+struct BoundObject : AudioInformation2 {
+  std::mutex mutex;
+};
 
 // str and automation strings, lone surrogates included: os.fsdecode gives a
 // file name that is not UTF-8 as a str with surrogate escapes (byte 0xE9 as
@@ -124,12 +131,28 @@ py::object FromVariant(const Variant& v) {
   return py::none();
 }
 
-py::object CallThroughDispatch(AudioInformation2& object, std::int32_t dispid, std::uint16_t flags,
-                               std::vector<Variant> args, std::vector<std::int32_t> named) {
+// Runs body with the object to itself. Work on files runs without the
+// interpreter lock, so that other threads go on meanwhile; quick calls keep
+// the lock unless another thread holds the object.
+template <typename Body>
+auto WithObject(BoundObject& object, bool fileWork, Body&& body) {
+  if (!fileWork) {
+    std::unique_lock lock(object.mutex, std::try_to_lock);
+    if (lock.owns_lock()) return body();
+  }
+  py::gil_scoped_release release;
+  std::lock_guard lock(object.mutex);
+  return body();
+}
+
+py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::uint16_t flags,
+                               std::vector<Variant> args, std::vector<std::int32_t> named, bool fileWork = false) {
   Variant result;
   ExcepInfo excep;
   std::uint32_t argErr = 0;
-  HRESULT hr = Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
+  HRESULT hr = WithObject(object, fileWork, [&] {
+    return Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
+  });
   if (hr == kDispEException) {
     Raise(excep.scode, excep.description,
           excep.source.empty() ? std::nullopt : std::optional<std::u16string>(excep.source));
@@ -159,11 +182,20 @@ std::string MethodDoc(const Member& m) {
   return doc;
 }
 
-void AddMethod(py::class_<AudioInformation2>& cls, const Member& m) {
+// A method that takes a file name reads, probes or writes a file.
+bool DoesFileWork(const Member& m) {
+  for (const Parameter& p : m.parameters) {
+    if (p.name == "fileName") return true;
+  }
+  return false;
+}
+
+void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
   const Member* member = &m;
+  const bool fileWork = DoesFileWork(m);
   cls.def(
       std::string(m.name).c_str(),
-      [member](AudioInformation2& self, py::args args, py::kwargs kwargs) {
+      [member, fileWork](BoundObject& self, py::args args, py::kwargs kwargs) {
         std::vector<Variant> reversed;
         std::vector<std::int32_t> named;
         // Keyword arguments first, by their parameter identifiers.
@@ -183,14 +215,15 @@ void AddMethod(py::class_<AudioInformation2>& cls, const Member& m) {
         for (std::size_t i = args.size(); i > 0; --i) {
           reversed.push_back(ToVariant(args[i - 1], i - 1 < inputs ? &member->parameters[i - 1] : nullptr));
         }
-        return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named));
+        return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named),
+                                   fileWork);
       },
       MethodDoc(m).c_str());
 }
 
-void AddProperty(py::class_<AudioInformation2>& cls, const Member& getter, const Member* putter) {
+void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Member* putter) {
   std::int32_t dispid = getter.dispid;
-  py::cpp_function get([dispid](AudioInformation2& self) {
+  py::cpp_function get([dispid](BoundObject& self) {
     return CallThroughDispatch(self, dispid, kDispatchPropertyGet, {}, {});
   });
   std::string doc = HelpString(getter) + (putter ? "." : " (read-only).");
@@ -199,7 +232,7 @@ void AddProperty(py::class_<AudioInformation2>& cls, const Member& getter, const
     return;
   }
   const Parameter* parameter = &putter->parameters[0];
-  py::cpp_function set([dispid, parameter](AudioInformation2& self, py::object value) {
+  py::cpp_function set([dispid, parameter](BoundObject& self, py::object value) {
     CallThroughDispatch(self, dispid, kDispatchPropertyPut, {ToVariant(value, parameter)}, {kDispidPropertyPut});
   });
   cls.def_property(std::string(getter.name).c_str(), get, set, doc.c_str());
@@ -227,7 +260,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   if (!osErrorType) throw py::error_already_set();
   m.add_object("AudioInformationOSError", py::reinterpret_borrow<py::object>(osErrorType));
 
-  py::class_<AudioInformation2> cls(m, "AudioInformation2", "AudioInformation2 Class");
+  py::class_<BoundObject> cls(m, "AudioInformation2", "AudioInformation2 Class");
   cls.def(py::init<>());
   auto members = InterfaceMembers();
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -244,8 +277,9 @@ PYBIND11_MODULE(audioinformation2, m) {
   // Beyond the interface: the save that reports, and whether saves sync.
   cls.def(
       "SaveAudioInformation",
-      [](AudioInformation2& self, py::object fileName) {
-        HRESULT hr = self.SaveAudioInformation(ToVariant(fileName, nullptr).text);
+      [](BoundObject& self, py::object fileName) {
+        const AutomationString name = ToVariant(fileName, nullptr).text;
+        HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
         if (Failed(hr)) RaiseSaveFailure(hr, fileName);
       },
       py::arg("fileName"),
@@ -254,21 +288,23 @@ PYBIND11_MODULE(audioinformation2, m) {
       "filename) when the system refused, AudioInformationError when the file's content or type rules the "
       "save out. A failed save leaves the file as it was.");
   cls.def_property(
-      "SyncOnSave", [](const AudioInformation2& self) { return self.SyncOnSave(); },
-      [](AudioInformation2& self, bool sync) { self.put_SyncOnSave(sync); },
+      "SyncOnSave", [](BoundObject& self) { return WithObject(self, false, [&] { return self.SyncOnSave(); }); },
+      [](BoundObject& self, bool sync) { WithObject(self, false, [&] { self.put_SyncOnSave(sync); }); },
       "True (the default): a save waits for the disk before it returns, and the saved file survives a power "
       "loss. False skips the syncs for bulk retagging: a killed process still leaves the old or the new file.");
 
   // Beyond the interface: the findings of the last call, when asked for.
   cls.def_property(
-      "DiagnosticsEnabled", [](const AudioInformation2& self) { return self.DiagnosticsEnabled(); },
-      [](AudioInformation2& self, bool on) { self.put_DiagnosticsEnabled(on); },
+      "DiagnosticsEnabled",
+      [](BoundObject& self) { return WithObject(self, false, [&] { return self.DiagnosticsEnabled(); }); },
+      [](BoundObject& self, bool on) { WithObject(self, false, [&] { self.put_DiagnosticsEnabled(on); }); },
       "While true, every call keeps what it skipped, clamped, resynchronised or refused (see Findings).");
   cls.def(
       "Findings",
-      [](const AudioInformation2& self) {
+      [](BoundObject& self) {
         py::list findings;
-        for (const Finding& f : self.Findings()) {
+        const std::vector<Finding> kept = WithObject(self, false, [&] { return self.Findings(); });
+        for (const Finding& f : kept) {
           py::dict d;
           d["code"] = f.code;
           d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
@@ -278,6 +314,8 @@ PYBIND11_MODULE(audioinformation2, m) {
         return findings;
       },
       "Findings()\n\nThe findings of the last call as dicts with code, offset (or None) and message.");
+
+  AddScan(m);
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
   m.attr("FileTypeWav") = static_cast<int>(FileTypeWav);

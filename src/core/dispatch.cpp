@@ -12,7 +12,7 @@
 namespace audioinfo {
 namespace {
 
-std::int64_t readFaultAfter = -1;
+thread_local std::int64_t readFaultAfter = -1;
 
 }  // namespace
 

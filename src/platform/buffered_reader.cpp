@@ -9,7 +9,16 @@ BufferedReader::BufferedReader(const ByteSource& source, std::size_t window)
     : source_(source), size_(source.Size()), window_(std::max<std::size_t>(window, 16)) {}
 
 bool BufferedReader::Fill(std::int64_t position) {
-  std::int64_t n = source_.ReadAt(position, window_.data(), window_.size());
+  // Nothing is asked of the source at or past the end it had when the reader was made.
+  std::size_t want = window_.size();
+  if (size_ >= 0) {
+    if (position >= size_) {
+      windowLength_ = 0;
+      return false;
+    }
+    want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), size_ - position));
+  }
+  std::int64_t n = source_.ReadAt(position, window_.data(), want);
   if (n <= 0) {
     windowLength_ = 0;
     return false;

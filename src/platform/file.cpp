@@ -49,8 +49,8 @@ int OpenRegularFile(const Path& path, int flags) {
     errno = st.st_mode == 0 ? error : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return -1;
   }
-  // Regular files never block; drop the flag that kept FIFOs from blocking the open.
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // The flag that kept a FIFO from blocking the open stays: it changes
+  // nothing for the reads and writes of a regular file.
   return fd;
 }
 
@@ -61,12 +61,17 @@ void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   int fd = OpenRegularFile(path, access == Access::Read ? O_RDONLY : O_RDWR);
   if (fd < 0) return std::nullopt;
-  return File(fd, path);
+  File file(fd, path);
+  if (access == Access::Read) file.readOnlyLength_ = file.MeasuredLength();
+  return file;
 }
 
 std::optional<File> File::Open(const Path& path, Access access) {
   auto file = OpenAsIs(path, access);
-  if (!file || !RecoverInterruptedSave(*file)) return std::nullopt;
+  bool rolledBack = false;
+  if (!file || !RecoverInterruptedSave(*file, &rolledBack)) return std::nullopt;
+  // The length kept for reading is the one after the roll-back.
+  if (rolledBack && file->readOnlyLength_ >= 0) file->readOnlyLength_ = file->MeasuredLength();
   return file;
 }
 
@@ -80,6 +85,11 @@ std::optional<File> File::CreateExclusive(const Path& path) {
 File::~File() { Close(); }
 
 std::int64_t File::Size() const {
+  if (fd_ >= 0 && readOnlyLength_ >= 0) return readOnlyLength_;
+  return MeasuredLength();
+}
+
+std::int64_t File::MeasuredLength() const {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
   return st.st_size;
@@ -87,6 +97,10 @@ std::int64_t File::Size() const {
 
 std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
   if (fd_ < 0 || offset < 0) return -1;
+  if (readOnlyLength_ >= 0) {
+    if (offset >= readOnlyLength_) return 0;
+    count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), readOnlyLength_ - offset));
+  }
   auto* out = static_cast<unsigned char*>(buffer);
   std::size_t done = 0;
   while (done < count) {

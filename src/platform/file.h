@@ -52,9 +52,11 @@ class File final : public ByteSource {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Length in bytes, -1 on error.
+  // Length in bytes, -1 on error. A file opened for reading only keeps the
+  // length it had when it was opened.
   std::int64_t Size() const override;
   // Reads up to count bytes at offset: the count read (short at the end), -1 on error.
+  // Nothing is asked of the system for bytes at or past the end.
   std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override;
   // The name the file was opened by.
   const Path& Name() const override { return name_; }
@@ -85,10 +87,15 @@ class File final : public ByteSource {
 
  private:
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
+  // The length the system tells now.
+  std::int64_t MeasuredLength() const;
   friend class ReplacementFile;
 
   int fd_ = -1;
   Path name_;
+  // The length of a file opened for reading only, taken when it was opened
+  // (-1 otherwise): reads stop there without asking the system again.
+  std::int64_t readOnlyLength_ = -1;
 };
 
 // The length of a regular file, -1 when it can't be opened for reading.

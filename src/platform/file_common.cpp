@@ -35,7 +35,8 @@ std::string TemporaryNames::Next() {
   return name + ".tmp";
 }
 
-File::File(File&& other) noexcept : ByteSource(other), fd_(other.fd_), name_(std::move(other.name_)) {
+File::File(File&& other) noexcept
+    : ByteSource(other), fd_(other.fd_), name_(std::move(other.name_)), readOnlyLength_(other.readOnlyLength_) {
   other.fd_ = -1;
 }
 
@@ -45,6 +46,7 @@ File& File::operator=(File&& other) noexcept {
     ByteSource::operator=(other);
     fd_ = other.fd_;
     name_ = std::move(other.name_);
+    readOnlyLength_ = other.readOnlyLength_;
     other.fd_ = -1;
   }
   return *this;

@@ -71,7 +71,8 @@ bool RollBackUndoJournal(const Path& undo, File& target) {
   return true;
 }
 
-bool RecoverInterruptedSave(const File& opened) {
+bool RecoverInterruptedSave(const File& opened, bool* rolledBack) {
+  if (rolledBack) *rolledBack = false;
   if (opened.Name().empty()) return true;
   const auto identity = opened.Identity();
   if (!identity) return true;
@@ -105,9 +106,14 @@ bool RecoverInterruptedSave(const File& opened) {
     return true;  // a save under way holds the lock, or the file is gone
   }
   if (fresh) RemoveFile(side.fresh);
-  bool ok = !undo || RollBackUndoJournal(side.undo, *target);
-  if (ok) errno = callersErrno;
-  return ok;
+  if (!undo) {
+    errno = callersErrno;
+    return true;
+  }
+  if (rolledBack) *rolledBack = true;
+  if (!RollBackUndoJournal(side.undo, *target)) return false;
+  errno = callersErrno;
+  return true;
 }
 
 }  // namespace audioinfo

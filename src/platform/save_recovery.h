@@ -25,7 +25,8 @@ SaveSideFiles SideFilesOf(const Path& name, const FileIdentity& identity);
 // journal removed; a dead replacement's file is removed. False when a
 // journal waits that can't be rolled back (errno tells why); true otherwise,
 // also while another save of the file holds its lock.
-bool RecoverInterruptedSave(const File& opened);
+// rolledBack tells whether a journal was found and dealt with.
+bool RecoverInterruptedSave(const File& opened, bool* rolledBack = nullptr);
 
 // Puts back what the journal holds into target, which the caller opened for
 // writing and holds the save lock of; syncs, then removes the journal. An

@@ -20,17 +20,11 @@ bool IsFileProperty(const Member& m) {
   return m.kind == MemberKind::Get && m.name != "Type" &&
          ((m.dispid >= 20 && m.dispid <= 29) || (m.dispid >= 41 && m.dispid <= 53));
 }
-// The fields of a cue, which the getters show for the current cue.
-bool IsCueField(const Member& m) { return m.kind == MemberKind::Get && m.dispid >= 74 && m.dispid <= 82; }
 
 server::Variant Get(AudioInformation2& object, const Member& getter) {
   server::Variant value;
   server::CallMember(object, getter, {}, value);
   return value;
-}
-
-nlohmann::ordered_json JsonValue(const server::Variant& v) {
-  return v.vt == server::VarType::Bstr ? JsonText(v.text) : nlohmann::ordered_json(v.number);
 }
 
 std::string Quoted(const AutomationString& text) {
@@ -92,49 +86,6 @@ std::string ToUtf8(const AutomationString& text) { return text ? Utf16ToUtf8(*te
 
 nlohmann::ordered_json JsonText(const AutomationString& text) {
   return text ? nlohmann::ordered_json(ToUtf8(text)) : nlohmann::ordered_json(nullptr);
-}
-
-std::string ErrorMessage(HRESULT hr) {
-  if (auto info = GetErrorInfo()) return Utf16ToUtf8(info->description);
-  return fmt::format("HRESULT 0x{:08X}", static_cast<std::uint32_t>(hr));
-}
-
-nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const std::string& error,
-                                      AudioInformation2& object) {
-  nlohmann::ordered_json out;
-  out["file"] = file;
-  out["hresult"] = static_cast<std::uint32_t>(hr);
-  out["error"] = Failed(hr) ? nlohmann::ordered_json(error) : nlohmann::ordered_json(nullptr);
-  out["Type"] = object.Type();
-  // The other keys are the interface's property names, in its order.
-  for (const Member& m : InterfaceMembers()) {
-    if (IsFileProperty(m)) out[std::string(m.name)] = JsonValue(Get(object, m));
-  }
-  nlohmann::ordered_json cues = nlohmann::ordered_json::array();
-  const std::int32_t current = object.cueNum();
-  for (std::int32_t n = 1; n <= object.cueCount(); ++n) {
-    object.put_cueNum(n);
-    nlohmann::ordered_json c;
-    for (const Member& m : InterfaceMembers()) {
-      if (IsCueField(m)) c[std::string(m.name)] = JsonValue(Get(object, m));
-    }
-    cues.push_back(std::move(c));
-  }
-  if (current > 0) object.put_cueNum(current);
-  out["cues"] = std::move(cues);
-  return out;
-}
-
-nlohmann::ordered_json FindingsJson(const AudioInformation2& object) {
-  nlohmann::ordered_json list = nlohmann::ordered_json::array();
-  for (const Finding& finding : object.Findings()) {
-    nlohmann::ordered_json f;
-    f["code"] = finding.code;
-    f["offset"] = finding.offset >= 0 ? nlohmann::ordered_json(finding.offset) : nlohmann::ordered_json(nullptr);
-    f["message"] = finding.message;
-    list.push_back(std::move(f));
-  }
-  return list;
 }
 
 std::string FindingsText(const AudioInformation2& object) {

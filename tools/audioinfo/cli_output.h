@@ -8,23 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include "audioinfo/audio_information.h"
+#include "read_record.h"
 
 namespace audioinfo::cli {
 
-// The object's properties after a read, keyed by property name.
-// The object walks its cues to show them, and is left on the cue it was on.
-nlohmann::ordered_json PropertiesJson(const std::string& file, HRESULT hr, const std::string& error,
-                                      AudioInformation2& object);
-// The same as indented text.
+// The object's properties after a read as indented text (the JSON line is
+// made from a FileRecord: read_record.h).
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
                            AudioInformation2& object);
 
-// The findings of the object's last call: a JSON list, or text lines.
-nlohmann::ordered_json FindingsJson(const AudioInformation2& object);
+// The findings of the object's last call as text lines.
 std::string FindingsText(const AudioInformation2& object);
-
-// The message of a failed call: the thread's error description (taken), else the code.
-std::string ErrorMessage(HRESULT hr);
 
 // One JSON Lines record: compact, with a blank after each ':' and ',' as
 // most JSON writers lay a line out. Never throws on text that is not UTF-8.

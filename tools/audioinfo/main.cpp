@@ -13,6 +13,7 @@
 #include "audioinfo/audio_information.h"
 #include "audioinfo/version.h"
 #include "cli_output.h"
+#include "scan_command.h"
 #include "model/genre_table.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
@@ -58,6 +59,8 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
   AudioInformation2 object;
   ApplySettings(object, options);
   int status = kExitOk;
+  FileRecord record;
+  std::string line;
   for (const std::string& file : files) {
     HRESULT hr = object.GetAudioInformation(HostFileName(file));
     std::string error;
@@ -67,9 +70,10 @@ int RunRead(const ReadOptions& options, const std::vector<std::string>& files) {
       status = kExitFailure;
     }
     if (options.json) {
-      nlohmann::ordered_json line = PropertiesJson(file, hr, error, object);
-      if (options.diagnostics) line["diagnostics"] = FindingsJson(object);
-      std::cout << JsonLine(line) << '\n';
+      CaptureRecord(record, file, hr, error, object, options.diagnostics);
+      line.clear();
+      AppendJsonLine(line, record);
+      std::cout << line;
     } else {
       std::cout << PropertiesText(file, hr, error, object);
       if (options.diagnostics) std::cout << FindingsText(object);
@@ -298,13 +302,14 @@ int Main(int argc, char** argv) {
     if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
     return RunWrite(options);
   }
+  if (mode == "scan") return ScanCommand(argc - 1, argv + 1);
   if (mode == "genres") {
     CLI::App app{"Lists the genre table", "audioinfo genres"};
     if (int rc = Parse(app, argc - 1, argv + 1); rc != kExitOk) return rc < 0 ? kExitOk : rc;
     return RunGenres();
   }
   CLI::App app{"Reads audio files and prints their properties.\n"
-               "Other commands: audioinfo probe, audioinfo write, audioinfo genres",
+               "Other commands: audioinfo probe, audioinfo write, audioinfo scan, audioinfo genres",
                "audioinfo"};
   ReadOptions options;
   std::vector<std::string> files;

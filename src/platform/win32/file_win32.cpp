@@ -181,7 +181,9 @@ std::optional<File> File::CreateExclusive(const Path& path) {
 
 File::~File() { Close(); }
 
-std::int64_t File::Size() const {
+std::int64_t File::Size() const { return MeasuredLength(); }
+
+std::int64_t File::MeasuredLength() const {
   LARGE_INTEGER size{};
   if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size)) return -1;
   return size.QuadPart;

@@ -1,0 +1,165 @@
+#include "scan_iterator.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "read_record.h"
+#include "scan_pool.h"
+#include "scan_walker.h"
+
+namespace py = pybind11;
+
+namespace audioinfo::server {
+namespace {
+
+using cli::FileRecord;
+using cli::PropertyValue;
+using cli::ScanItem;
+using cli::Scanner;
+
+// A name's bytes as Python spells file names (os.fsdecode).
+py::object FileNameText(const std::string& path) {
+  PyObject* text = PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size()));
+  if (!text) throw py::error_already_set();
+  return py::reinterpret_steal<py::object>(text);
+}
+
+// A path argument as bytes (os.fsencode of os.fspath).
+std::string PathBytes(py::handle path) {
+  // Kept for the interpreter's lifetime: a static py::object would be released after it is gone.
+  static PyObject* fsencode = py::object(py::module_::import("os").attr("fsencode")).release().ptr();
+  return py::reinterpret_borrow<py::object>(fsencode)(path).cast<std::string>();
+}
+
+void PutValues(py::dict& out, std::span<const Member* const> members, const std::vector<PropertyValue>& values) {
+  for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
+    py::str key(std::string(members[i]->name));
+    if (!cli::IsTextMember(*members[i])) {
+      out[key] = py::int_(values[i].number);
+    } else if (values[i].text) {
+      out[key] = py::str(*values[i].text);
+    } else {
+      out[key] = py::none();
+    }
+  }
+}
+
+py::dict RecordDict(const FileRecord& record) {
+  py::dict out;
+  out["file"] = FileNameText(record.file);
+  out["hresult"] = py::int_(static_cast<std::uint32_t>(record.hresult));
+  out["error"] = Failed(record.hresult) ? py::object(py::str(record.error)) : py::none();
+  out["Type"] = py::int_(record.type);
+  PutValues(out, cli::RecordProperties(), record.properties);
+  py::list cues;
+  for (const auto& cue : record.cues) {
+    py::dict c;
+    PutValues(c, cli::RecordCueFields(), cue);
+    cues.append(std::move(c));
+  }
+  out["cues"] = std::move(cues);
+  if (record.withFindings) {
+    py::list findings;
+    for (const Finding& f : record.findings) {
+      py::dict d;
+      d["code"] = f.code;
+      d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
+      d["message"] = f.message;
+      findings.append(std::move(d));
+    }
+    out["diagnostics"] = std::move(findings);
+  }
+  return out;
+}
+
+class ScanIterator {
+ public:
+  explicit ScanIterator(Scanner::Options options) : scanner_(std::make_unique<Scanner>(std::move(options))) {}
+
+  py::dict Next() {
+    for (;;) {
+      std::unique_ptr<ScanItem> item;
+      if (scanner_) {
+        py::gil_scoped_release release;
+        item = scanner_->Next();
+      }
+      if (!item) {
+        Close();
+        throw py::stop_iteration();
+      }
+      if (item->kind == ScanItem::Kind::Read) return RecordDict(item->record);
+      if (item->kind == ScanItem::Kind::Problem) {
+        py::dict problem;
+        problem["path"] = FileNameText(item->path);
+        problem["code"] = item->problem.code;
+        problem["message"] = item->problem.message;
+        problems_.append(std::move(problem));
+      }
+    }
+  }
+
+  // Stops the walk and waits for the workers.
+  void Close() {
+    std::unique_ptr<Scanner> scanner = std::move(scanner_);
+    py::gil_scoped_release release;
+    scanner.reset();
+  }
+
+  py::list problems() const { return problems_; }
+
+ private:
+  std::unique_ptr<Scanner> scanner_;
+  py::list problems_;
+};
+
+}  // namespace
+
+void AddScan(py::module_& m) {
+  py::class_<ScanIterator>(m, "ScanIterator", "The results of scan(), one dict per file, in path order.")
+      .def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &ScanIterator::Next)
+      .def("close", &ScanIterator::Close, "Stops the scan early.")
+      .def_property_readonly("problems", &ScanIterator::problems,
+                             "What could not be walked so far: dicts with path, code and message.");
+
+  m.def(
+      "scan",
+      [](py::object paths, py::object jobs, py::object tagVersion, bool fast, bool diagnostics) {
+        std::vector<std::string> roots;
+        py::object os = py::module_::import("os");
+        if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) ||
+            py::isinstance(paths, os.attr("PathLike"))) {
+          roots.push_back(PathBytes(paths));
+        } else {
+          for (py::handle path : paths) roots.push_back(PathBytes(path));
+        }
+        for (std::string& root : roots) root = cli::TrimRoot(root);
+        Scanner::Options options;
+        options.roots = cli::OrderRoots(std::move(roots));
+        if (!jobs.is_none()) {
+          long count = jobs.cast<long>();
+          if (count < 1) throw py::value_error("jobs must be at least 1");
+          options.jobs = static_cast<unsigned>(count);
+        }
+        if (!tagVersion.is_none()) {
+          int version = tagVersion.cast<int>();
+          if (version != 1 && version != 2) throw py::value_error("tag_version must be 1, 2 or None");
+          options.settings.tagVersion = version;
+        }
+        options.settings.fast = fast;
+        options.settings.diagnostics = diagnostics;
+        options.makeJsonLines = false;
+        return ScanIterator(std::move(options));
+      },
+      py::arg("paths"), py::kw_only(), py::arg("jobs") = py::none(), py::arg("tag_version") = py::none(),
+      py::arg("fast") = false, py::arg("diagnostics") = false,
+      "scan(paths, *, jobs=None, tag_version=None, fast=False, diagnostics=False)\n\n"
+      "Reads every audio file under the given folders and files (a path or a list of paths) on jobs worker\n"
+      "threads (default: one per core), each with its own object, and yields one dict per file in path\n"
+      "order: file, hresult, error, Type, the properties by name and cues, as audioinfo --json has them\n"
+      "(and diagnostics when asked for). Links are followed; loops and unreadable folders are skipped\n"
+      "and listed in the iterator's problems.");
+}
+
+}  // namespace audioinfo::server

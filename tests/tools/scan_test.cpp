@@ -1,0 +1,464 @@
+// audioinfo scan: the walk's order, JSON Lines equal to audioinfo --json of
+// each file, the database kept up to date, interrupted scans, and the
+// database and tree problems a scan must survive.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "scan_pool.h"
+#include "scan_run.h"
+#include "scan_store.h"
+#include "scan_walker.h"
+#include "support/riff_builder.h"
+#include "support/test_files.h"
+
+namespace audioinfo::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kOddName = "caf\xe9 tone.wav";  // Latin-1, not UTF-8
+
+// A tree with a file of every format (the bundled samples and a fixture built
+// here), nested folders, a link that leads back up and a name that is not UTF-8.
+void MakeTree(const std::string& root) {
+  fs::create_directories(root + "/a/b/c");
+  fs::create_directories(root + "/z");
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(test::SamplesDir())) {
+    const std::string folder = n % 3 == 0 ? "/a" : n % 3 == 1 ? "/a/b" : "/a/b/c";
+    fs::copy_file(entry.path(), root + folder + "/" + entry.path().filename().string());
+    ++n;
+  }
+  test::WriteBytes(root + "/z/built.wav", test::PcmWave(2, 22050, 16, 4410));
+  test::WriteBytes(root + "/z/" + kOddName, test::PcmWave(1, 8000, 8, 800));
+  test::WriteBytes(root + "/z/notes.txt", test::Bytes(10, 'x'));  // no format's extension: not read
+  fs::create_directory_symlink("../..", root + "/a/b/up");        // a loop
+}
+
+struct CommandRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string quoted = "'";
+  for (char c : s) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+CommandRun Audioinfo(const std::string& args) {
+  test::TempDir dir;
+  CommandRun run;
+  run.out = test::RunCommand(std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo " + args + " 2>" + dir.File("err"),
+                             &run.status);
+  auto err = test::ReadBytes(dir.File("err"));
+  run.err.assign(err.begin(), err.end());
+  return run;
+}
+
+// The audio files of a tree as the scan orders them: by their bytes.
+std::vector<std::string> AudioFiles(const std::string& root) {
+  std::vector<std::string> files;
+  auto extensions = KnownExtensions();
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    if (it->is_regular_file() && HasKnownExtension(it->path().filename().string(), extensions)) {
+      files.push_back(it->path().string());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// Rows of a query as JSON objects keyed by column name (BLOBs as text).
+std::vector<json> Query(const std::string& database, const std::string& sql) {
+  sqlite3* db = nullptr;
+  std::vector<json> rows;
+  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "can't open " << database;
+    sqlite3_close(db);
+    return rows;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  }
+  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
+    json row = json::object();
+    for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+      std::string name = sqlite3_column_name(stmt, i);
+      switch (sqlite3_column_type(stmt, i)) {
+        case SQLITE_INTEGER: row[name] = sqlite3_column_int64(stmt, i); break;
+        case SQLITE_NULL: row[name] = nullptr; break;
+        default:
+          row[name] = std::string(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(stmt);
+  sqlite3_close(db);
+  return rows;
+}
+
+// The database's content without what differs from run to run.
+std::string Content(const std::string& database) {
+  std::string out;
+  for (const char* sql : {"SELECT * FROM files ORDER BY path_bytes", "SELECT * FROM cues ORDER BY path_bytes, cue",
+                          "SELECT * FROM diagnostics ORDER BY path_bytes, source, n"}) {
+    for (json row : Query(database, sql)) {
+      row.erase("scan_id");
+      row.erase("scanned_ns");
+      out += row.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    }
+  }
+  return out;
+}
+
+// A path as an SQL BLOB literal: X'2f746d70...'.
+std::string Blob(const std::string& bytes) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out = "X'";
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out + "'";
+}
+
+json LastScan(const std::string& database) {
+  auto rows = Query(database, "SELECT * FROM scans ORDER BY id DESC LIMIT 1");
+  return rows.empty() ? json() : rows[0];
+}
+
+ScanRequest DatabaseScan(const std::string& root, const std::string& database) {
+  ScanRequest request;
+  request.paths = {root};
+  request.database = database;
+  request.quiet = true;
+  request.jobs = 3;
+  return request;
+}
+
+TEST(ScanWalk, VisitsFilesInTheOrderOfTheirBytesFolderByFolder) {
+  test::TempDir dir;
+  for (const char* folder : {"a", "a/b", "a-b", "A"}) fs::create_directories(dir.File(folder));
+  for (const char* file : {"a.mp3", "a/x.wav", "a/b/y.ogg", "a0.wma", "a-b/q.mpc", "A/Z.MP3", "ab.txt"}) {
+    test::WriteBytes(dir.File(file), {});
+  }
+  TreeWalker walker(OrderRoots({dir.path()}), {});
+  WalkEvent event;
+  std::vector<std::string> paths;
+  while (walker.Next(event)) paths.push_back(event.path.substr(dir.path().size() + 1));
+  EXPECT_EQ(paths, (std::vector<std::string>{"A/Z.MP3", "a-b/q.mpc", "a.mp3", "a/b/y.ogg", "a/x.wav", "a0.wma"}));
+}
+
+TEST(ScanWalk, RootsInsideOtherRootsAreWalkedOnce) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("m/n"));
+  EXPECT_EQ(OrderRoots({dir.File("m/n"), dir.File("m/"), dir.File("m")}), std::vector<std::string>{dir.File("m")});
+  EXPECT_EQ(AbsoluteRoot("/x/./y//z/../w/"), "/x/y/w");
+}
+
+TEST(ScanJson, PrintsWhatAudioinfoJsonPrintsForEachFileInPathOrder) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::vector<std::string> files = AudioFiles(dir.File("tree"));
+  ASSERT_GE(files.size(), 16u);
+  std::string expected;
+  for (const std::string& file : files) expected += Audioinfo("--json " + Quote(file)).out;
+  for (const char* jobs : {"1", "4"}) {
+    CommandRun run = Audioinfo("scan --jobs " + std::string(jobs) + " " + Quote(dir.File("tree")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected) << "jobs " << jobs;
+    EXPECT_NE(run.err.find("a/b/up: leads back to"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(std::to_string(files.size()) + " files"), std::string::npos) << run.err;
+  }
+  // The name that is not UTF-8 is read, and keeps its byte as an escaped surrogate.
+  EXPECT_NE(expected.find("caf\\udce9 tone.wav\", \"hresult\": 0,"), std::string::npos) << expected;
+}
+
+TEST(ScanJson, UsageErrorsGiveStatusTwo) {
+  EXPECT_EQ(Audioinfo("scan").status, 2);
+  EXPECT_EQ(Audioinfo("scan --jobs 0 .").status, 2);
+  EXPECT_EQ(Audioinfo("scan --tag-version 3 .").status, 2);
+  EXPECT_EQ(Audioinfo("scan --help").status, 0);
+}
+
+TEST(ScanJson, AMissingRootIsReportedAndFails) {
+  CommandRun run = Audioinfo("scan /nonexistent/folder");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("/nonexistent/folder: can't be scanned"), std::string::npos) << run.err;
+}
+
+TEST(ScanDatabase, RowsEqualAudioinfoJsonOfEachFile) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("library.db");
+  CommandRun run = Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> files = AudioFiles(dir.File("tree"));
+  auto rows = Query(db, "SELECT * FROM files ORDER BY path_bytes");
+  ASSERT_EQ(rows.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const json& row = rows[i];
+    EXPECT_EQ(row["path_bytes"], files[i]);
+    // The file key, which a JSON reader can't take when it holds an escaped byte, is not compared.
+    std::string line = Audioinfo("--json " + Quote(files[i])).out;
+    for (auto at = line.find("\\udce9"); at != std::string::npos; at = line.find("\\udce9")) line.replace(at, 6, "?");
+    json expected = json::parse(line);
+    EXPECT_EQ(row["hresult"], expected["hresult"]) << files[i];
+    EXPECT_EQ(row["error"], expected["error"]) << files[i];
+    for (auto& [key, value] : expected.items()) {
+      if (key == "file" || key == "hresult" || key == "error" || key == "cues") continue;
+      EXPECT_EQ(row[key], value) << files[i] << " " << key;
+    }
+    auto cues = Query(db, "SELECT * FROM cues WHERE path_bytes = " + Blob(files[i]) + " ORDER BY cue");
+    ASSERT_EQ(cues.size(), expected["cues"].size()) << files[i];
+    for (std::size_t c = 0; c < cues.size(); ++c) {
+      for (auto& [key, value] : expected["cues"][c].items()) EXPECT_EQ(cues[c][key], value) << files[i] << " " << key;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(files[i].c_str(), &st), 0);
+    EXPECT_EQ(row["file_size"], st.st_size);
+    EXPECT_EQ(row["file_inode"], st.st_ino);
+  }
+  // The link loop is recorded as what the scan met there.
+  auto problems = Query(db, "SELECT code, path FROM diagnostics WHERE source = 'scan'");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0]["code"], "link-loop");
+  // The name that is not UTF-8: its bytes, and text with a replacement character.
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM files WHERE path LIKE '%caf\xef\xbf\xbd tone.wav'")[0]["n"], 1);
+  EXPECT_EQ(Query(db, "PRAGMA user_version")[0]["user_version"], kScanSchemaVersion);
+}
+
+TEST(ScanDatabase, ReadsOnlyWhatChangedAndRemovesWhatIsGone) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("library.db");
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), db), stdout), 0);
+  const std::int64_t files = LastScan(db)["files_read"];
+  EXPECT_EQ(files, static_cast<std::int64_t>(AudioFiles(dir.File("tree")).size()));
+
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), db), stdout), 0);
+  EXPECT_EQ(LastScan(db)["files_read"], 0) << "a second run reads nothing";
+  EXPECT_EQ(LastScan(db)["files_unchanged"], files);
+  EXPECT_EQ(LastScan(db)["outcome"], "complete");
+
+  const std::string touched = dir.File("tree/z/built.wav");
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 123456789}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, touched.c_str(), times, 0), 0);
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), db), stdout), 0);
+  EXPECT_EQ(LastScan(db)["files_read"], 1) << "only the touched file";
+  auto row = Query(db, "SELECT file_mtime_ns, scan_id FROM files WHERE path = " + json(touched).dump());
+  ASSERT_EQ(row.size(), 1u);
+  EXPECT_EQ(row[0]["file_mtime_ns"], 1234567890123456789LL);
+  EXPECT_EQ(row[0]["scan_id"], LastScan(db)["id"]);
+
+  std::string gone;
+  for (const std::string& file : AudioFiles(dir.File("tree"))) {
+    if (file.find("pcm-info-cues.wav") != std::string::npos) gone = file;
+  }
+  ASSERT_FALSE(gone.empty());
+  ASSERT_GT(Query(db, "SELECT count(*) AS n FROM cues JOIN files USING (path_bytes) WHERE path = " + json(gone).dump())[0]["n"], 0);
+  fs::remove(gone);
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), db), stdout), 0);
+  EXPECT_EQ(LastScan(db)["files_removed"], 1);
+  EXPECT_EQ(LastScan(db)["files_read"], 0);
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM files WHERE path = " + json(gone).dump())[0]["n"], 0);
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM cues WHERE path_bytes = " + Blob(gone))[0]["n"], 0);
+
+  // A scan of another folder into the same database leaves these rows alone.
+  fs::create_directories(dir.File("other"));
+  test::WriteBytes(dir.File("other/x.wav"), test::PcmWave(1, 8000, 8, 80));
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("other"), db), stdout), 0);
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM files")[0]["n"], files);
+}
+
+TEST(ScanDatabase, AScanKilledHalfWayAndRunAgainEndsAsAnUninterruptedOne) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string whole = dir.File("whole.db");
+  const std::string killed = dir.File("killed.db");
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), whole), stdout), 0);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ScanRequest request = DatabaseScan(dir.File("tree"), killed);
+    request.batchRows = 3;
+    RunScan(request, stdout, [](ScanStore& store) {
+      store.SetAfterCommitForTesting([](int commits) {
+        if (commits == 3) ::raise(SIGKILL);
+      });
+    });
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the scan ended before it was killed";
+  const std::int64_t committed = Query(killed, "SELECT count(*) AS n FROM files")[0]["n"];
+  EXPECT_GT(committed, 0);
+  EXPECT_LT(committed, static_cast<std::int64_t>(AudioFiles(dir.File("tree")).size()));
+
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), killed), stdout), 0);
+  EXPECT_EQ(LastScan(killed)["files_unchanged"], committed) << "the second run goes on from what was committed";
+  EXPECT_EQ(Content(killed), Content(whole));
+}
+
+TEST(ScanDatabase, FilesThatVanishOrChangeWhileScannedAreHandled) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) test::WriteBytes(dir.File("tree/") + name, test::PcmWave(1, 8000, 8, 80));
+  Scanner::Options options;
+  options.roots = OrderRoots({dir.File("tree")});
+  options.jobs = 2;
+  options.statFiles = true;
+  options.beforeReadForTesting = [&](const std::string& path, int attempt) {
+    if (path == dir.File("tree/a.wav")) fs::remove(path);
+    if (path == dir.File("tree/b.wav") && attempt == 0) test::WriteBytes(path, test::PcmWave(1, 8000, 8, 800));
+  };
+  Scanner scanner(options);
+  std::map<std::string, std::unique_ptr<ScanItem>> items;
+  while (auto item = scanner.Next()) items[item->path] = std::move(item);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items[dir.File("tree/a.wav")]->kind, ScanItem::Kind::Vanished);
+  const ScanItem& changed = *items[dir.File("tree/b.wav")];
+  EXPECT_EQ(changed.kind, ScanItem::Kind::Read);
+  EXPECT_EQ(changed.stat.size, static_cast<std::int64_t>(test::PcmWave(1, 8000, 8, 800).size()));
+  EXPECT_EQ(changed.record.properties[3].number, changed.stat.size) << "Size: the file as it is now";
+  EXPECT_FALSE(changed.changedDuringRead);
+  EXPECT_EQ(items[dir.File("tree/c.wav")]->kind, ScanItem::Kind::Read);
+}
+
+TEST(ScanDatabase, UnreadableFilesAndFoldersAreRecordedAndKept) {
+  test::TempDir dir;
+  const std::string tree = dir.File("tree");
+  fs::create_directories(tree + "/closed");
+  test::WriteBytes(tree + "/open.wav", test::PcmWave(1, 8000, 8, 80));
+  test::WriteBytes(tree + "/locked.wav", test::PcmWave(1, 8000, 8, 80));
+  test::WriteBytes(tree + "/closed/inside.wav", test::PcmWave(1, 8000, 8, 80));
+  fs::create_directories(dir.File("db"));
+  const std::string db = dir.File("db/library.db");
+  ASSERT_EQ(RunScan(DatabaseScan(tree, db), stdout), 0);  // everything readable
+  for (const std::string& path : {dir.path(), tree, dir.File("db"), db}) ::chmod(path.c_str(), 0777);
+  ::chmod((tree + "/locked.wav").c_str(), 0);
+  ::chmod((tree + "/closed").c_str(), 0);
+  struct timespec times[2] = {{0, UTIME_OMIT}, {1234567890, 0}};
+  ::utimensat(AT_FDCWD, (tree + "/locked.wav").c_str(), times, 0);  // changed: read again
+  int status = test::RunUnprivileged([&] { return RunScan(DatabaseScan(tree, db), stdout); });
+  ::chmod((tree + "/closed").c_str(), 0755);
+  EXPECT_EQ(status, 1);
+  auto locked = Query(db, "SELECT hresult, error FROM files WHERE path = " + json(tree + "/locked.wav").dump());
+  ASSERT_EQ(locked.size(), 1u);
+  EXPECT_EQ(locked[0]["error"], "File Access error.");
+  auto inside = Query(db, "SELECT hresult FROM files WHERE path = " + json(tree + "/closed/inside.wav").dump());
+  EXPECT_EQ(inside.size(), 1u) << "the rows of a folder that can't be listed stay";
+  auto problems = Query(db, "SELECT code, path FROM diagnostics WHERE source = 'scan'");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0]["code"], "folder-unreadable");
+  EXPECT_EQ(problems[0]["path"], tree + "/closed");
+  EXPECT_EQ(LastScan(db)["outcome"], "complete");
+}
+
+TEST(ScanDatabase, ADatabaseItCanNotUseIsRefusedWithAClearMessage) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  test::WriteBytes(dir.File("tree/a.wav"), test::PcmWave(1, 8000, 8, 80));
+  auto scan = [&](const std::string& db, double wait = 10) {
+    return Audioinfo("scan --quiet --lock-timeout " + std::to_string(wait) + " --db " + Quote(db) + " " +
+                     Quote(dir.File("tree")));
+  };
+  struct Case {
+    std::string name;
+    std::string sql;  // made with this first
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"newer.db", "PRAGMA user_version = 99", "schema version 99, made by a newer audioinfo"},
+           {"foreign.db", "CREATE TABLE songs (x)", "an SQLite database of something else"},
+       }) {
+    const std::string db = dir.File(c.name);
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(handle, c.sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+    const auto before = test::ReadBytes(db);
+    CommandRun run = scan(db);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(test::ReadBytes(db), before) << c.name << " is left as it was";
+  }
+  test::WriteBytes(dir.File("text.db"), test::Bytes(5000, 'x'));
+  CommandRun notDatabase = scan(dir.File("text.db"));
+  EXPECT_EQ(notDatabase.status, 2);
+  EXPECT_NE(notDatabase.err.find("not a database"), std::string::npos) << notDatabase.err;
+
+  // Another scan holds the database: wait, then say so.
+  const std::string busy = dir.File("busy.db");
+  ASSERT_EQ(scan(busy).status, 0);
+  int fd = ::open(busy.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  CommandRun locked = scan(busy, 0.3);
+  ::close(fd);
+  EXPECT_EQ(locked.status, 2);
+  EXPECT_NE(locked.err.find("another scan is writing this database"), std::string::npos) << locked.err;
+  EXPECT_EQ(scan(busy).status, 0) << "free again";
+
+  // A folder the database can't be made in, or can't keep its log in.
+  fs::create_directories(dir.File("ro"));
+  ASSERT_EQ(scan(dir.File("ro/existing.db")).status, 0);
+  for (const std::string& path : {dir.path(), dir.File("tree"), dir.File("tree/a.wav")}) ::chmod(path.c_str(), 0755);
+  ::chmod(dir.File("ro/existing.db").c_str(), 0666);
+  ::chmod(dir.File("ro").c_str(), 0555);
+  int status = test::RunUnprivileged([&] {
+    ScanRequest request = DatabaseScan(dir.File("tree"), dir.File("ro/new.db"));
+    int created = RunScan(request, stdout);
+    request.database = dir.File("ro/existing.db");
+    int existing = RunScan(request, stdout);
+    return created * 10 + existing;
+  });
+  ::chmod(dir.File("ro").c_str(), 0755);
+  EXPECT_EQ(status, 22) << "both refused with the database status";
+  EXPECT_FALSE(test::Exists(dir.File("ro/new.db")));
+  EXPECT_EQ(Query(dir.File("ro/existing.db"), "SELECT count(*) AS n FROM files")[0]["n"], 1) << "nothing lost";
+}
+
+TEST(ScanDatabase, TheFilesTableHasAColumnForEveryPropertyOfTheJsonLine) {
+  std::vector<std::string> columns;
+  for (const std::string& sql : ScanSchemaStatements()) {
+    if (sql.rfind("CREATE TABLE files", 0) != 0) continue;
+    for (const server::Member* m : RecordProperties()) {
+      EXPECT_NE(sql.find("  " + std::string(m->name) + " "), std::string::npos) << m->name;
+    }
+  }
+  // A change to this list changes the schema: it needs a new version and a migration step.
+  std::vector<std::string> names;
+  for (const server::Member* m : RecordProperties()) names.emplace_back(m->name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Frequency", "Bitrate", "Duration", "Size", "Samples", "Channels",
+                                             "BitsPerSample", "FormatTag", "FormatString", "infoAlbum", "infoArtist",
+                                             "infoComments", "infoCopyright", "infoGenre", "infoTitle", "infoYear",
+                                             "infoURL", "infoTrack", "infoEncodedBy", "infoComposer", "infoGenreS",
+                                             "infoOriginalArtist"}));
+}
+
+}  // namespace
+}  // namespace audioinfo::cli

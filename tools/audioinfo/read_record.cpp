@@ -1,0 +1,151 @@
+#include "read_record.h"
+
+#include <fmt/format.h>
+
+#include "json_line.h"
+#include "platform/text.h"
+#include "server/dispatcher.h"
+
+namespace audioinfo::cli {
+namespace {
+
+using server::InterfaceMembers;
+using server::Member;
+using server::MemberKind;
+
+std::vector<const Member*> MembersWhere(bool (*keep)(const Member&)) {
+  std::vector<const Member*> members;
+  for (const Member& m : InterfaceMembers()) {
+    if (keep(m)) members.push_back(&m);
+  }
+  return members;
+}
+
+// The properties a read shows, by their dispatch identifiers: the technical
+// values and the format text, then the descriptive fields.
+bool IsFileProperty(const Member& m) {
+  return m.kind == MemberKind::Get && m.name != "Type" &&
+         ((m.dispid >= 20 && m.dispid <= 29) || (m.dispid >= 41 && m.dispid <= 53));
+}
+// The fields of a cue, which the getters show for the current cue.
+bool IsCueField(const Member& m) { return m.kind == MemberKind::Get && m.dispid >= 74 && m.dispid <= 82; }
+
+void Capture(AudioInformation2& object, std::span<const Member* const> members, std::vector<PropertyValue>& out) {
+  out.resize(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    server::Variant value;
+    server::CallMember(object, *members[i], {}, value);
+    PropertyValue& slot = out[i];
+    slot.number = value.number;
+    if (value.vt == server::VarType::Bstr && value.text) {
+      slot.text = Utf16ToUtf8(*value.text);
+    } else {
+      slot.text.reset();
+    }
+  }
+}
+
+void WriteValues(JsonLineWriter& json, std::span<const Member* const> members,
+                 const std::vector<PropertyValue>& values) {
+  for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
+    json.Key(members[i]->name);
+    if (!IsTextMember(*members[i])) {
+      json.Number(values[i].number);
+    } else if (values[i].text) {
+      json.String(*values[i].text);
+    } else {
+      json.Null();
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const Member* const> RecordProperties() {
+  static const std::vector<const Member*> members = MembersWhere(IsFileProperty);
+  return members;
+}
+
+std::span<const Member* const> RecordCueFields() {
+  static const std::vector<const Member*> members = MembersWhere(IsCueField);
+  return members;
+}
+
+bool IsTextMember(const Member& member) {
+  const server::Parameter* result = member.Result();
+  return result && result->type == server::ValueType::Bstr;
+}
+
+void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, const std::string& error,
+                   AudioInformation2& object, bool withFindings) {
+  record.file = file;
+  record.hresult = hr;
+  record.error = Failed(hr) ? error : std::string();
+  record.type = object.Type();
+  Capture(object, RecordProperties(), record.properties);
+  const std::int32_t count = object.cueCount();
+  record.cues.resize(static_cast<std::size_t>(count > 0 ? count : 0));
+  const std::int32_t current = object.cueNum();
+  for (std::int32_t n = 1; n <= count; ++n) {
+    object.put_cueNum(n);
+    Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
+  }
+  if (current > 0) object.put_cueNum(current);
+  record.withFindings = withFindings;
+  record.findings.clear();
+  if (withFindings) record.findings = object.Findings();
+}
+
+std::string ErrorMessage(HRESULT hr) {
+  if (auto info = GetErrorInfo()) return Utf16ToUtf8(info->description);
+  return fmt::format("HRESULT 0x{:08X}", static_cast<std::uint32_t>(hr));
+}
+
+void AppendJsonLine(std::string& out, const FileRecord& record) {
+  JsonLineWriter json(out);
+  json.BeginObject();
+  json.Key("file");
+  json.String(record.file);
+  json.Key("hresult");
+  json.Number(static_cast<std::uint32_t>(record.hresult));
+  json.Key("error");
+  if (Failed(record.hresult)) {
+    json.String(record.error);
+  } else {
+    json.Null();
+  }
+  json.Key("Type");
+  json.Number(record.type);
+  WriteValues(json, RecordProperties(), record.properties);
+  json.Key("cues");
+  json.BeginArray();
+  for (const auto& cue : record.cues) {
+    json.BeginObject();
+    WriteValues(json, RecordCueFields(), cue);
+    json.EndObject();
+  }
+  json.EndArray();
+  if (record.withFindings) {
+    json.Key("diagnostics");
+    json.BeginArray();
+    for (const Finding& finding : record.findings) {
+      json.BeginObject();
+      json.Key("code");
+      json.String(finding.code);
+      json.Key("offset");
+      if (finding.offset >= 0) {
+        json.Number(finding.offset);
+      } else {
+        json.Null();
+      }
+      json.Key("message");
+      json.String(finding.message);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
+  json.EndObject();
+  out += '\n';
+}
+
+}  // namespace audioinfo::cli

@@ -1,0 +1,59 @@
+// What one read of a file gave, as plain values: the properties a read
+// shows (keyed by the interface's property names, in its order), the cues
+// and the findings. The --json line, the scan's JSON Lines, its database
+// rows and the Python scan's dicts are all made from this one record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "audioinfo/audio_information.h"
+#include "audioinfo/diagnostics.h"
+#include "server/interface_table.h"
+
+namespace audioinfo::cli {
+
+// One property's value: a number, or UTF-8 text that may be null.
+struct PropertyValue {
+  std::int32_t number = 0;
+  std::optional<std::string> text;
+};
+
+struct FileRecord {
+  std::string file;  // the name as given or walked: bytes, UTF-8 by custom
+  HRESULT hresult = S_OK;
+  std::string error;  // the message when hresult is a failure
+  std::int16_t type = 0;
+  // Values of RecordProperties(), in that order.
+  std::vector<PropertyValue> properties;
+  // Each cue's values of RecordCueFields(), in that order.
+  std::vector<std::vector<PropertyValue>> cues;
+  bool withFindings = false;
+  std::vector<Finding> findings;
+};
+
+// The getters a record keeps, in the interface's order: the technical values
+// and the format text, then the descriptive fields. Type is kept apart: it
+// comes first.
+std::span<const server::Member* const> RecordProperties();
+// The getters of a cue's fields.
+std::span<const server::Member* const> RecordCueFields();
+bool IsTextMember(const server::Member& member);
+
+// The record of the object after a read of file that returned hr. The
+// object walks its cues to show them and is left on the cue it was on.
+// Reuses record's storage.
+void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, const std::string& error,
+                   AudioInformation2& object, bool withFindings);
+
+// The message of a failed call: the thread's error description (taken), else the code.
+std::string ErrorMessage(HRESULT hr);
+
+// Appends the record's JSON Lines object and a newline: the keys file,
+// hresult, error, Type, the properties, cues, and diagnostics when asked for.
+void AppendJsonLine(std::string& out, const FileRecord& record);
+
+}  // namespace audioinfo::cli

@@ -1,0 +1,267 @@
+#include "scan_pool.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "audioinfo/error_info.h"
+#include "platform/text.h"
+
+namespace audioinfo::cli {
+namespace {
+
+constexpr std::size_t kPassThroughBatch = 64;
+
+unsigned DefaultJobs() {
+  unsigned cores = std::thread::hardware_concurrency();
+  return cores > 0 ? cores : 1;
+}
+
+}  // namespace
+
+void ScanCounts::Count(const ScanItem& item) {
+  switch (item.kind) {
+    case ScanItem::Kind::Read:
+      ++seen;
+      ++read;
+      if (Failed(item.record.hresult)) ++failed;
+      break;
+    case ScanItem::Kind::Unchanged:
+      ++seen;
+      ++unchanged;
+      break;
+    case ScanItem::Kind::Removed:
+      ++removed;
+      break;
+    case ScanItem::Kind::Vanished:
+      ++seen;
+      ++vanished;
+      if (item.wasKnown) ++removed;
+      break;
+    case ScanItem::Kind::Problem:
+      ++problems;
+      if (item.problem.failure) ++failingProblems;
+      break;
+  }
+}
+
+std::string ReadSettings::Text() const {
+  return fmt::format("tag-version={} fast={} diagnostics={} wma={}",
+                     tagVersion ? std::to_string(*tagVersion) : std::string("auto"), fast ? 1 : 0,
+                     diagnostics ? 1 : 0, wma ? 1 : 0);
+}
+
+AutomationString HostNameOfPath(const std::string& path) { return FromPath(path); }
+
+Scanner::Scanner(Options options) : options_(std::move(options)) {
+  jobs_ = options_.jobs > 0 ? options_.jobs : DefaultJobs();
+  if (options_.window == 0) options_.window = 64 * static_cast<std::size_t>(jobs_);
+  // One job reads on the thread that takes the results: no hand-over per
+  // file. Workers start with the first file to read (a rescan that finds
+  // everything up to date starts none).
+  if (jobs_ == 1) {
+    inlineObject_ = std::make_unique<AudioInformation2>();
+    Configure(*inlineObject_);
+  }
+  feeder_ = std::thread([this] { Feed(); });
+}
+
+Scanner::~Scanner() {
+  Stop();
+  {
+    std::lock_guard lock(mutex_);
+    slots_.clear();
+    work_.clear();
+  }
+  spaceFree_.notify_all();
+  workReady_.notify_all();
+  if (feeder_.joinable()) feeder_.join();  // after it, no worker is started
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void Scanner::Stop() {
+  stopping_ = true;
+  spaceFree_.notify_all();
+}
+
+bool Scanner::Push(std::unique_ptr<ScanItem> item, bool needsRead) {
+  auto slot = std::make_shared<Slot>();
+  slot->item = std::move(item);
+  slot->ready = !needsRead;
+  std::unique_lock lock(mutex_);
+  if (slots_.size() >= options_.window) {
+    headReady_.notify_one();  // whatever waits in the window is taken meanwhile
+    feederWaiting_ = true;
+    spaceFree_.wait(lock, [&] { return stopping_ || slots_.size() <= options_.window / 2; });
+    feederWaiting_ = false;
+  }
+  if (stopping_) return false;
+  slots_.push_back(slot);
+  if (needsRead && !inlineObject_ && workers_.empty()) {
+    for (unsigned i = 0; i < jobs_; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  if (needsRead) {
+    work_.push_back(slot);
+    workReady_.notify_one();
+  } else if (slots_.size() % kPassThroughBatch == 0) {
+    // Items that need no read wake the taker once per batch, not once each:
+    // it takes them all when it wakes (a full window and the walk's end wake it too).
+    headReady_.notify_one();
+  }
+  if (needsRead && inlineObject_ && slots_.size() == 1) headReady_.notify_one();
+  return true;
+}
+
+void Scanner::Feed() {
+  TreeWalker walker(options_.roots, TreeWalker::Options{options_.statFiles});
+  WalkEvent event;
+  std::vector<std::string> removed;
+  auto pushRemoved = [&] {
+    for (std::string& path : removed) {
+      auto item = std::make_unique<ScanItem>();
+      item->kind = ScanItem::Kind::Removed;
+      item->path = std::move(path);
+      if (!Push(std::move(item), false)) return false;
+    }
+    removed.clear();
+    return true;
+  };
+  while (!stopping_ && walker.Next(event)) {
+    auto item = std::make_unique<ScanItem>();
+    if (event.kind == WalkEvent::Kind::Problem) {
+      item->path = event.path;
+      if (options_.known && event.contentUnknown) options_.known->Keep(event.path);
+      item->kind = ScanItem::Kind::Problem;
+      item->problem = std::move(event);
+      if (!Push(std::move(item), false)) break;
+      continue;
+    }
+    item->hasStat = event.hasStat;
+    item->stat = event.stat;
+    bool unchanged = false;
+    if (options_.known) {
+      unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, item->wasKnown, removed);
+      if (!pushRemoved()) break;
+    }
+    item->path = std::move(event.path);
+    item->kind = unchanged ? ScanItem::Kind::Unchanged : ScanItem::Kind::Read;
+    if (!Push(std::move(item), !unchanged)) break;
+  }
+  const bool stopped = stopping_;
+  if (!stopped && options_.known) {
+    options_.known->Finish(removed);
+    pushRemoved();
+  }
+  std::lock_guard lock(mutex_);
+  completed_ = !stopped && !stopping_;
+  feedDone_ = true;
+  workReady_.notify_all();
+  headReady_.notify_all();
+}
+
+namespace {
+
+// The path itself is gone (a broken link is still there).
+bool Gone(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
+  const AutomationString name = HostNameOfPath(item.path);
+  for (int attempt = 0;; ++attempt) {
+    // The genre text outlives a read in the object: each file is read as by
+    // an object of its own.
+    object.put_infoGenreS(std::u16string());
+    if (options_.beforeReadForTesting) options_.beforeReadForTesting(item.path, attempt);
+    HRESULT hr = object.GetAudioInformation(name);
+    std::string error = Failed(hr) ? ErrorMessage(hr) : std::string();
+    if (Failed(hr) && Gone(item.path)) {
+      item.kind = ScanItem::Kind::Vanished;
+      return;
+    }
+    if (options_.statFiles && item.hasStat) {
+      // A file that changed since it was walked, or while it was read, is
+      // read once more; the row keeps the stat from before the read, so a
+      // change that went on is seen by the next scan.
+      FileStat after;
+      if (!StatPath(item.path, after)) {
+        if (Gone(item.path)) {
+          item.kind = ScanItem::Kind::Vanished;
+          return;
+        }
+      } else if (!after.SameFile(item.stat)) {
+        if (attempt == 0) {
+          item.stat = after;
+          continue;
+        }
+        item.changedDuringRead = true;
+      }
+    }
+    CaptureRecord(item.record, item.path, hr, error, object, options_.settings.diagnostics);
+    if (options_.makeJsonLines) AppendJsonLine(item.jsonLine, item.record);
+    return;
+  }
+}
+
+void Scanner::Configure(AudioInformation2& object) const {
+  const ReadSettings& settings = options_.settings;
+  if (settings.tagVersion) object.put_mp3TagInfoVersion(static_cast<std::int16_t>(*settings.tagVersion));
+  if (settings.fast) object.put_mp3FastAnalysis(1);
+  if (!settings.wma) object.put_WmaFormatEnabled(0);
+  object.put_DiagnosticsEnabled(settings.diagnostics);
+}
+
+void Scanner::Work() {
+  AudioInformation2 object;
+  Configure(object);
+  for (;;) {
+    std::shared_ptr<Slot> slot;
+    {
+      std::unique_lock lock(mutex_);
+      workReady_.wait(lock, [&] { return !work_.empty() || feedDone_ || stopping_; });
+      if (work_.empty()) {
+        if (feedDone_ || stopping_) return;
+        continue;
+      }
+      slot = std::move(work_.front());
+      work_.pop_front();
+    }
+    ReadOne(object, *slot->item);
+    SetErrorInfo(nullptr);
+    std::lock_guard lock(mutex_);
+    slot->ready = true;
+    if (!slots_.empty() && slots_.front() == slot) headReady_.notify_one();
+  }
+}
+
+std::unique_ptr<ScanItem> Scanner::Next() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (!slots_.empty() && slots_.front()->ready) break;
+    if (slots_.empty() && feedDone_) return nullptr;
+    if (inlineObject_ && !work_.empty()) {
+      // Without workers the head's read is done here, in order.
+      std::shared_ptr<Slot> slot = std::move(work_.front());
+      work_.pop_front();
+      lock.unlock();
+      ReadOne(*inlineObject_, *slot->item);
+      SetErrorInfo(nullptr);
+      lock.lock();
+      slot->ready = true;
+      continue;
+    }
+    headReady_.wait(lock);
+  }
+  std::unique_ptr<ScanItem> item = std::move(slots_.front()->item);
+  slots_.pop_front();
+  // The walk waits for half the window to be free: it wakes once per many files.
+  if (feederWaiting_ && slots_.size() <= options_.window / 2) spaceFree_.notify_one();
+  return item;
+}
+
+}  // namespace audioinfo::cli

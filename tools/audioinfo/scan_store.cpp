@@ -1,0 +1,651 @@
+#include "scan_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "platform/text.h"
+
+namespace audioinfo::cli {
+namespace {
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t MonotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// One prepared statement; reset after each use.
+class Statement {
+ public:
+  Statement() = default;
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+      stmt_ = nullptr;
+    }
+  }
+  Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+  Statement& operator=(Statement&& other) noexcept {
+    std::swap(stmt_, other.stmt_);
+    return *this;
+  }
+  Statement(const Statement&) = delete;
+  ~Statement() { sqlite3_finalize(stmt_); }
+
+  bool ok() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+
+  void Blob(int index, const std::string& bytes) {
+    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  }
+  void Text(int index, const std::string& text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  void Null(int index) { sqlite3_bind_null(stmt_, index); }
+
+  // Steps a statement that returns no rows, then resets it.
+  bool Run() {
+    int rc = sqlite3_step(stmt_);
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return rc == SQLITE_DONE;
+  }
+  bool Step() { return sqlite3_step(stmt_) == SQLITE_ROW; }
+  void Reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
+  char* message = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+  }
+  return true;
+}
+
+std::int64_t QueryInt(sqlite3* db, const char* sql, bool& ok) {
+  Statement statement(db, sql);
+  ok = statement.ok() && statement.Step();
+  return ok ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
+std::string ColumnList(std::span<const server::Member* const> members) {
+  std::string columns;
+  for (const server::Member* m : members) {
+    columns += fmt::format(",\n  {} {}", m->name, IsTextMember(*m) ? "TEXT" : "INTEGER");
+  }
+  return columns;
+}
+
+// The schema's steps: statement i makes version i + 1 from version i.
+std::vector<std::vector<std::string>> Migrations() {
+  return {ScanSchemaStatements()};
+}
+
+// A row of the files table that the scan compares with what it walks.
+struct KnownRow {
+  std::string path;
+  bool hasStat = false;
+  FileStat stat;
+  std::string settings;
+};
+
+class DatabaseKnownFiles final : public KnownFiles {
+ public:
+  DatabaseKnownFiles(sqlite3* db, std::vector<std::string> roots, std::string settings, std::int64_t scanId)
+      : db_(db), settings_(std::move(settings)), scanId_(scanId) {
+    for (const std::string& root : roots) {
+      if (IsFolder(root)) {
+        ranges_.push_back({FolderRangeStart(root), FolderRangeEnd(root)});
+      } else {
+        ranges_.push_back({root, root + '\0'});
+      }
+    }
+    select_ = Statement(db_,
+                        "SELECT path_bytes, file_size, file_mtime_ns, file_inode, read_options, scan_id FROM files "
+                        "WHERE path_bytes >= ?1 AND path_bytes < ?2 ORDER BY path_bytes LIMIT 512");
+    if (!ranges_.empty()) lowerBound_ = ranges_[0].first;
+  }
+  ~DatabaseKnownFiles() override {
+    select_ = Statement();
+    sqlite3_close(db_);
+  }
+
+  bool ok() const { return select_.ok(); }
+
+  bool Advance(const std::string& path, const FileStat* stat, bool& known,
+               std::vector<std::string>& removed) override {
+    known = false;
+    while (const KnownRow* row = Peek()) {
+      if (row->path < path) {
+        if (!IsKept(row->path)) removed.push_back(row->path);
+        ++next_;
+        continue;
+      }
+      if (row->path == path) {
+        known = true;
+        bool unchanged = stat && row->hasStat && row->stat.SameFile(*stat) && row->settings == settings_;
+        ++next_;
+        return unchanged;
+      }
+      break;
+    }
+    return false;
+  }
+
+  void Keep(const std::string& path) override { kept_.push_back(path); }
+
+  void Finish(std::vector<std::string>& removed) override {
+    while (const KnownRow* row = Peek()) {
+      if (!IsKept(row->path)) removed.push_back(row->path);
+      ++next_;
+    }
+  }
+
+ private:
+  bool IsKept(const std::string& path) const {
+    for (const std::string& kept : kept_) {
+      if (path == kept || path.compare(0, FolderRangeStart(kept).size(), FolderRangeStart(kept)) == 0) return true;
+    }
+    return false;
+  }
+
+  // The next known row, fetched a batch at a time; rows this scan wrote
+  // already (all before the walk's place) are passed over.
+  const KnownRow* Peek() {
+    for (;;) {
+      if (next_ < batch_.size()) return &batch_[next_];
+      if (range_ >= ranges_.size()) return nullptr;
+      if (rangeDone_) {
+        if (++range_ >= ranges_.size()) return nullptr;
+        lowerBound_ = ranges_[range_].first;
+        rangeDone_ = false;
+      }
+      batch_.clear();
+      next_ = 0;
+      select_.Blob(1, lowerBound_);
+      select_.Blob(2, ranges_[range_].second);
+      int fetched = 0;
+      while (select_.Step()) {
+        ++fetched;
+        sqlite3_stmt* s = select_.get();
+        KnownRow row;
+        row.path.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                        static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+        lowerBound_ = row.path + '\0';
+        if (sqlite3_column_int64(s, 5) == scanId_) continue;
+        row.hasStat = sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_type(s, 2) != SQLITE_NULL &&
+                      sqlite3_column_type(s, 3) != SQLITE_NULL;
+        row.stat.size = sqlite3_column_int64(s, 1);
+        row.stat.mtimeNs = sqlite3_column_int64(s, 2);
+        row.stat.inode = static_cast<std::uint64_t>(sqlite3_column_int64(s, 3));
+        const unsigned char* settings = sqlite3_column_text(s, 4);
+        row.settings = settings ? reinterpret_cast<const char*>(settings) : "";
+        batch_.push_back(std::move(row));
+      }
+      select_.Reset();
+      if (fetched < 512) rangeDone_ = true;
+    }
+  }
+
+  sqlite3* db_;
+  std::string settings_;
+  std::int64_t scanId_;
+  std::vector<std::pair<std::string, std::string>> ranges_;
+  std::size_t range_ = 0;
+  bool rangeDone_ = false;
+  std::string lowerBound_;
+  std::vector<KnownRow> batch_;
+  std::size_t next_ = 0;
+  std::vector<std::string> kept_;
+  Statement select_;
+};
+
+}  // namespace
+
+std::string DisplayPath(const std::string& path) { return Utf16ToUtf8(Utf8ToUtf16(path)); }
+
+std::vector<std::string> ScanSchemaStatements() {
+  return {
+      "CREATE TABLE scans (\n"
+      "  id INTEGER PRIMARY KEY,\n"
+      "  started_ns INTEGER NOT NULL,\n"
+      "  finished_ns INTEGER,\n"
+      "  outcome TEXT NOT NULL,\n"
+      "  roots TEXT NOT NULL,\n"
+      "  read_options TEXT NOT NULL,\n"
+      "  files_seen INTEGER NOT NULL DEFAULT 0,\n"
+      "  files_read INTEGER NOT NULL DEFAULT 0,\n"
+      "  files_unchanged INTEGER NOT NULL DEFAULT 0,\n"
+      "  files_failed INTEGER NOT NULL DEFAULT 0,\n"
+      "  files_removed INTEGER NOT NULL DEFAULT 0,\n"
+      "  files_vanished INTEGER NOT NULL DEFAULT 0,\n"
+      "  problems INTEGER NOT NULL DEFAULT 0\n"
+      ")",
+      "CREATE TABLE files (\n"
+      "  path_bytes BLOB PRIMARY KEY,\n"
+      "  path TEXT NOT NULL,\n"
+      "  file_size INTEGER,\n"
+      "  file_mtime_ns INTEGER,\n"
+      "  file_device INTEGER,\n"
+      "  file_inode INTEGER,\n"
+      "  scan_id INTEGER NOT NULL,\n"
+      "  scanned_ns INTEGER NOT NULL,\n"
+      "  read_options TEXT NOT NULL,\n"
+      "  hresult INTEGER NOT NULL,\n"
+      "  error TEXT,\n"
+      "  Type INTEGER NOT NULL" +
+          ColumnList(RecordProperties()) +
+          "\n) WITHOUT ROWID",
+      "CREATE INDEX files_by_path ON files (path)",
+      "CREATE TABLE cues (\n"
+      "  path_bytes BLOB NOT NULL REFERENCES files (path_bytes) ON DELETE CASCADE,\n"
+      "  cue INTEGER NOT NULL" +
+          ColumnList(RecordCueFields()) +
+          ",\n  PRIMARY KEY (path_bytes, cue)\n) WITHOUT ROWID",
+      "CREATE TABLE diagnostics (\n"
+      "  path_bytes BLOB NOT NULL,\n"
+      "  path TEXT NOT NULL,\n"
+      "  source TEXT NOT NULL,\n"
+      "  n INTEGER NOT NULL,\n"
+      "  code TEXT NOT NULL,\n"
+      "  byte_offset INTEGER,\n"
+      "  message TEXT NOT NULL,\n"
+      "  scan_id INTEGER NOT NULL,\n"
+      "  PRIMARY KEY (path_bytes, source, n)\n"
+      ") WITHOUT ROWID",
+  };
+}
+
+struct ScanStore::Statements {
+  Statement begin, commit, insertFile, deleteFile, deleteCues, deleteDiagnostics, insertCue, insertDiagnostic,
+      updateScan;
+};
+
+std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Options& options, std::string& error) {
+  std::unique_ptr<ScanStore> store(new ScanStore());
+  store->path_ = path;
+  store->options_ = options;
+  const std::string folder = FolderOf(path);
+  if (::access(folder.c_str(), F_OK) != 0) {
+    error = fmt::format("{}: the database's folder {} does not exist", path, folder);
+    return nullptr;
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    error = fmt::format("{}: the database's folder {} is not writable: a scan keeps its write-ahead log there ({})",
+                        path, folder, std::strerror(errno));
+    return nullptr;
+  }
+  const bool existed = ::access(path.c_str(), F_OK) == 0;
+  if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    error = fmt::format("{}: the database can't be opened: {}", path, store->db_ ? sqlite3_errmsg(store->db_) : "");
+    return nullptr;
+  }
+  const int waitMs = static_cast<int>(options.lockTimeoutSeconds * 1000);
+  sqlite3_busy_timeout(store->db_, waitMs);
+  if (sqlite3_db_readonly(store->db_, "main") == 1) {
+    error = fmt::format("{}: the database is read-only", path);
+    return nullptr;
+  }
+  // One scan at a time writes a database: a lock the system drops when the
+  // process ends, however it ends. It is released only after SQLite has
+  // closed the file (closing a descriptor drops a process's POSIX locks).
+  store->lockFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (store->lockFd_ < 0) {
+    error = fmt::format("{}: the database can't be opened: {}", path, std::strerror(errno));
+    return nullptr;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (::flock(store->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here (some network file systems): go on
+    if (std::chrono::steady_clock::now() >= deadline) {
+      error = fmt::format("{}: another scan is writing this database (waited {:g} s); try again when it is done",
+                          path, options.lockTimeoutSeconds);
+      return nullptr;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+
+  bool ok = false;
+  const std::int64_t version = QueryInt(store->db_, "PRAGMA user_version", ok);
+  if (!ok) {
+    error = fmt::format("{}: not a database this program can use: {}", path, sqlite3_errmsg(store->db_));
+    return nullptr;
+  }
+  if (version > kScanSchemaVersion) {
+    error = fmt::format("{}: the database has schema version {}, made by a newer audioinfo; this one knows "
+                        "versions up to {} and leaves it untouched",
+                        path, version, kScanSchemaVersion);
+    return nullptr;
+  }
+  if (version == 0 && existed) {
+    const std::int64_t tables = QueryInt(store->db_, "SELECT count(*) FROM sqlite_master", ok);
+    if (!ok || tables > 0) {
+      error = fmt::format("{}: an SQLite database of something else (no scan schema): left untouched", path);
+      return nullptr;
+    }
+  }
+  Statement journal(store->db_, "PRAGMA journal_mode=WAL");
+  const unsigned char* mode = journal.ok() && journal.Step() ? sqlite3_column_text(journal.get(), 0) : nullptr;
+  if (!mode || std::strcmp(reinterpret_cast<const char*>(mode), "wal") != 0) {
+    error = fmt::format("{}: the database can't keep its write-ahead log (its folder {} must be writable): {}", path,
+                        folder, sqlite3_errmsg(store->db_));
+    return nullptr;
+  }
+  journal = Statement();
+  if (!Exec(store->db_, "PRAGMA synchronous=NORMAL", error)) return nullptr;
+
+  // Each step of the migration runs in one transaction with the new version number.
+  const auto migrations = Migrations();
+  for (std::int64_t from = version; from < kScanSchemaVersion; ++from) {
+    std::string sql = "BEGIN IMMEDIATE;\n";
+    for (const std::string& statement : migrations[static_cast<std::size_t>(from)]) sql += statement + ";\n";
+    sql += fmt::format("PRAGMA user_version={};\nCOMMIT;", from + 1);
+    std::string why;
+    if (!Exec(store->db_, sql, why)) {
+      Exec(store->db_, "ROLLBACK", why);
+      error = fmt::format("{}: the database's schema can't be made: {}", path, why);
+      return nullptr;
+    }
+  }
+
+  auto& s = store->statements_ = std::make_unique<Statements>();
+  sqlite3* db = store->db_;
+  s->begin = Statement(db, "BEGIN IMMEDIATE");
+  s->commit = Statement(db, "COMMIT");
+  std::string columns = "path_bytes, path, file_size, file_mtime_ns, file_device, file_inode, scan_id, scanned_ns, "
+                        "read_options, hresult, error, Type";
+  std::string values = "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12";
+  int index = 12;
+  for (const server::Member* m : RecordProperties()) {
+    columns += fmt::format(", {}", m->name);
+    values += fmt::format(", ?{}", ++index);
+  }
+  s->insertFile = Statement(db, fmt::format("INSERT OR REPLACE INTO files ({}) VALUES ({})", columns, values));
+  s->deleteFile = Statement(db, "DELETE FROM files WHERE path_bytes = ?1");
+  s->deleteCues = Statement(db, "DELETE FROM cues WHERE path_bytes = ?1");
+  s->deleteDiagnostics = Statement(db, "DELETE FROM diagnostics WHERE path_bytes = ?1");
+  columns = "path_bytes, cue";
+  values = "?1, ?2";
+  index = 2;
+  for (const server::Member* m : RecordCueFields()) {
+    columns += fmt::format(", {}", m->name);
+    values += fmt::format(", ?{}", ++index);
+  }
+  s->insertCue = Statement(db, fmt::format("INSERT INTO cues ({}) VALUES ({})", columns, values));
+  s->insertDiagnostic = Statement(db,
+                                  "INSERT OR REPLACE INTO diagnostics (path_bytes, path, source, n, code, byte_offset, "
+                                  "message, scan_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  s->updateScan = Statement(db,
+                            "UPDATE scans SET files_seen = ?2, files_read = ?3, files_unchanged = ?4, files_failed = ?5, "
+                            "files_removed = ?6, files_vanished = ?7, problems = ?8, outcome = ?9, finished_ns = ?10 "
+                            "WHERE id = ?1");
+  for (const Statement* statement : {&s->begin, &s->commit, &s->insertFile, &s->deleteFile, &s->deleteCues,
+                                     &s->deleteDiagnostics, &s->insertCue, &s->insertDiagnostic, &s->updateScan}) {
+    if (!statement->ok()) {
+      error = fmt::format("{}: the database's tables are not as expected: {}", path, sqlite3_errmsg(db));
+      return nullptr;
+    }
+  }
+  return store;
+}
+
+ScanStore::~ScanStore() {
+  if (inTransaction_) {
+    std::string ignored;
+    Exec(db_, "ROLLBACK", ignored);
+  }
+  statements_.reset();
+  if (db_) sqlite3_close(db_);
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+bool ScanStore::BeginScan(const std::vector<std::string>& roots, const ReadSettings& settings, std::string& error) {
+  roots_ = roots;
+  settingsText_ = settings.Text();
+  std::string rootText;
+  for (const std::string& root : roots) rootText += (rootText.empty() ? "" : "\n") + DisplayPath(root);
+  if (!Exec(db_, "BEGIN IMMEDIATE", error)) return false;
+  Statement insert(db_, "INSERT INTO scans (started_ns, outcome, roots, read_options) VALUES (?1, 'running', ?2, ?3)");
+  insert.Int(1, NowNs());
+  insert.Text(2, rootText);
+  insert.Text(3, settingsText_);
+  bool ok = insert.ok() && insert.Run();
+  scanId_ = sqlite3_last_insert_rowid(db_);
+  // What the last scan met under these roots is met again (or not) by this one.
+  Statement clear(db_, "DELETE FROM diagnostics WHERE source = 'scan' AND path_bytes >= ?1 AND path_bytes < ?2");
+  for (const std::string& root : roots) {
+    if (!ok) break;
+    bool folder = IsFolder(root);
+    clear.Blob(1, folder ? FolderRangeStart(root) : root);
+    clear.Blob(2, folder ? FolderRangeEnd(root) : root + '\0');
+    ok = clear.Run();
+    clear.Blob(1, root);
+    clear.Blob(2, root + '\0');
+    ok = ok && clear.Run();
+  }
+  if (!ok) {
+    error = sqlite3_errmsg(db_);
+    std::string ignored;
+    Exec(db_, "ROLLBACK", ignored);
+    return false;
+  }
+  return Exec(db_, "COMMIT", error);
+}
+
+std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
+  sqlite3* reader = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    error = fmt::format("{}: the database can't be read: {}", path_, reader ? sqlite3_errmsg(reader) : "");
+    sqlite3_close(reader);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(reader, static_cast<int>(options_.lockTimeoutSeconds * 1000));
+  auto known = std::make_unique<DatabaseKnownFiles>(reader, roots_, settingsText_, scanId_);
+  if (!known->ok()) {
+    error = fmt::format("{}: the database's files table can't be read", path_);
+    return nullptr;
+  }
+  return known;
+}
+
+bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::string& error) {
+  if (item.kind == ScanItem::Kind::Unchanged) return true;
+  if (item.kind == ScanItem::Kind::Vanished && !item.wasKnown) return true;
+  Statements& s = *statements_;
+  if (!inTransaction_) {
+    if (!s.begin.Run()) {
+      error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+      return false;
+    }
+    inTransaction_ = true;
+    transactionStartNs_ = MonotonicNs();
+  }
+  bool ok = true;
+  auto removeRows = [&](const std::string& path, bool withFile) {
+    if (withFile) {
+      s.deleteFile.Blob(1, path);
+      ok = ok && s.deleteFile.Run();
+    }
+    s.deleteCues.Blob(1, path);
+    ok = ok && s.deleteCues.Run();
+    s.deleteDiagnostics.Blob(1, path);
+    ok = ok && s.deleteDiagnostics.Run();
+  };
+  auto addDiagnostic = [&](const std::string& path, const char* source, int n, const std::string& code,
+                           std::int64_t offset, const std::string& message) {
+    s.insertDiagnostic.Blob(1, path);
+    s.insertDiagnostic.Text(2, DisplayPath(path));
+    s.insertDiagnostic.Text(3, source);
+    s.insertDiagnostic.Int(4, n);
+    s.insertDiagnostic.Text(5, code);
+    if (offset >= 0) {
+      s.insertDiagnostic.Int(6, offset);
+    } else {
+      s.insertDiagnostic.Null(6);
+    }
+    s.insertDiagnostic.Text(7, message);
+    s.insertDiagnostic.Int(8, scanId_);
+    ok = ok && s.insertDiagnostic.Run();
+  };
+
+  switch (item.kind) {
+    case ScanItem::Kind::Removed:
+    case ScanItem::Kind::Vanished:
+      removeRows(item.path, true);
+      break;
+    case ScanItem::Kind::Problem:
+      addDiagnostic(item.path, "scan", 0, item.problem.code, -1, item.problem.message);
+      break;
+    case ScanItem::Kind::Read: {
+      const FileRecord& record = item.record;
+      if (item.wasKnown) removeRows(item.path, false);
+      Statement& f = s.insertFile;
+      f.Blob(1, item.path);
+      f.Text(2, DisplayPath(item.path));
+      if (item.hasStat) {
+        f.Int(3, item.stat.size);
+        f.Int(4, item.stat.mtimeNs);
+        f.Int(5, static_cast<std::int64_t>(item.stat.device));
+        f.Int(6, static_cast<std::int64_t>(item.stat.inode));
+      }
+      f.Int(7, scanId_);
+      f.Int(8, NowNs());
+      f.Text(9, settingsText_);
+      f.Int(10, static_cast<std::uint32_t>(record.hresult));
+      if (Failed(record.hresult)) f.Text(11, record.error);
+      f.Int(12, record.type);
+      int index = 12;
+      for (const PropertyValue& value : record.properties) {
+        ++index;
+        if (value.text) {
+          f.Text(index, *value.text);
+        } else if (IsTextMember(*RecordProperties()[static_cast<std::size_t>(index - 13)])) {
+          f.Null(index);
+        } else {
+          f.Int(index, value.number);
+        }
+      }
+      ok = ok && f.Run();
+      int cueNumber = 0;
+      for (const auto& cue : record.cues) {
+        Statement& c = s.insertCue;
+        c.Blob(1, item.path);
+        c.Int(2, ++cueNumber);
+        int column = 2;
+        for (std::size_t i = 0; i < cue.size(); ++i) {
+          ++column;
+          if (cue[i].text) {
+            c.Text(column, *cue[i].text);
+          } else if (IsTextMember(*RecordCueFields()[i])) {
+            c.Null(column);
+          } else {
+            c.Int(column, cue[i].number);
+          }
+        }
+        ok = ok && c.Run();
+      }
+      int n = 0;
+      for (const Finding& finding : record.findings) addDiagnostic(item.path, "read", ++n, finding.code, finding.offset, finding.message);
+      if (item.changedDuringRead) {
+        addDiagnostic(item.path, "scan", 0, "changed-during-scan",
+                      -1, "the file changed while it was read; the next scan reads it again");
+      }
+      break;
+    }
+    case ScanItem::Kind::Unchanged:
+      break;
+  }
+  if (!ok) {
+    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    return false;
+  }
+  ++pending_;
+  const bool batchFull = pending_ >= options_.batchRows ||
+                         MonotonicNs() - transactionStartNs_ >= static_cast<std::int64_t>(options_.batchSeconds * 1e9);
+  return !batchFull || Commit(counts, error);
+}
+
+bool ScanStore::Commit(const ScanCounts& counts, std::string& error) {
+  Statements& s = *statements_;
+  if (!inTransaction_) {
+    if (!s.begin.Run()) {
+      error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+      return false;
+    }
+    inTransaction_ = true;
+  }
+  Statement& u = s.updateScan;
+  u.Int(1, scanId_);
+  u.Int(2, counts.seen);
+  u.Int(3, counts.read);
+  u.Int(4, counts.unchanged);
+  u.Int(5, counts.failed);
+  u.Int(6, counts.removed);
+  u.Int(7, counts.vanished);
+  u.Int(8, counts.problems);
+  u.Text(9, "running");
+  u.Null(10);
+  bool ok = u.Run() && s.commit.Run();
+  if (!ok) {
+    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    std::string ignored;
+    Exec(db_, "ROLLBACK", ignored);
+    inTransaction_ = false;
+    return false;
+  }
+  inTransaction_ = false;
+  pending_ = 0;
+  ++commits_;
+  if (afterCommit_) afterCommit_(commits_);
+  return true;
+}
+
+bool ScanStore::FinishScan(const ScanCounts& counts, bool complete, std::string& error) {
+  if (!Commit(counts, error)) return false;
+  Statement& u = statements_->updateScan;
+  u.Int(1, scanId_);
+  u.Int(2, counts.seen);
+  u.Int(3, counts.read);
+  u.Int(4, counts.unchanged);
+  u.Int(5, counts.failed);
+  u.Int(6, counts.removed);
+  u.Int(7, counts.vanished);
+  u.Int(8, counts.problems);
+  u.Text(9, complete ? "complete" : "interrupted");
+  u.Int(10, NowNs());
+  if (!u.Run()) {
+    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace audioinfo::cli

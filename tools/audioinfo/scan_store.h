@@ -1,0 +1,79 @@
+// The scan's database: SQLite in write-ahead-log mode, one writer that
+// batches rows into transactions, the schema versioned by PRAGMA
+// user_version. See the README for the tables.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan_pool.h"
+
+struct sqlite3;
+
+namespace audioinfo::cli {
+
+// The schema this program writes; older databases are migrated, newer ones refused.
+inline constexpr int kScanSchemaVersion = 1;
+
+// The SQL that makes the schema's tables, in order.
+std::vector<std::string> ScanSchemaStatements();
+
+class ScanStore {
+ public:
+  struct Options {
+    double lockTimeoutSeconds = 10;  // waiting for another scan or writer
+    std::size_t batchRows = 1000;    // rows per transaction, at most
+    double batchSeconds = 1;         // and seconds per transaction, at most
+  };
+
+  // Opens or creates the database; none with a sentence in error.
+  static std::unique_ptr<ScanStore> Open(const std::string& path, const Options& options, std::string& error);
+  ~ScanStore();
+  ScanStore(const ScanStore&) = delete;
+  ScanStore& operator=(const ScanStore&) = delete;
+
+  // Starts a scan of roots (absolute, from OrderRoots): its scans row is
+  // committed at once; the scan's own findings under the roots are cleared.
+  bool BeginScan(const std::vector<std::string>& roots, const ReadSettings& settings, std::string& error);
+  std::int64_t scanId() const { return scanId_; }
+
+  // What the database knew of the roots' files: visited in the walk's order
+  // through a connection of its own.
+  std::unique_ptr<KnownFiles> Known(std::string& error);
+
+  // Puts an item's outcome into the current transaction; commits when the
+  // batch is full. counts go into the scans row with each commit.
+  bool Write(const ScanItem& item, const ScanCounts& counts, std::string& error);
+  bool Commit(const ScanCounts& counts, std::string& error);
+  // Commits the rest and closes the scan's row: complete or interrupted.
+  bool FinishScan(const ScanCounts& counts, bool complete, std::string& error);
+
+  // Test seam: runs after each commit with the number of commits so far.
+  void SetAfterCommitForTesting(std::function<void(int)> hook) { afterCommit_ = std::move(hook); }
+
+ private:
+  struct Statements;
+  ScanStore() = default;
+
+  std::string path_;
+  Options options_;
+  sqlite3* db_ = nullptr;
+  int lockFd_ = -1;
+  std::unique_ptr<Statements> statements_;
+  std::vector<std::string> roots_;
+  std::string settingsText_;
+  std::int64_t scanId_ = 0;
+  bool inTransaction_ = false;
+  std::size_t pending_ = 0;
+  std::int64_t transactionStartNs_ = 0;
+  int commits_ = 0;
+  std::function<void(int)> afterCommit_;
+};
+
+// The name's bytes as UTF-8 text: each byte that is not UTF-8 as U+FFFD.
+std::string DisplayPath(const std::string& path);
+
+}  // namespace audioinfo::cli
