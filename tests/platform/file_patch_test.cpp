@@ -193,6 +193,7 @@ TEST_F(DeadSave, IsRolledBackByTheNextOpenOfAnyKind) {
       Die(JournalOf(death.regions), death.fileAtDeath);
       auto opened = File::Open(path_, access);
       ASSERT_TRUE(opened) << death.name;
+      EXPECT_EQ(opened->Size(), 8) << death.name << ": the length after the roll-back";
       EXPECT_EQ(test::ReadBytes(path_), Range(8)) << death.name;
       EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"song.wav"}) << death.name;
     }
