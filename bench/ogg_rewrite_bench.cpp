@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vorbis/vorbisenc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_comment_rewriter.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
+#include "vorbis_noise.h"
 
 namespace {
 
@@ -37,62 +37,9 @@ std::string WorkDir() {
 void EncodeSixtyMinutes(const std::string& path) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) throw std::runtime_error("cannot create " + path);
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 2, 44100, -0.1f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_comment_add_tag(&vc, "TITLE", "Sixty minutes of noise");
-  vorbis_comment_add_tag(&vc, "ARTIST", "Benchmark");
-  vorbis_dsp_state vd;
-  vorbis_block vb;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 0x600d);
-  ogg_packet h, hc, hs;
-  vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hs);
-  ogg_stream_packetin(&os, &h);
-  ogg_stream_packetin(&os, &hc);
-  ogg_stream_packetin(&os, &hs);
-  ogg_page page;
-  auto write = [&](const ogg_page& p) {
-    std::fwrite(p.header, 1, static_cast<std::size_t>(p.header_len), out);
-    std::fwrite(p.body, 1, static_cast<std::size_t>(p.body_len), out);
-  };
-  while (ogg_stream_flush(&os, &page) != 0) write(page);
-  auto drain = [&] {
-    ogg_packet packet;
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page) != 0) write(page);
-      }
-    }
-  };
-  std::uint32_t noise = 1;
-  const long total = 44100L * 60 * 60;
-  for (long done = 0; done < total; done += 4096) {
-    float** buffer = vorbis_analysis_buffer(&vd, 4096);
-    for (int i = 0; i < 4096; ++i) {
-      for (int c = 0; c < 2; ++c) {
-        noise = noise * 1664525u + 1013904223u;
-        buffer[c][i] = static_cast<float>(static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 0.2f;
-      }
-    }
-    vorbis_analysis_wrote(&vd, 4096);
-    drain();
-  }
-  vorbis_analysis_wrote(&vd, 0);
-  drain();
-  while (ogg_stream_flush(&os, &page) != 0) write(page);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  audioinfo::bench::EncodeVorbisNoise(2, 44100, 44100L * 60 * 60, -0.1f, [&](const unsigned char* data, std::size_t n) {
+    std::fwrite(data, 1, n, out);
+  });
   if (std::fclose(out) != 0) throw std::runtime_error("cannot write " + path);
 }
 

@@ -1,84 +1,84 @@
-// Fuzzes the Musepack reader (header, tag, properties) and the tag writer:
-// read, probe, write a tag, read again, and check what must hold between.
+// Fuzzes the Musepack reader (header, SV8 packets, APEv2 and ID3v1 tags,
+// properties) and the save, all in memory: read, probe, plan a save, apply
+// it to a copy, read again, and check what must hold between.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "audioinfo/audio_state.h"
 #include "formats/mpc/mpc_file.h"
 #include "formats/mpc/mpc_stream.h"
+#include "formats/mpc/mpc_tag.h"
+#include "model/genre_table.h"
+#include "platform/byte_source.h"
 
 namespace {
 
-std::vector<std::uint8_t> ReadAll(const char* path) {
-  std::vector<std::uint8_t> bytes;
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return bytes;
-  std::uint8_t buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-  std::fclose(f);
-  return bytes;
-}
+using namespace audioinfo;
 
 void Check(bool condition) {
   if (!condition) std::abort();
 }
 
+// What a save of the state would leave: the plan applied to a copy.
+bool Saved(const std::vector<std::uint8_t>& bytes, const AudioState& state, std::vector<std::uint8_t>& out) {
+  MemoryByteSource source(bytes);
+  MpcStreamInfo info;
+  Diagnostics diagnostics;
+  if (OpenMpcStream(source, info, diagnostics) != 0) return false;
+  std::string whyNot;
+  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, whyNot);
+  if (!plan) return false;
+  out = bytes;
+  for (const FilePatch& patch : plan->patches) {
+    Check(patch.offset >= info.streamEnd);
+    const auto end = static_cast<std::size_t>(patch.offset) + patch.bytes.size();
+    if (out.size() < end) out.resize(end);
+    std::copy(patch.bytes.begin(), patch.bytes.end(), out.begin() + patch.offset);
+  }
+  out.resize(static_cast<std::size_t>(plan->newLength));
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace audioinfo;
-  char path[] = "/tmp/audioinfo-mpc-fuzz-XXXXXX";
-  int fd = ::mkstemp(path);
-  if (fd < 0) return 0;
-  bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
-  ::close(fd);
-  if (!written) {
-    ::unlink(path);
-    return 0;
-  }
-
+  const std::vector<std::uint8_t> bytes(data, data + size);
+  MemoryByteSource source(bytes);
   AudioState state;
+  state.diagnostics.Enable(true);
   state.Type = FileTypeMpc;
-  ReadMpcFile(state, path);
+  ReadMpcFile(state, source);
   const bool accepted = state.Type == FileTypeMpc;
-  Check(ProbeMpcFile(path) == (accepted ? 1 : 0));
-  MpcStreamInfo before;
-  ReadMpcStreamInfo(path, before);
+  Check(ProbeMpcFile(source) == (accepted ? 1 : 0));
+  if (!accepted) return 0;
 
+  MpcStreamInfo before;
+  Diagnostics diagnostics;
+  Check(OpenMpcStream(source, before, diagnostics) == 0);
   // Tag text from the input's first bytes, as a host might set it.
   std::u16string text;
   for (std::size_t i = 0; i < size && i < 40; ++i) text.push_back(static_cast<char16_t>(data[i]));
   state.infoTitle = text;
   state.infoTrack = size > 0 ? data[0] : 0;
-  state.infoGenre = static_cast<std::int16_t>(size);
-  WriteMpcFile(state, path);
+  state.infoGenre = static_cast<std::int16_t>(size % kGenreCount);
+  std::vector<std::uint8_t> after;
+  if (!Saved(bytes, state, after)) return 0;
 
-  std::vector<std::uint8_t> after = ReadAll(path);
-  if (!accepted || size < kMpcHeaderBytes) {
-    // A refused file is never written, nor one without its whole header.
-    Check(after.size() == size && (size == 0 || std::memcmp(after.data(), data, size) == 0));
-  } else {
-    // The stream's bytes stay; the file ends with exactly one new tag.
-    Check(after.size() == static_cast<std::size_t>(before.size) + 128);
-    Check(std::memcmp(after.data(), data, static_cast<std::size_t>(before.size)) == 0);
-    AudioState again;
-    again.Type = FileTypeMpc;
-    ReadMpcFile(again, path);
-    Check(again.Type == FileTypeMpc);
-    Check(again.Samples == state.Samples && again.Frequency == state.Frequency);
-    Check(again.Size == state.Size && again.Bitrate == state.Bitrate && again.Duration == state.Duration);
-    Check(again.FormatText() == state.FormatText());
-    // Writing the same fields again changes nothing.
-    WriteMpcFile(state, path);
-    Check(ReadAll(path) == after);
-  }
-  ::unlink(path);
+  // The stream's bytes stay; the file reads as the same stream.
+  Check(std::equal(bytes.begin(), bytes.begin() + before.streamEnd, after.begin()));
+  AudioState again;
+  again.Type = FileTypeMpc;
+  ReadMpcFile(again, MemoryByteSource(after));
+  Check(again.Type == FileTypeMpc);
+  Check(again.Samples == state.Samples && again.Frequency == state.Frequency && again.Channels == state.Channels);
+  Check(again.Size == state.Size && again.Duration == state.Duration && again.Bitrate == state.Bitrate);
+  // Saving the same fields again changes nothing.
+  std::vector<std::uint8_t> twice;
+  Check(Saved(after, state, twice));
+  Check(twice == after);
   return 0;
 }

@@ -1,39 +1,35 @@
-// Fuzzes the comment rewriter: header parsing, the page walk and the save
-// path. A rewritten file is read again and rewritten once more, which must
-// change nothing.
+// Fuzzes the comment save: header parsing, the page walk, the copy and the
+// patch in place, all in memory. What a save writes reads back with the
+// state's fields, a patch in place reads as the copy does, and saving the
+// saved stream again changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
-
-#include <unistd.h>
 
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_comment_rewriter.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
-#include "platform/file.h"
+#include "platform/byte_source.h"
 
 namespace {
 
-std::string TempFile(const std::uint8_t* data, std::size_t size) {
-  char path[] = "/tmp/audioinfo-ogg-rewrite-XXXXXX";
-  int fd = ::mkstemp(path);
-  if (fd < 0) return {};
-  bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
-  ::close(fd);
-  if (!written) {
-    ::unlink(path);
-    return {};
-  }
-  return path;
+using namespace audioinfo;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
 }
 
-std::vector<std::uint8_t> Contents(const std::string& path) {
-  auto file = audioinfo::File::Open(path, audioinfo::File::Access::Read);
-  std::vector<std::uint8_t> bytes(file ? static_cast<std::size_t>(file->Size()) : 0);
-  if (file && !bytes.empty()) file->ReadAt(0, bytes.data(), bytes.size());
-  return bytes;
+auto Fields(const AudioState& s) {
+  return std::make_tuple(s.Type, s.Samples, s.infoTitle, s.infoArtist, s.infoYear, s.infoTrack, s.infoComments);
+}
+
+void Read(const std::vector<std::uint8_t>& bytes, AudioState& state) {
+  MemoryByteSource source(bytes);
+  state.Type = FileTypeOggVorbis;
+  ReadOggVorbisFile(state, source);
 }
 
 }  // namespace
@@ -44,32 +40,43 @@ std::vector<std::uint8_t> Contents(const std::string& path) {
 extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisfile.so\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string input = TempFile(data, size);
-  if (input.empty()) return 0;
-  std::string output = TempFile(nullptr, 0);
-  if (output.empty()) {
-    ::unlink(input.c_str());
-    return 0;
+  MemoryByteSource input(ByteSpan(data, size));
+  Diagnostics diagnostics;
+  diagnostics.Enable(true);
+  OggCommentSave save(input, diagnostics);
+  if (save.ReadHeaders() != kOggRewriteDone) return 0;
+
+  AudioState state;
+  state.infoTitle = u"fuzz \u00e9\u65e5";
+  state.infoYear = 2024;
+  state.infoTrack = static_cast<std::int16_t>(size % 100);
+  const VorbisComments& old = save.oldComments();
+  VorbisComments updated{old.vendor, MergeVorbisComments(old.entries, state)};
+
+  std::optional<FilePatch> patch = save.InPlacePatch(updated);
+  MemorySink sink;
+  if (save.Rewrite(sink, updated) != kOggRewriteDone) return 0;
+  const std::vector<std::uint8_t> once = sink.bytes();
+  AudioState viaCopy;
+  Read(once, viaCopy);
+
+  if (patch) {
+    // The patch keeps the length and reads as the copy.
+    Check(patch->offset >= 0 && patch->offset + static_cast<std::int64_t>(patch->bytes.size()) <= static_cast<std::int64_t>(size));
+    std::vector<std::uint8_t> patched(data, data + size);
+    std::copy(patch->bytes.begin(), patch->bytes.end(), patched.begin() + patch->offset);
+    AudioState viaPatch;
+    Read(patched, viaPatch);
+    if (viaCopy.Type == FileTypeOggVorbis) Check(Fields(viaPatch) == Fields(viaCopy));
   }
-  const std::vector<audioinfo::OggComment> comments = {{"Title", "fuzz"}, {"Date", "2024"}};
-  int result = 0;
-  {
-    auto in = audioinfo::File::Open(input, audioinfo::File::Access::Read);
-    auto out = audioinfo::File::Open(output, audioinfo::File::Access::ReadWrite);
-    if (in && out) result = audioinfo::RewriteOggComments(*in, *out, comments);
+
+  // The saved stream holds the state's comments: a second save has nothing to change.
+  MemoryByteSource saved(once);
+  OggCommentSave again(saved, diagnostics);
+  Check(again.ReadHeaders() == kOggRewriteDone);
+  Check(MergeVorbisComments(again.oldComments().entries, state) == again.oldComments().entries);
+  if (viaCopy.Type == FileTypeOggVorbis) {
+    Check(viaCopy.infoTitle == state.infoTitle && viaCopy.infoYear == 2024 && viaCopy.infoTrack == state.infoTrack);
   }
-  if (result == audioinfo::kOggRewriteDone) {
-    audioinfo::AudioState state;
-    audioinfo::ReadOggVorbisFile(state, output);
-    // Saving the saved file again changes nothing.
-    std::vector<std::uint8_t> once = Contents(output);
-    audioinfo::AudioState again;
-    again.infoTitle = u"fuzz";
-    again.infoYear = 2024;
-    audioinfo::WriteOggVorbisFile(again, output);
-    if (Contents(output) != once) std::abort();
-  }
-  ::unlink(input.c_str());
-  ::unlink(output.c_str());
   return 0;
 }

@@ -14,7 +14,7 @@ const Path& ByteSource::Name() const {
 std::int64_t MemoryByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
   if (offset < 0) return -1;
   auto size = static_cast<std::int64_t>(bytes_.size());
-  if (offset >= size) return 0;
+  if (offset >= size || count == 0) return 0;
   auto n = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(count)));
   std::memcpy(buffer, bytes_.data() + offset, n);
   return static_cast<std::int64_t>(n);

@@ -108,4 +108,60 @@ Bytes Concat(Bytes a, const Bytes& b) {
   return a;
 }
 
+Bytes Sv8Size(std::uint64_t value) {
+  Bytes out;
+  do {
+    out.insert(out.begin(), static_cast<std::uint8_t>((value & 0x7F) | (out.empty() ? 0 : 0x80)));
+    value >>= 7;
+  } while (value != 0);
+  return out;
+}
+
+Bytes Sv8PacketBytes(const char* key, const Bytes& payload) {
+  // The size counts itself: grow it until it does.
+  std::uint64_t size = 2 + 1 + payload.size();
+  while (2 + Sv8Size(size).size() + payload.size() != size) size = 2 + Sv8Size(size).size() + payload.size();
+  Bytes out = {static_cast<std::uint8_t>(key[0]), static_cast<std::uint8_t>(key[1])};
+  Bytes sizeBytes = Sv8Size(size);
+  out.insert(out.end(), sizeBytes.begin(), sizeBytes.end());
+  out.insert(out.end(), payload.begin(), payload.end());
+  return out;
+}
+
+namespace {
+
+std::uint32_t Crc32(const Bytes& bytes, std::size_t from) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = from; i < bytes.size(); ++i) {
+    crc ^= bytes[i];
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+}  // namespace
+
+Bytes Sv8Stream(const Sv8Header& h) {
+  Bytes sh = {0, 0, 0, 0, h.streamVersion};
+  Bytes samples = Sv8Size(h.samples), silence = Sv8Size(h.beginningSilence);
+  sh.insert(sh.end(), samples.begin(), samples.end());
+  sh.insert(sh.end(), silence.begin(), silence.end());
+  sh.push_back(static_cast<std::uint8_t>(h.frequencyIndex << 5 | ((h.maxBands - 1) & 0x1F)));
+  sh.push_back(static_cast<std::uint8_t>(((h.channels - 1) & 0x0F) << 4 | (h.midSide ? 8 : 0) | (h.blockPower & 7)));
+  std::uint32_t crc = Crc32(sh, 4) ^ (h.damageCrc ? 1u : 0u);
+  for (int i = 0; i < 4; ++i) sh[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+
+  Bytes out = {'M', 'P', 'C', 'K'};
+  out = Concat(out, Sv8PacketBytes("SH", sh));
+  if (h.replayGain) out = Concat(out, Sv8PacketBytes("RG", {1, 0, 0, 0, 0, 0, 0, 0, 0}));
+  if (h.encoderInfo) out = Concat(out, Sv8PacketBytes("EI", {static_cast<std::uint8_t>(h.profile << 1), 1, 30, 1}));
+  out = Concat(out, Sv8PacketBytes("SO", {0}));
+  for (std::size_t left = h.audioBytes; left > 0;) {
+    std::size_t piece = std::min<std::size_t>(left, 4000);
+    out = Concat(out, Sv8PacketBytes("AP", Bytes(piece, 0x5A)));
+    left -= piece;
+  }
+  return Concat(out, Sv8PacketBytes("SE", {}));
+}
+
 }  // namespace audioinfo::test

@@ -50,6 +50,29 @@ Bytes Sv7Stream(const Sv7Header& header, std::size_t fileSize);
 Bytes Sv456Stream(const Sv456Header& header, std::size_t fileSize);
 
 
+// A stream of version 8: "MPCK", the stream header, replay gain and
+// encoder information packets, audio packets of zero bytes, the end packet.
+struct Sv8Header {
+  std::uint64_t samples = 441000;  // per channel
+  std::uint64_t beginningSilence = 0;
+  unsigned frequencyIndex = 0;  // 0 44100, 1 48000, 2 37800, 3 32000; 4 to 7 name none
+  unsigned channels = 2;
+  unsigned maxBands = 28;
+  bool midSide = true;
+  unsigned blockPower = 3;    // frames per block: 4 to this power
+  unsigned profile = 80;      // in eighths: 80 is 10.0, "standard"
+  bool replayGain = true;
+  bool encoderInfo = true;
+  bool damageCrc = false;
+  std::uint8_t streamVersion = 8;
+  std::size_t audioBytes = 20000;
+};
+Bytes Sv8Stream(const Sv8Header& header);
+// A packet: key, size (of the whole packet) in the variable-length form, payload.
+Bytes Sv8PacketBytes(const char* key, const Bytes& payload);
+// The variable-length size field.
+Bytes Sv8Size(std::uint64_t value);
+
 // a followed by b.
 Bytes Concat(Bytes a, const Bytes& b);
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <limits>
 #include <new>
@@ -7,33 +8,44 @@
 #include "formats/mpc/mpc_file.h"
 #include "formats/mpc/mpc_tag.h"
 #include "model/format_row.h"
+#include "platform/file.h"
 #include "platform/text.h"
 
 namespace audioinfo {
 namespace {
 
-constexpr std::int64_t kSamplesPerFrame = 2304;  // two channels of 1152
 
 std::u16string TagText(const char* field, std::size_t width) { return FromAnsi(std::string_view(field, width)); }
 
-void SetStateFromStream(AudioState& state, const MpcStreamInfo& info) {
-  state.Frequency = info.frequency;
-  state.Channels = 2;
-  state.BitsPerSample = 16;
-  state.FormatTag = 0;
-  state.Samples = static_cast<std::int32_t>(std::min<std::int64_t>(
-      static_cast<std::int64_t>(info.frameCount) * kSamplesPerFrame, std::numeric_limits<std::int32_t>::max()));
-  state.Duration = info.duration;
-  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.size));
-  state.Bitrate = info.bitrate;
-
-  const MpcTagFields& tag = info.tag;
+void SetTextFromId3v1(AudioState& state, const MpcTagFields& tag) {
   state.infoTitle = TagText(tag.title.data(), 30);
   state.infoArtist = TagText(tag.artist.data(), 30);
   state.infoAlbum = TagText(tag.album.data(), 30);
   state.infoComments = TagText(tag.comment.data(), 30);
   state.infoYear = ParseLeadingInteger(std::string_view(tag.year.data(), 4));
   state.infoGenre = tag.genre <= 147 ? tag.genre : GenreOther;
+}
+
+void SetStateFromStream(AudioState& state, const MpcStreamInfo& info) {
+  state.Frequency = info.frequency;
+  state.Channels = info.channels;
+  state.BitsPerSample = 16;
+  state.FormatTag = 0;
+  state.Samples = static_cast<std::int32_t>(std::min<std::int64_t>(info.samples, std::numeric_limits<std::int32_t>::max()));
+  state.Duration = info.duration;
+  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.size));
+  state.Bitrate = info.bitrate;
+  // An APEv2 tag holds the file's text whole; the ID3v1 tag is the fallback.
+  if (info.apeTag) {
+    ReadApeTagFields(info.apeTag->items, state);
+  } else {
+    SetTextFromId3v1(state, info.tag);
+  }
+}
+
+void GiveUp(AudioState& state) {
+  state.Type = FileTypeNone;
+  state.ResetState();
 }
 
 constexpr std::array<std::u16string_view, 2> kExtensions = {u".mpc", u".mp+"};
@@ -52,39 +64,57 @@ std::string MpcFormatString(const MpcStreamInfo& info) {
   return text;
 }
 
-void ReadMpcFile(AudioState& state, const Path& path) {
+void ReadMpcFile(AudioState& state, const ByteSource& source) {
   try {
     MpcStreamInfo info;
-    if (OpenMpcStream(path, info) != 0) {
-      state.Type = FileTypeNone;
-      state.ResetState();
-      return;
-    }
+    if (OpenMpcStream(source, info, state.diagnostics) != 0) return GiveUp(state);
     SetStateFromStream(state, info);
     state.SetFormatString(MpcFormatString(info));
   } catch (const std::bad_alloc&) {
-    state.Type = FileTypeNone;
-    state.ResetState();
+    state.diagnostics.Note("out-of-memory", -1, "the file's tags did not fit in memory");
+    GiveUp(state);
   }
 }
 
-void WriteMpcFile(AudioState& state, const Path& path) {
+void ReadMpcFile(AudioState& state, const Path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) return GiveUp(state);
+  ReadMpcFile(state, *file);
+}
+
+WriteOutcome WriteMpcFile(AudioState& state, const Path& path) {
   try {
     // The acceptance test and the write use one handle, so the file that is
     // written is the file that was accepted.
+    errno = 0;
+    auto file = File::Open(path, File::Access::ReadWrite);
+    if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
     MpcStreamInfo info;
-    std::optional<File> file;
-    if (OpenMpcStream(path, info, file, File::Access::ReadWrite) != 0) return;
-    FillMpcTagFields(state, info.tag);
-    WriteMpcTag(*file, info);
-    file->Close();
+    if (OpenMpcStream(*file, info, state.diagnostics) != 0) {
+      if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
+      return WriteOutcome::Refused("no Musepack stream this component takes");
+    }
+    WriteOutcome outcome = WriteMpcTag(*file, info, state);
+    if (outcome.ok() && !file->Close()) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "closing the file");
+    return outcome;
   } catch (const std::bad_alloc&) {
+    return WriteOutcome::SystemError(ENOMEM, "holding the file's tags");
+  }
+}
+
+int ProbeMpcFile(const ByteSource& source) {
+  try {
+    MpcStreamInfo info;
+    Diagnostics quiet;
+    return OpenMpcStream(source, info, quiet) == 0 ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
   }
 }
 
 int ProbeMpcFile(const Path& path) {
-  MpcStreamInfo info;
-  return OpenMpcStream(path, info) == 0 ? 1 : 0;
+  auto file = File::Open(path, File::Access::Read);
+  return file ? ProbeMpcFile(*file) : 0;
 }
 
 const FormatRow& MpcFormatRow() {
@@ -92,12 +122,9 @@ const FormatRow& MpcFormatRow() {
       .type = FileTypeMpc,
       .name = "Musepack",
       .extensions = kExtensions,
-      .read = [](AudioState& state, const ByteSource& source) { ReadMpcFile(state, source.Name()); },
-      .write = [](AudioState& state, const Path& path) {
-        WriteMpcFile(state, path);
-        return WriteOutcome::Success();
-      },
-      .probe = [](AudioState&, const ByteSource& source) { return ProbeMpcFile(source.Name()); },
+      .read = [](AudioState& state, const ByteSource& source) { ReadMpcFile(state, source); },
+      .write = [](AudioState& state, const Path& path) { return WriteMpcFile(state, path); },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeMpcFile(source); },
       .probeRank = 40,
       .carriesText = true,
   };

@@ -2,14 +2,10 @@
 
 #include <cstring>
 
+#include "platform/bytes.h"
+
 namespace audioinfo {
 namespace {
-
-std::uint32_t Word(const MpcHeaderBytes& bytes, std::size_t n) {
-  const std::uint8_t* p = bytes.data() + 4 * n;
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 std::uint32_t Bits(std::uint32_t word, unsigned high, unsigned low) {
   return (word >> low) & ((1u << (high - low + 1)) - 1);
@@ -27,7 +23,13 @@ constexpr std::uint32_t kNoProfile = 6;
 void ParseMpcHeader(const MpcHeaderBytes& bytes, std::int64_t fileLength, MpcHeaderInfo& header) {
   header = MpcHeaderInfo{};
   header.fileLength = fileLength;
-  const std::uint32_t word0 = Word(bytes, 0), word1 = Word(bytes, 1), word2 = Word(bytes, 2);
+  ByteCursor c(bytes);
+  if (c.Expect("MPCK")) {
+    header.sv8 = true;
+    header.streamVersion = 8;
+    return;
+  }
+  const std::uint32_t word0 = c.Le32(), word1 = c.Le32(), word2 = c.Le32();
   if (std::memcmp(bytes.data(), "MP+", 3) == 0) header.streamVersion = bytes[3];
 
   if (header.streamVersion >= 7) {
@@ -49,22 +51,15 @@ void ParseMpcHeader(const MpcHeaderBytes& bytes, std::int64_t fileLength, MpcHea
   if (header.streamVersion < 6 && header.frameCount > 0) --header.frameCount;
 }
 
-bool ReadMpcHeader(const File& file, MpcHeaderInfo& header) {
+bool ReadMpcHeader(const ByteSource& source, std::int64_t streamStart, MpcHeaderInfo& header) {
   header = MpcHeaderInfo{};
-  std::int64_t length = file.Size();
+  std::int64_t length = source.Size();
   if (length < 0) return false;
   MpcHeaderBytes bytes{};
   // A short or failed read leaves the missing bytes zero.
-  file.ReadAt(0, bytes.data(), bytes.size());
+  source.ReadAt(streamStart, bytes.data(), bytes.size());
   ParseMpcHeader(bytes, length, header);
   return true;
-}
-
-int ReadMpcHeader(const Path& path, MpcHeaderInfo& header) {
-  header = MpcHeaderInfo{};
-  auto file = File::Open(path, File::Access::Read);
-  if (!file || !ReadMpcHeader(*file, header)) return 1;
-  return 0;
 }
 
 }  // namespace audioinfo

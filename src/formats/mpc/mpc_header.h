@@ -1,12 +1,13 @@
-// The stream header of a Musepack file: the "MP+" layout of stream version 7
-// and the packed first word of stream versions 4 to 6.
+// The stream header of a Musepack file: the "MP+" layout of stream version 7,
+// the packed first word of stream versions 4 to 6, and the "MPCK" magic of
+// stream version 8, whose packets mpc_sv8.h reads.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
 #include "audioinfo/types.h"
-#include "platform/file.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
@@ -23,19 +24,17 @@ struct MpcHeaderInfo {
 
   // What the acceptance test and the properties need besides.
   bool mpPlusLayout = false;  // "MP+" and byte 3 at least 7
+  bool sv8 = false;           // "MPCK": the rest is in packets
   bool intensityStereo = false;
   std::uint32_t blockSize = 0;  // versions 4 to 6 only
   std::int32_t frequency = 0;   // Hz
 };
 
-// Decodes the first 12 bytes of a file of the given length.
+// Decodes the first 12 bytes of a stream in a file of the given length.
 void ParseMpcHeader(const MpcHeaderBytes& bytes, std::int64_t fileLength, MpcHeaderInfo& header);
 
-// Reads the header of an open file; bytes past the end of a short file count
-// as zero. False when the file's length can't be learnt.
-bool ReadMpcHeader(const File& file, MpcHeaderInfo& header);
-
-// 0, or 1 when the file can't be opened.
-int ReadMpcHeader(const Path& path, MpcHeaderInfo& header);
+// Reads the header of a stream that starts at streamStart; bytes past the
+// end of a short file count as zero. False when the length can't be learnt.
+bool ReadMpcHeader(const ByteSource& source, std::int64_t streamStart, MpcHeaderInfo& header);
 
 }  // namespace audioinfo

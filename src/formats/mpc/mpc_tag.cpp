@@ -1,6 +1,7 @@
 #include "formats/mpc/mpc_tag.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -56,33 +57,58 @@ Id3v1Block BuildMpcTag(const MpcTagFields& tag) {
   return block;
 }
 
-int WriteMpcTag(File& file, const MpcStreamInfo& info) {
-  const std::int64_t length = file.Size();
+std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioState& state, std::string& whyNot) {
   // A tag after a header shorter than its 12 bytes would become part of it.
-  if (length < static_cast<std::int64_t>(kMpcHeaderBytes)) return -1;
-  const Id3v1Block block = BuildMpcTag(info.tag);
-
-  // The new tag goes over the old one, so the file is never without a tag
-  // and its length does not change; without one it is appended.
-  if (auto at = FindMpcTag(file, length)) {
-    Id3v1Block old{};
-    if (file.ReadAt(*at, old.data(), old.size()) != static_cast<std::int64_t>(old.size())) return -1;
-    if (file.WriteAt(*at, block.data(), block.size())) return 0;
-    file.WriteAt(*at, old.data(), old.size());
-    return -1;
+  if (info.header.fileLength - info.streamStart < static_cast<std::int64_t>(kMpcHeaderBytes)) {
+    whyNot = "the Musepack stream is shorter than its header";
+    return std::nullopt;
   }
-  if (file.WriteAt(length, block.data(), block.size())) return 0;
-  // Whatever part of the tag reached the file goes again.
-  file.Truncate(length);
-  return -1;
+  if (info.apeTagDamaged) {
+    whyNot = "the APEv2 tag is damaged";
+    return std::nullopt;
+  }
+  FilePatch patch;
+  // The tags begin where the stream ends: the APEv2 tag, then the ID3v1
+  // tag, so the two never overlap whatever their new sizes.
+  patch.offset = info.streamEnd;
+  if (info.apeTag) {
+    patch.bytes = BuildApeTag(MergeApeItems(info.apeTag->items, state), info.apeTag->place.hasHeader);
+  } else if (info.header.sv8) {
+    // Version 8 keeps its text in APEv2: a stream without a tag gets one.
+    patch.bytes = BuildApeTag(MergeApeItems({}, state), true);
+  }
+  MpcTagFields fields;
+  FillMpcTagFields(state, fields);
+  const Id3v1Block block = BuildMpcTag(fields);
+  patch.bytes.insert(patch.bytes.end(), block.begin(), block.end());
+  const std::int64_t newLength = patch.offset + static_cast<std::int64_t>(patch.bytes.size());
+  // The bytes past the old end are a patch of their own, so that they are
+  // written first and a full disk is met before an old byte changes.
+  const std::int64_t oldEnd = info.header.fileLength;
+  PatchPlan plan{{}, newLength};
+  if (patch.offset < oldEnd && newLength > oldEnd) {
+    const auto split = static_cast<std::ptrdiff_t>(oldEnd - patch.offset);
+    plan.patches.push_back(FilePatch{oldEnd, {patch.bytes.begin() + split, patch.bytes.end()}});
+    patch.bytes.resize(static_cast<std::size_t>(split));
+  }
+  plan.patches.insert(plan.patches.begin(), std::move(patch));
+  return plan;
 }
 
-int WriteMpcTag(const Path& path, const MpcStreamInfo& info) {
-  auto file = File::Open(path, File::Access::ReadWrite);
-  if (!file) return -1;
-  int result = WriteMpcTag(*file, info);
-  if (!file->Close()) return -1;
-  return result;
+WriteOutcome WriteMpcTag(File& file, const MpcStreamInfo& info, const AudioState& state) {
+  std::string whyNot;
+  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, whyNot);
+  if (!plan) return WriteOutcome::Refused(whyNot);
+  // Tags that already hold these bytes are not written again.
+  const FilePatch& patch = plan->patches.front();
+  if (plan->newLength == info.header.fileLength && plan->patches.size() == 1) {
+    std::vector<std::uint8_t> old(patch.bytes.size());
+    errno = 0;
+    const std::int64_t got = file.ReadAt(patch.offset, old.data(), old.size());
+    if (got < 0) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the old tags");
+    if (old == patch.bytes) return WriteOutcome::Success();
+  }
+  return ApplyFilePatches(file, *plan);
 }
 
 }  // namespace audioinfo

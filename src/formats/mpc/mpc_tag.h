@@ -1,25 +1,34 @@
-// The ID3v1 tag at the end of a Musepack file: built from the object's
-// fields and put in place of the old one, or appended.
+// The tags at the end of a Musepack file as a save writes them: the APEv2
+// tag, when the file has one (a version 8 stream always gets one), with the
+// fields the host changed replaced and every other item kept, followed by
+// the ID3v1 tag built from the object's fields; both from where the old
+// tags began.
 #pragma once
+
+#include <optional>
 
 #include "audioinfo/audio_state.h"
 #include "formats/mpc/mpc_stream.h"
 #include "formats/mpeg/id3v1.h"
 #include "platform/file.h"
+#include "platform/file_patch.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
-// The tag fields from the object's text, year, track and genre.
+// The ID3v1 fields from the object's text, year, track and genre.
 void FillMpcTagFields(const AudioState& state, MpcTagFields& tag);
 
-// The 128 bytes of the tag: the comment keeps 30 bytes unless a track number
-// is written in its last two.
+// The 128 bytes of the ID3v1 tag: the comment keeps 30 bytes unless a track
+// number is written in its last two.
 Id3v1Block BuildMpcTag(const MpcTagFields& tag);
 
-// Writes the tag over the file's old one, or after its end when it has none.
-// 0 when written, -1 when not; a failed write leaves the audio as it was.
-// A file shorter than the header words gets no tag.
-int WriteMpcTag(File& file, const MpcStreamInfo& info);
-int WriteMpcTag(const Path& path, const MpcStreamInfo& info);
+// The patch that puts the state's tags into a file read into info; none
+// when the file's tags can't be saved (a damaged APEv2 tag, a stream shorter
+// than its header), with the reason.
+std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioState& state, std::string& whyNot);
+
+// Writes the state's tags into the open file that info was read from.
+WriteOutcome WriteMpcTag(File& file, const MpcStreamInfo& info, const AudioState& state);
 
 }  // namespace audioinfo

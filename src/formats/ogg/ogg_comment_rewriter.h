@@ -1,41 +1,65 @@
-// Rewrites the comment header of an Ogg Vorbis file's first stream. The new
-// header pages are built through libogg; the audio pages that follow are
-// copied as they are, so no packet, granule position or later link changes.
+// Saves the comment header of an Ogg Vorbis file's first stream. When the
+// new header fits the old header pages, only those pages are rewritten in
+// place; otherwise the file is copied with new header pages built through
+// libogg and the audio pages that follow copied as they are, so no packet,
+// granule position or later link changes.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "audioinfo/audio_state.h"
+#include "audioinfo/diagnostics.h"
 #include "audioinfo/types.h"
-#include "platform/file.h"
+#include "formats/ogg/ogg_headers.h"
+#include "formats/ogg/ogg_output.h"
+#include "formats/ogg/ogg_page_sync.h"
+#include "formats/tags/vorbis_comments.h"
+#include "platform/buffered_reader.h"
+#include "platform/byte_source.h"
+#include "platform/file_patch.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
-// One comment as written: the key and its 8-bit value.
-using OggComment = std::pair<std::string, std::string>;
+// One save of the comments of an input: its headers read once, then either
+// a patch of the header pages or a whole new copy.
+class OggCommentSave {
+ public:
+  OggCommentSave(const ByteSource& input, Diagnostics& diagnostics);
 
-// The state's texts, year and track, in the order and spelling written.
-std::vector<OggComment> BuildOggCommentList(const AudioState& state);
+  // kOggRewriteDone, or why the stream can't be saved.
+  int ReadHeaders();
+  // The comments the input holds (after ReadHeaders succeeded).
+  const VorbisComments& oldComments() const { return old_; }
+  // The header pages with the updated comments over the old ones, when they fit.
+  std::optional<FilePatch> InPlacePatch(const VorbisComments& updated) const;
+  // Writes the whole file with the updated comments to the output.
+  int Rewrite(OggSink& output, const VorbisComments& updated);
 
-// Any result but kOggRewriteDone leaves the output unusable (empty when the
-// headers could not be read): the caller discards it.
-enum OggRewriteResult : int {
-  kOggRewriteDone = 1,
-  kOggRewriteBadHeaders = -1,   // the Vorbis header packets can't be read; nothing written
-  kOggRewriteMultiplexed = -2,  // other streams interleave with the first link
-  kOggRewriteTooLarge = -3,     // the new comment header would be unreasonably large; nothing written
-  kOggRewriteIoFailed = -4,     // a read or write failed part-way
+ private:
+  const ByteSource& input_;
+  Diagnostics& diagnostics_;
+  BufferedReader reader_;
+  OggPageSync sync_;
+  std::unique_ptr<CommentRewriteState> st_;
+  VorbisComments old_;
 };
 
-// Copies input to output with the first stream's comments replaced by the
-// list; the vendor text, the identification and setup headers and every
-// audio page stay as they were.
-int RewriteOggComments(const File& input, File& output, const std::vector<OggComment>& comments);
+// The sentence for a result that is not kOggRewriteDone.
+std::string OggRewriteReason(int result);
 
-// Puts the state's comments into the file. The file is replaced only when
-// the whole new file was written and synced; otherwise it stays as it was.
-void WriteOggVorbisFile(AudioState& state, const Path& path);
+// Copies input to output with the first stream's comments replaced by the
+// entries; the vendor text, the identification and setup headers and every
+// audio page stay as they were.
+int RewriteOggComments(const ByteSource& input, OggSink& output, std::span<const std::string> entries,
+                       Diagnostics& diagnostics);
+
+// Puts the state's fields into the file: the fields the host changed are
+// replaced, every other comment is kept. A save that can't be made leaves
+// the file as it was and says why.
+WriteOutcome WriteOggVorbisFile(AudioState& state, const Path& path);
 
 }  // namespace audioinfo

@@ -16,12 +16,9 @@ const FormatRow& OggVorbisFormatRow() {
       .type = FileTypeOggVorbis,
       .name = "Ogg Vorbis",
       .extensions = kExtensions,
-      .read = [](AudioState& state, const ByteSource& source) { ReadOggVorbisFile(state, source.Name()); },
-      .write = [](AudioState& state, const Path& path) {
-        WriteOggVorbisFile(state, path);
-        return WriteOutcome::Success();
-      },
-      .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source.Name()); },
+      .read = [](AudioState& state, const ByteSource& source) { ReadOggVorbisFile(state, source); },
+      .write = [](AudioState& state, const Path& path) { return WriteOggVorbisFile(state, path); },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source); },
       .probeRank = 30,
       .carriesText = true,
   };

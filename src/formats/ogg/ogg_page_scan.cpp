@@ -6,17 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/bytes.h"
+
 namespace audioinfo {
 namespace {
-
-std::uint32_t Le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
-void PutLe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // libogg's own CRC of the page as it stands; leaves it in the CRC field.
 std::uint32_t ComputeChecksum(std::uint8_t* bytes, std::size_t length) {
@@ -27,37 +20,48 @@ std::uint32_t ComputeChecksum(std::uint8_t* bytes, std::size_t length) {
   page.body = bytes + headerLength;
   page.body_len = static_cast<long>(length) - headerLength;
   ogg_page_checksum_set(&page);
-  return Le32(bytes + 22);
+  return LoadLe32(bytes + 22);
 }
 
 }  // namespace
 
 int ParseOggPageHeader(const std::uint8_t* data, std::size_t available, OggPageInfo& page) {
   if (available < kOggPageHeaderSize) return -1;
-  if (std::memcmp(data, "OggS", 4) != 0 || data[4] != 0) return 0;
-  std::size_t segments = data[26];
-  if (available < kOggPageHeaderSize + segments) return -1;
+  ByteCursor c(data, available);
+  if (!c.Expect("OggS") || c.U8() != 0) return 0;
+  const std::uint8_t flags = c.U8();
+  c.Skip(8);  // granule position
+  const std::uint32_t serial = c.Le32();
+  const std::uint32_t sequence = c.Le32();
+  c.Skip(4);  // CRC
+  ByteSpan lacing = c.Take(c.U8());
+  if (c.failed()) return -1;
   std::uint32_t body = 0;
-  for (std::size_t i = 0; i < segments; ++i) body += data[kOggPageHeaderSize + i];
-  page.length = static_cast<std::uint32_t>(kOggPageHeaderSize + segments) + body;
-  page.flags = data[5];
-  page.serial = Le32(data + 14);
-  page.sequence = Le32(data + 18);
+  for (std::uint8_t value : lacing) body += value;
+  page.length = static_cast<std::uint32_t>(kOggPageHeaderSize + lacing.size()) + body;
+  page.flags = flags;
+  page.serial = serial;
+  page.sequence = sequence;
   return 1;
 }
 
 bool OggPageChecksumValid(std::uint8_t* page, std::size_t length) {
   if (length < kOggPageHeaderSize || length < kOggPageHeaderSize + page[26]) return false;
-  std::uint32_t stored = Le32(page + 22);
+  std::uint32_t stored = LoadLe32(page + 22);
   bool valid = ComputeChecksum(page, length) == stored;
-  PutLe32(page + 22, stored);
+  StoreLe32(page + 22, stored);
   return valid;
 }
 
+void SealOggPage(std::uint8_t* page, std::size_t length) {
+  StoreLe32(page + 22, 0);
+  ComputeChecksum(page, length);
+}
+
 void RenumberOggPage(std::uint8_t* page, std::size_t length, std::uint32_t sequence) {
-  std::uint32_t damage = Le32(page + 22) ^ ComputeChecksum(page, length);
-  PutLe32(page + 18, sequence);
-  PutLe32(page + 22, ComputeChecksum(page, length) ^ damage);
+  std::uint32_t damage = LoadLe32(page + 22) ^ ComputeChecksum(page, length);
+  StoreLe32(page + 18, sequence);
+  StoreLe32(page + 22, ComputeChecksum(page, length) ^ damage);
 }
 
 bool FindOggPage(BufferedReader& reader, std::int64_t from, std::int64_t limit, OggPageInfo& page) {

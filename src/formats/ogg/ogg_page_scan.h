@@ -31,6 +31,9 @@ int ParseOggPageHeader(const std::uint8_t* data, std::size_t available, OggPageI
 // True when the page's stored CRC matches its content.
 bool OggPageChecksumValid(std::uint8_t* page, std::size_t length);
 
+// Gives a page built here its CRC.
+void SealOggPage(std::uint8_t* page, std::size_t length);
+
 // Gives a page a new sequence number and a new CRC. A page whose CRC was
 // wrong keeps a wrong one, damaged in the same way, so repair is never faked.
 void RenumberOggPage(std::uint8_t* page, std::size_t length, std::uint32_t sequence);

@@ -3,13 +3,14 @@
 #include <vorbis/vorbisfile.h>
 
 #include <new>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/ogg/vorbis_file_source.h"
+#include "formats/ogg/vorbis_quick_read.h"
+#include "formats/tags/vorbis_comments.h"
 #include "platform/file.h"
 #include "platform/muldiv.h"
-#include "platform/text.h"
 
 namespace audioinfo {
 namespace {
@@ -17,49 +18,44 @@ namespace {
 // Closes the stream's records on every path out.
 class OpenedVorbisFile {
  public:
-  explicit OpenedVorbisFile(const File& file) : source_(file) { opened_ = source_.Open(&vf_) == 0; }
+  explicit OpenedVorbisFile(const ByteSource& source) : source_(source) { result_ = source_.Open(&vf_); }
   ~OpenedVorbisFile() {
-    if (opened_) ov_clear(&vf_);
+    if (opened()) ov_clear(&vf_);
   }
   OpenedVorbisFile(const OpenedVorbisFile&) = delete;
   OpenedVorbisFile& operator=(const OpenedVorbisFile&) = delete;
 
-  bool opened() const { return opened_; }
+  bool opened() const { return result_ == 0; }
+  int result() const { return result_; }
   OggVorbis_File* get() { return &vf_; }
   std::int64_t Size() const { return source_.Size(); }
 
  private:
   VorbisFileSource source_;
   OggVorbis_File vf_{};
-  bool opened_ = false;
+  int result_ = -1;
 };
 
-std::optional<std::string_view> Query(vorbis_comment* comments, const char* key) {
-  const char* value = vorbis_comment_query(comments, key, 0);
-  if (value == nullptr) return std::nullopt;
-  return std::string_view(value);
-}
-
-void ReadText(vorbis_comment* comments, const char* key, AutomationString& field) {
-  if (auto value = Query(comments, key)) field = FromAnsi(*value);
-}
-
-void ReadComments(AudioState& state, vorbis_comment* comments) {
-  ReadText(comments, "album", state.infoAlbum);
-  ReadText(comments, "copyright", state.infoCopyright);
-  ReadText(comments, "title", state.infoTitle);
-  ReadText(comments, "artist", state.infoArtist);
-  ReadText(comments, "genre", state.infoGenreS);
-  state.infoGenre = GenreOther;
-  if (auto value = Query(comments, "date")) state.infoYear = ParseLeadingInteger(*value);
-  if (auto value = Query(comments, "tracknumber")) {
-    state.infoTrack = static_cast<std::int16_t>(static_cast<std::uint16_t>(ParseLeadingInteger(*value)));
+// Why vorbisfile turned the stream down, in words.
+std::string RefusalReason(int result) {
+  switch (result) {
+    case OV_EREAD: return "the file could not be read";
+    case OV_ENOTVORBIS: return "the file holds no Vorbis stream";
+    case OV_EVERSION: return "the Vorbis version is not supported";
+    case OV_EBADHEADER: return "a Vorbis header is damaged";
+    default: return "vorbisfile refused it (error " + std::to_string(result) + ")";
   }
-  ReadText(comments, "comment", state.infoComments);
-  ReadText(comments, "composer", state.infoComposer);
-  ReadText(comments, "encodedby", state.infoEncodedBy);
-  ReadText(comments, "url", state.infoURL);
-  ReadText(comments, "originalartist", state.infoOriginalArtist);
+}
+
+void ReadComments(AudioState& state, const vorbis_comment& comments) {
+  std::vector<std::string_view> entries;
+  const int count = comments.comments > 0 ? comments.comments : 0;
+  entries.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int length = comments.comment_lengths[i];
+    entries.emplace_back(comments.user_comments[i], length > 0 ? static_cast<std::size_t>(length) : 0);
+  }
+  ReadVorbisCommentFields(entries, state);
 }
 
 void GiveUp(AudioState& state) {
@@ -67,48 +63,77 @@ void GiveUp(AudioState& state) {
   state.Type = FileTypeNone;
 }
 
-void ReadOpenedFile(AudioState& state, const File& file) {
-  OpenedVorbisFile stream(file);
-  if (!stream.opened()) return GiveUp(state);
-  vorbis_info* info = ov_info(stream.get(), 0);
-  if (info == nullptr) return GiveUp(state);
-
-  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(stream.Size()));
+void SetProperties(AudioState& state, std::int64_t size, const VorbisQuickProperties& p) {
+  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
   state.FormatTag = 1;
-  state.Frequency = static_cast<std::int32_t>(info->rate);
-  state.Channels = info->channels;
-  state.Bitrate = static_cast<std::int32_t>(info->bitrate_nominal / 1000);
+  state.Frequency = static_cast<std::int32_t>(p.rate);
+  state.Channels = p.channels;
+  state.Bitrate = static_cast<std::int32_t>(p.bitrateNominal / 1000);
   state.BitsPerSample = 16;
-  ogg_int64_t total = ov_pcm_total(stream.get(), -1);
-  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(total)));
+  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(p.totalSamples)));
   state.Duration = MulDiv(1000, state.Samples, state.Frequency);
   state.SetFormatString("Ogg Vorbis " + std::to_string(state.Frequency) + " Hz; " +
                         (state.Channels == 1 ? "Mono" : "Stereo") + "; " + std::to_string(state.Bitrate) +
                         " Kbps; ");
-  if (vorbis_comment* comments = ov_comment(stream.get(), 0)) ReadComments(state, comments);
+}
+
+void ReadOpenedStream(AudioState& state, OpenedVorbisFile& stream) {
+  vorbis_info* info = ov_info(stream.get(), 0);
+  if (info == nullptr) {
+    state.diagnostics.Note("no-vorbis-stream", 0, "the first link has no stream information");
+    return GiveUp(state);
+  }
+  SetProperties(state, stream.Size(), {info->rate, info->channels, info->bitrate_nominal, ov_pcm_total(stream.get(), -1)});
+  if (vorbis_comment* comments = ov_comment(stream.get(), 0)) ReadComments(state, *comments);
 }
 
 }  // namespace
 
-void ReadOggVorbisFile(AudioState& state, const Path& path) {
+void ReadOggVorbisFile(AudioState& state, const ByteSource& source) {
   try {
-    auto file = File::Open(path, File::Access::Read);
-    if (!file) return GiveUp(state);
-    ReadOpenedFile(state, *file);
+    VorbisQuickProperties properties;
+    if (ReadVorbisQuickly(source, state, properties)) return SetProperties(state, source.Size(), properties);
   } catch (const std::bad_alloc&) {
+  }
+  ReadOggVorbisFileWithVorbisfile(state, source);
+}
+
+void ReadOggVorbisFileWithVorbisfile(AudioState& state, const ByteSource& source) {
+  try {
+    OpenedVorbisFile stream(source);
+    if (!stream.opened()) {
+      state.diagnostics.Note("no-vorbis-stream", -1,
+                             [&] { return "not an Ogg Vorbis stream: " + RefusalReason(stream.result()); });
+      return GiveUp(state);
+    }
+    ReadOpenedStream(state, stream);
+  } catch (const std::bad_alloc&) {
+    state.diagnostics.Note("out-of-memory", -1, "the stream's records did not fit in memory");
     GiveUp(state);
   }
 }
 
-int ProbeOggVorbisFile(const Path& path) {
+void ReadOggVorbisFile(AudioState& state, const Path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) {
+    state.diagnostics.Note("open-failed", -1, "the file can't be opened for reading");
+    return GiveUp(state);
+  }
+  ReadOggVorbisFile(state, *file);
+}
+
+int ProbeOggVorbisFile(const ByteSource& source) {
   try {
-    auto file = File::Open(path, File::Access::Read);
-    if (!file) return 0;
-    OpenedVorbisFile stream(*file);
+    OpenedVorbisFile stream(source);
     return stream.opened() ? 1 : 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+int ProbeOggVorbisFile(const Path& path) {
+  auto file = File::Open(path, File::Access::Read);
+  return file ? ProbeOggVorbisFile(*file) : 0;
 }
 
 }  // namespace audioinfo

@@ -1,5 +1,6 @@
 #include "formats/ogg/vorbis_file_source.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace audioinfo {
@@ -17,7 +18,11 @@ std::size_t VorbisFileSource::ReadCallback(void* buffer, std::size_t size, std::
   auto* self = static_cast<VorbisFileSource*>(source);
   if (size == 0 || count == 0) return 0;
   if (count > static_cast<std::size_t>(-1) / size) count = static_cast<std::size_t>(-1) / size;
-  return self->reader_.Read(buffer, size * count) / size;
+  const std::size_t read = self->reader_.Read(buffer, size * count) / size;
+  // vorbisfile tells a failed read from the end of the file by errno; taken
+  // for the end, a failing disk would have it search for pages forever.
+  if (read == 0 && self->source_.ioError() != 0) errno = self->source_.ioError();
+  return read;
 }
 
 int VorbisFileSource::SeekCallback(void* source, ogg_int64_t offset, int whence) {

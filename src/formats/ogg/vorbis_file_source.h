@@ -1,11 +1,11 @@
-// Lets vorbisfile read a stream through our File and BufferedReader instead
-// of the C library's FILE, so no platform file handles leak into its calls.
+// Lets vorbisfile read a stream from any byte source (an open file, bytes in
+// memory) through a BufferedReader instead of the C library's FILE.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
 
 #include "platform/buffered_reader.h"
-#include "platform/file.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
@@ -15,7 +15,7 @@ class VorbisFileSource {
   // the end of the file: a modest window keeps both cheap.
   static constexpr std::size_t kWindow = std::size_t{64} << 10;
 
-  explicit VorbisFileSource(const File& file) : reader_(file, kWindow) {}
+  explicit VorbisFileSource(const ByteSource& source) : source_(source), reader_(source, kWindow) {}
   VorbisFileSource(const VorbisFileSource&) = delete;
   VorbisFileSource& operator=(const VorbisFileSource&) = delete;
 
@@ -30,6 +30,7 @@ class VorbisFileSource {
   static int SeekCallback(void* source, ogg_int64_t offset, int whence);
   static long TellCallback(void* source);
 
+  const ByteSource& source_;
   BufferedReader reader_;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "audioinfo/audio_information.h"
+#include "formats/mpc/mpc_file.h"
 #include "formats/mpc/mpc_tag.h"
 #include "platform/file.h"
 #include "support/byte_builder.h"
@@ -267,7 +268,10 @@ TEST(MpcWriteTag, BlockLayout) {
 
 TEST(MpcWriteTag, MissingFile) {
   TempDir dir;
-  EXPECT_EQ(WriteMpcTag(dir.File("missing.mpc"), MpcStreamInfo{}), -1);
+  AudioState state;
+  WriteOutcome outcome = WriteMpcFile(state, dir.File("missing.mpc"));
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.systemError, ENOENT);
   EXPECT_TRUE(dir.Entries().empty());
 }
 

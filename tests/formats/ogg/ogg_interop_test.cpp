@@ -10,6 +10,7 @@
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_comment_rewriter.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
+#include "support/ogg_tools.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -62,26 +63,7 @@ std::string Probe(const std::string& path, const std::string& entry) {
   return value;
 }
 
-Bytes Decoded(const std::string& path, const TempDir& dir) {
-  std::string out = dir.File("decoded.raw");
-  int status = 0;
-  RunCommand("oggdec -Q -R -o " + Quote(out) + " " + Quote(path), &status);
-  EXPECT_EQ(status, 0);
-  return ReadBytes(out);
-}
-
-void ExpectOgginfoClean(const std::string& path, int streams) {
-  int status = 0;
-  std::string report = RunCommand("ogginfo " + Quote(path) + " 2>&1", &status);
-  EXPECT_EQ(status, 0) << report;
-  std::string lower;
-  for (char c : report) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  EXPECT_EQ(lower.find("warning"), std::string::npos) << report;
-  EXPECT_EQ(lower.find("error"), std::string::npos) << report;
-  std::size_t found = 0;
-  for (std::size_t at = 0; (at = report.find("New logical stream", at)) != std::string::npos; ++at) ++found;
-  EXPECT_EQ(found, static_cast<std::size_t>(streams)) << report;
-}
+Bytes Decoded(const std::string& path, const TempDir& dir) { return DecodeWithOggdec(path, dir); }
 
 struct EncodedCase {
   const char* name;
@@ -116,9 +98,10 @@ TEST_P(OggInteropTest, ReadsAsPeersDoAndRewritesCleanly) {
   WriteOggVorbisFile(state, path);
 
   ExpectOgginfoClean(path, 1);
+  // What was not changed stays as oggenc wrote it.
   EXPECT_EQ(RunCommand("vorbiscomment -l " + Quote(path)),
-            "Album=An Album\nTitle=New Title\nArtist=Old Artist\nComment=" + std::string(8000, 'z') +
-                "\nDate=1987\nTrackNumber=4\n");
+            "Album=An Album\nTitle=New Title\nartist=Old Artist\nComment=" + std::string(8000, 'z') +
+                "\ndate=1987\ntracknumber=4\ncustom=x\n");
   EXPECT_EQ(Decoded(path, dir), pcmBefore);
   EXPECT_EQ(Probe(path, "duration_ts"), std::to_string(state.Samples));
 }

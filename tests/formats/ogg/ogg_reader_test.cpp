@@ -169,11 +169,34 @@ TEST(OggReaderTest, FirstOfRepeatedKeysWins) {
   EXPECT_EQ(state.infoArtist, u"one");
 }
 
-TEST(OggReaderTest, ValueBytesAreCodePageTextNotUtf8) {
+// Values are UTF-8; one that is not (written by earlier versions of this
+// component) reads in the code page, and says so.
+TEST(OggReaderTest, ValuesReadAsUtf8WhenValidElseInTheCodePage) {
+  struct Case {
+    const char* comment;
+    std::u16string expected;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"TITLE=Caf\xC3\xA9", u"Caf\u00E9", true},
+      {"TITLE=Bj\xC3\xB6rk \xE6\x97\xA5\xE6\x9C\xAC", u"Bj\u00F6rk \u65E5\u672C", true},
+      {"TITLE=\xF0\x9F\x98\x80", u"\U0001F600", true},
+      {"TITLE=plain", u"plain", true},
+      {"TITLE=Caf\xE9", u"Caf\u00E9", false},
+      {"TITLE=\x80 euro", u"\u20AC euro", false},
+      {"TITLE=\xC3", u"\u00C3", false},                   // a cut sequence
+      {"TITLE=\xED\xA0\x80", u"\u00ED\u00A0\u20AC", false},  // a surrogate
+      {"TITLE=\xC0\xAF", u"\u00C0\u00AF", false},           // an overlong form
+  };
   TempDir dir;
-  AudioState state;
-  ReadBytesAsOgg(EncodeVorbis(WithComments({"TITLE=Caf\xC3\xA9"})), state, dir);
-  EXPECT_EQ(state.infoTitle, u"Caf\u00C3\u00A9");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment);
+    AudioState state;
+    state.diagnostics.Enable(true);
+    ReadBytesAsOgg(EncodeVorbis(WithComments({c.comment})), state, dir);
+    EXPECT_EQ(state.infoTitle, c.expected);
+    EXPECT_EQ(state.diagnostics.findings().empty(), c.utf8);
+  }
 }
 
 TEST(OggReaderTest, AbsentKeysKeepResetValuesAndGenreTextSurvives) {

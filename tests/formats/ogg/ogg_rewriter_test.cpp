@@ -11,6 +11,7 @@
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_comment_rewriter.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
+#include "platform/byte_source.h"
 #include "support/ogg_builder.h"
 #include "support/test_files.h"
 
@@ -52,6 +53,18 @@ void ExpectSameAudio(const Bytes& before, const Bytes& after, std::uint32_t seri
   EXPECT_EQ(a.packets.back().granule, b.packets.back().granule);
 }
 
+// The comment header of the output: the expected packet, then only the
+// padding zeros an in-place save may add after the framing bit.
+void ExpectCommentPacket(const Bytes& output, const Bytes& expected) {
+  OggStreamView view = StreamPackets(output, 0x1234);
+  ASSERT_GE(view.packets.size(), 2u);
+  const Bytes& actual = view.packets[1].data;
+  ASSERT_GE(actual.size(), expected.size());
+  EXPECT_EQ(Bytes(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(expected.size())), expected);
+  EXPECT_TRUE(std::all_of(actual.begin() + static_cast<std::ptrdiff_t>(expected.size()), actual.end(),
+                          [](std::uint8_t b) { return b == 0; }));
+}
+
 // Pages of the stream are numbered without gaps and carry sound CRCs.
 void ExpectSoundPages(const Bytes& file, std::uint32_t serial) {
   std::uint32_t expected = 0;
@@ -80,12 +93,10 @@ TEST(OggRewriterTest, CommentHeaderHoldsTheFieldsInOrderAndSpelling) {
   TempDir dir;
   Bytes input = EncodeVorbis(ShortStream());
   Bytes output = Rewrite(input, state, dir);
-  OggStreamView view = StreamPackets(output, 0x1234);
-  ASSERT_GE(view.packets.size(), 3u);
-  EXPECT_EQ(view.packets[1].data,
-            CommentPacket(kVendor, {"Album=Al", "Title=Ti", "Artist=Ar", "Comment=Cm", "Copyright=Co", "Genre=Ge",
-                                    "Composer=Cp", "OriginalArtist=Or", "URL=Ur", "EncodedBy=En", "Date=1999",
-                                    "TrackNumber=7"}));
+  // The comments of other keys follow, as they were.
+  ExpectCommentPacket(output, CommentPacket(kVendor, {"Album=Al", "Title=Ti", "Artist=Ar", "Comment=Cm", "Copyright=Co",
+                                                      "Genre=Ge", "Composer=Cp", "OriginalArtist=Or", "URL=Ur",
+                                                      "EncodedBy=En", "Date=1999", "TrackNumber=7", "FOO=bar"}));
   ExpectSameAudio(input, output, 0x1234, true);
 
   AudioState back;
@@ -106,21 +117,25 @@ TEST(OggRewriterTest, CommentHeaderHoldsTheFieldsInOrderAndSpelling) {
   EXPECT_EQ(back.infoGenre, 12);
 }
 
-TEST(OggRewriterTest, EmptyStateWritesVendorAndNoComments) {
+TEST(OggRewriterTest, EmptyStateRemovesTheManagedCommentsAndKeepsTheRest) {
   AudioState state;
   TempDir dir;
-  Bytes output = Rewrite(EncodeVorbis(ShortStream()), state, dir);
-  EXPECT_EQ(StreamPackets(output, 0x1234).packets.at(1).data, CommentPacket(kVendor, {}));
+  ExpectCommentPacket(Rewrite(EncodeVorbis(ShortStream()), state, dir), CommentPacket(kVendor, {"FOO=bar"}));
+  Bytes output = Rewrite(EncodeVorbis(ShortStream({"TITLE=old"})), state, dir);
+  ExpectCommentPacket(output, CommentPacket(kVendor, {}));
 }
 
-TEST(OggRewriterTest, ThousandsOfOldCommentsGiveWayToTheNewList) {
-  std::vector<std::string> many(5000, "OLD=comment");
+TEST(OggRewriterTest, ThousandsOfOtherCommentsAreKept) {
+  std::vector<std::string> many;
+  for (int i = 0; i < 5000; ++i) many.push_back("OLD=comment " + std::to_string(i));
   AudioState state;
   state.infoArtist = u"Only";
   TempDir dir;
   Bytes input = EncodeVorbis(ShortStream(many));
   Bytes output = Rewrite(input, state, dir);
-  EXPECT_EQ(StreamPackets(output, 0x1234).packets.at(1).data, CommentPacket(kVendor, {"Artist=Only"}));
+  std::vector<std::string> expected = {"Artist=Only"};
+  expected.insert(expected.end(), many.begin(), many.end());
+  ExpectCommentPacket(output, CommentPacket(kVendor, expected));
   ExpectSameAudio(input, output, 0x1234, true);
   ExpectSoundPages(output, 0x1234);
 }
@@ -133,11 +148,11 @@ struct NumberCase {
 
 TEST(OggRewriterTest, DateAndTrackOnlyWhenAboveZero) {
   const NumberCase cases[] = {
-      {0, 0, {}},
-      {-5, -1, {}},
-      {1999, 0, {"Date=1999"}},
-      {0, 12, {"TrackNumber=12"}},
-      {2147483647, 32767, {"Date=2147483647", "TrackNumber=32767"}},
+      {0, 0, {"FOO=bar"}},
+      {-5, -1, {"FOO=bar"}},
+      {1999, 0, {"Date=1999", "FOO=bar"}},
+      {0, 12, {"TrackNumber=12", "FOO=bar"}},
+      {2147483647, 32767, {"Date=2147483647", "TrackNumber=32767", "FOO=bar"}},
   };
   TempDir dir;
   Bytes input = EncodeVorbis(ShortStream());
@@ -146,16 +161,19 @@ TEST(OggRewriterTest, DateAndTrackOnlyWhenAboveZero) {
     AudioState state;
     state.infoYear = c.year;
     state.infoTrack = c.track;
-    EXPECT_EQ(StreamPackets(Rewrite(input, state, dir), 0x1234).packets.at(1).data, CommentPacket(kVendor, c.expected));
+    ExpectCommentPacket(Rewrite(input, state, dir), CommentPacket(kVendor, c.expected));
   }
 }
 
-TEST(OggRewriterTest, TextGoesOutInTheCodePage) {
+TEST(OggRewriterTest, TextGoesOutAsUtf8) {
   AudioState state;
-  state.infoTitle = u"Caf\u00e9 \u20ac \u4e2d";
+  state.infoTitle = u"Caf\u00e9 \u20ac \u4e2d \U0001F600";
   TempDir dir;
   Bytes output = Rewrite(EncodeVorbis(ShortStream()), state, dir);
-  EXPECT_EQ(StreamPackets(output, 0x1234).packets.at(1).data, CommentPacket(kVendor, {"Title=Caf\xE9 \x80 ?"}));
+  ExpectCommentPacket(output, CommentPacket(kVendor, {"Title=Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \xF0\x9F\x98\x80", "FOO=bar"}));
+  AudioState back;
+  ReadOggVorbisFile(back, dir.File("song.ogg"));
+  EXPECT_EQ(back.infoTitle, state.infoTitle);
 }
 
 TEST(OggRewriterTest, SavingTwiceChangesNothingTheSecondTime) {
@@ -321,7 +339,9 @@ TEST(OggRewriterTest, MultiplexedFileIsLeftUnchanged) {
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.ogg"});
 }
 
-TEST(OggRewriterTest, PageOfAnotherStreamAmongTheAudioIsLeftUnchanged) {
+// A page of another stream among the audio is found only by the copy,
+// which then refuses; a save in place touches none of those pages.
+TEST(OggRewriterTest, PageOfAnotherStreamAmongTheAudioIsKept) {
   Bytes main = EncodeVorbis(ShortStream());
   VorbisStreamOptions other = ShortStream();
   other.serial = 0x7777;
@@ -329,9 +349,17 @@ TEST(OggRewriterTest, PageOfAnotherStreamAmongTheAudioIsLeftUnchanged) {
   auto otherPages = SplitPages(EncodeVorbis(other));
   pages.insert(pages.begin() + static_cast<std::ptrdiff_t>(pages.size() - 1), otherPages.back());
   Bytes input = JoinPages(pages);
-  AudioState state;
   TempDir dir;
-  EXPECT_EQ(Rewrite(input, state, dir), input);
+  AudioState grown;
+  grown.infoTitle = u"a title longer than the old one";
+  EXPECT_EQ(Rewrite(input, grown, dir), input);
+  AudioState shrunk;  // no title: the header fits
+  Bytes output = Rewrite(input, shrunk, dir);
+  ASSERT_EQ(output.size(), input.size());
+  std::size_t headerEnd = static_cast<std::size_t>(pages[2].offset);
+  EXPECT_TRUE(std::equal(input.begin() + static_cast<std::ptrdiff_t>(headerEnd), input.end(),
+                         output.begin() + static_cast<std::ptrdiff_t>(headerEnd)));
+  ExpectCommentPacket(output, CommentPacket(kVendor, {"FOO=bar"}));
 }
 
 TEST(OggRewriterTest, StreamWithoutEndPageAndTrailingBytes) {
@@ -385,21 +413,20 @@ TEST(OggRewriterTest, DamagedRegionsAreCopiedAsTheyAre) {
 }
 
 TEST(OggRewriterTest, RewriteReportsWhyNothingWasWritten) {
-  TempDir dir;
-  auto run = [&](const Bytes& input) {
-    WriteBytes(dir.File("in.ogg"), input);
-    WriteBytes(dir.File("out.ogg"), {});
-    auto in = File::Open(dir.File("in.ogg"), File::Access::Read);
-    auto out = File::Open(dir.File("out.ogg"), File::Access::ReadWrite);
-    int result = RewriteOggComments(*in, *out, {{"Title", "x"}});
-    return std::make_pair(result, out->Size());
+  auto run = [](const Bytes& input) {
+    MemoryByteSource source(input);
+    MemorySink sink;
+    Diagnostics diagnostics;
+    const std::vector<std::string> entries = {"Title=x"};
+    int result = RewriteOggComments(source, sink, entries, diagnostics);
+    return std::make_pair(result, sink.bytes().size());
   };
   EXPECT_EQ(run(EncodeVorbis(ShortStream())).first, kOggRewriteDone);
-  EXPECT_EQ(run(Bytes(9000, 'x')), std::make_pair(int{kOggRewriteBadHeaders}, std::int64_t{0}));
+  EXPECT_EQ(run(Bytes(9000, 'x')), std::make_pair(int{kOggRewriteBadHeaders}, std::size_t{0}));
   VorbisStreamOptions other = ShortStream();
   other.serial = 0x7777;
   EXPECT_EQ(run(Multiplex(EncodeVorbis(ShortStream()), EncodeVorbis(other))),
-            std::make_pair(int{kOggRewriteMultiplexed}, std::int64_t{0}));
+            std::make_pair(int{kOggRewriteMultiplexed}, std::size_t{0}));
   // The first page must lie within the first 8500 bytes.
   Bytes late(8500, 'x');
   Bytes stream = EncodeVorbis(ShortStream());
@@ -408,6 +435,29 @@ TEST(OggRewriterTest, RewriteReportsWhyNothingWasWritten) {
   Bytes early(100, 'x');
   early.insert(early.end(), stream.begin(), stream.end());
   EXPECT_EQ(run(early).first, kOggRewriteDone);
+}
+
+TEST(OggRewriterTest, RefusedSavesSayWhy) {
+  VorbisStreamOptions other = ShortStream();
+  other.serial = 0x7777;
+  const std::pair<Bytes, std::string> cases[] = {
+      {Bytes(9000, 'x'), "the Vorbis headers can't be read"},
+      {Multiplex(EncodeVorbis(ShortStream()), EncodeVorbis(other)), "the first link is interleaved with other streams"},
+  };
+  for (const auto& [input, reason] : cases) {
+    SCOPED_TRACE(reason);
+    TempDir dir;
+    std::string path = dir.File("song.ogg");
+    WriteBytes(path, input);
+    AudioState state;
+    state.diagnostics.Enable(true);
+    state.infoTitle = u"x";
+    WriteOutcome outcome = WriteOggVorbisFile(state, path);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.reason, reason);
+    EXPECT_EQ(ReadBytes(path), input);
+    EXPECT_FALSE(state.diagnostics.findings().empty());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "formats/tags/vorbis_comments.h"
+
+#include <limits>
+
+#include "formats/tags/managed_fields.h"
+#include "formats/tags/tag_text.h"
+
+namespace audioinfo {
+namespace {
+
+constexpr std::uint8_t kCommentPacketType = 3;
+constexpr std::string_view kCodecId = "vorbis";
+
+// The order and spelling a save writes.
+constexpr ManagedField kFields[] = {
+    {"Album", FieldKind::Text, &AudioState::infoAlbum},
+    {"Title", FieldKind::Text, &AudioState::infoTitle},
+    {"Artist", FieldKind::Text, &AudioState::infoArtist},
+    {"Comment", FieldKind::Text, &AudioState::infoComments},
+    {"Copyright", FieldKind::Text, &AudioState::infoCopyright},
+    {"Genre", FieldKind::Text, &AudioState::infoGenreS},
+    {"Composer", FieldKind::Text, &AudioState::infoComposer},
+    {"OriginalArtist", FieldKind::Text, &AudioState::infoOriginalArtist},
+    {"URL", FieldKind::Text, &AudioState::infoURL},
+    {"EncodedBy", FieldKind::Text, &AudioState::infoEncodedBy},
+    {"Date", FieldKind::Year},
+    {"TrackNumber", FieldKind::Track},
+};
+
+// The key of an entry is what comes before its first '='; an entry without
+// one has no key and matches nothing.
+std::optional<std::string_view> EntryValue(std::string_view entry, std::string_view key) {
+  if (entry.size() <= key.size() || entry[key.size()] != '=' || !SameKey(entry.substr(0, key.size()), key)) {
+    return std::nullopt;
+  }
+  return entry.substr(key.size() + 1);
+}
+
+// The first entry of the key, if there is one.
+std::optional<std::string_view> FirstValue(std::span<const std::string_view> entries, std::string_view key) {
+  for (std::string_view entry : entries) {
+    if (auto value = EntryValue(entry, key)) return value;
+  }
+  return std::nullopt;
+}
+
+bool IsManaged(std::string_view entry) {
+  for (const ManagedField& field : kFields) {
+    if (EntryValue(entry, field.key)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnostics& diagnostics,
+                                                       std::int64_t offset) {
+  ByteCursor c(packet);
+  if (c.U8() != kCommentPacketType || !c.Expect(kCodecId)) return std::nullopt;
+  VorbisComments comments;
+  const std::uint32_t vendorLength = c.Le32();
+  comments.vendor = std::string(c.Chars(vendorLength));
+  const std::uint32_t count = c.Le32();
+  // Each entry takes at least its four length bytes: a larger count can't be
+  // there, and reserving for it would take memory the packet does not hold.
+  if (c.failed() || count > c.left() / 4) {
+    diagnostics.Note("vorbis-comments-overrun", offset, [&] {
+      return "the Vorbis comment header declares more than its " + std::to_string(packet.size()) + " bytes hold";
+    });
+    return std::nullopt;
+  }
+  comments.entries.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t length = c.Le32();
+    std::string_view entry = c.Chars(length);
+    if (c.failed()) break;
+    comments.entries.emplace_back(entry);
+  }
+  if (c.failed() || (c.U8() & 1) == 0 || c.failed()) {
+    diagnostics.Note("vorbis-comments-overrun", offset, "the Vorbis comment header is cut short or lacks its framing bit");
+    return std::nullopt;
+  }
+  return comments;
+}
+
+std::size_t VorbisCommentPacketSize(const VorbisComments& comments) {
+  std::size_t size = 1 + kCodecId.size() + 4 + comments.vendor.size() + 4 + 1;
+  for (const std::string& entry : comments.entries) size += 4 + entry.size();
+  return size;
+}
+
+std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisComments& comments,
+                                                                  std::size_t padding) {
+  constexpr std::size_t kMax32 = std::numeric_limits<std::uint32_t>::max();
+  if (comments.vendor.size() > kMax32 || comments.entries.size() > kMax32) return std::nullopt;
+  ByteWriter w;
+  w.bytes().reserve(VorbisCommentPacketSize(comments) + padding);
+  w.U8(kCommentPacketType).Chars(kCodecId);
+  w.Le32(static_cast<std::uint32_t>(comments.vendor.size())).Chars(comments.vendor);
+  w.Le32(static_cast<std::uint32_t>(comments.entries.size()));
+  for (const std::string& entry : comments.entries) {
+    if (entry.size() > kMax32) return std::nullopt;
+    w.Le32(static_cast<std::uint32_t>(entry.size())).Chars(entry);
+  }
+  w.U8(1);  // the framing bit, the byte completed with zero bits
+  w.Fill(padding, 0);
+  return w.Take();
+}
+
+std::u16string VorbisCommentText(std::string_view value) { return TextOfUtf8Field(value); }
+
+void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioState& state) {
+  for (const ManagedField& field : kFields) {
+    if (std::optional<std::string_view> value = FirstValue(entries, field.key)) {
+      SetManagedField(field, *value, "Vorbis comment", state);
+    }
+  }
+  state.infoGenre = GenreOther;
+}
+
+std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state) {
+  std::vector<std::string_view> views(oldEntries.begin(), oldEntries.end());
+  std::vector<std::string> merged;
+  merged.reserve(oldEntries.size() + std::size(kFields));
+  for (const ManagedField& field : kFields) {
+    if (ManagedFieldUnchanged(field, FirstValue(views, field.key), state)) {
+      for (const std::string& entry : oldEntries) {
+        if (EntryValue(entry, field.key)) merged.push_back(entry);
+      }
+      continue;
+    }
+    std::string value = ManagedFieldValue(field, state);
+    if (!value.empty()) merged.push_back(std::string(field.key) + "=" + value);
+  }
+  for (const std::string& entry : oldEntries) {
+    if (!IsManaged(entry)) merged.push_back(entry);
+  }
+  return merged;
+}
+
+}  // namespace audioinfo
