@@ -26,7 +26,7 @@ WRITERS = [
     pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 2}, False, id="id3v2"),
     pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 1}, False, id="id3v1"),
     pytest.param("pcm-info-cues.wav", "song.wav", {}, False, id="wav"),
-    pytest.param("vorbis-mono.ogg", "song.ogg", {}, False, id="ogg"),
+    pytest.param("vorbis-mono.ogg", "song.ogg", {}, True, id="ogg"),
     pytest.param("sv7-silence.mpc", "song.mpc", {}, False, id="mpc"),
     pytest.param("tone-tagged.wma", "song.wma", {}, False, id="asf"),
 ]

@@ -91,7 +91,11 @@ std::int64_t File::Size() const {
 
 std::int64_t File::MeasuredLength() const {
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  if (fd_ < 0) return -1;
+  if (::fstat(fd_, &st) != 0) {
+    NoteIoError(errno);  // a length that can't be read fails the read as much as a byte would
+    return -1;
+  }
   return st.st_size;
 }
 

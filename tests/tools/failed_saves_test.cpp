@@ -32,7 +32,7 @@ const Writer kWriters[] = {
     {"Id3v2", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoTitle=Failed"}, false},
     {"Id3v1", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "1", "--set", "infoTitle=Failed"}, false},
     {"Wav", "pcm-info-cues.wav", "song.wav", {"--set", "infoTitle=A longer title than the sample's", "--cue", "9,0,x"}, false},
-    {"Ogg", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=Failed"}, false},
+    {"Ogg", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than the header pages hold"}, true},
     {"Mpc", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Failed"}, false},
     {"Asf", "tone-tagged.wma", "song.wma", {"--set", "infoTitle=Failed"}, false},
 };

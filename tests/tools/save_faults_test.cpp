@@ -195,7 +195,8 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
 // Every writer and every path its save can take.
 const SaveCase kCases[] = {
     {"Id3v2ByCopy", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoTitle=Faulted"}, false},
-    {"OggByCopy", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than any the sample has"}, false},
+    {"OggInPlace", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=Short"}, true},
+    {"OggByCopy", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than any the sample has"}, true},
     {"AsfByCopy", "tone-tagged.wma", "song.wma", {"--set", "infoTitle=Faulted"}, false},
 };
 

@@ -185,7 +185,11 @@ std::int64_t File::Size() const { return MeasuredLength(); }
 
 std::int64_t File::MeasuredLength() const {
   LARGE_INTEGER size{};
-  if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size)) return -1;
+  if (fd_ < 0) return -1;
+  if (!GetFileSizeEx(HandleOf(fd_), &size)) {
+    NoteIoError(EIO);
+    return -1;
+  }
   return size.QuadPart;
 }
 
