@@ -8,6 +8,7 @@ import pathlib
 import resource
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -105,7 +106,10 @@ def save_in_child(path, settings, as_nobody=False, file_size_limit=None):
             obj = AudioInformation2()
             for name, value in settings.items():
                 setattr(obj, name, value)
-            obj.GetAudioInformation(path)
+            try:
+                obj.GetAudioInformation(path)
+            except AudioInformationError as error:
+                raise RuntimeError("the read before the save failed: " + error.description)
             obj.infoTitle = "A title longer than the sample's own title"
             obj.SaveAudioInformation(path)
         except AudioInformationError as error:
@@ -147,31 +151,53 @@ def unchanged(folder, path, before, entries):
 needs_root = pytest.mark.skipif(os.geteuid() != 0, reason="needs root to save as another user")
 
 
+@pytest.fixture
+def shared(tmp_path):
+    """A folder another user can reach (pytest's own are the owner's only)."""
+    folder = pathlib.Path(tempfile.mkdtemp(prefix="audioinfo-shared-"))
+    os.chmod(folder, 0o755)
+    yield folder
+    os.chmod(folder, 0o755)
+    shutil.rmtree(folder, ignore_errors=True)
+
+
 @needs_root
 @pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_another_users_file_in_a_shared_folder(tmp_path, sample, name, settings, reports):
+def test_another_users_file_in_a_shared_folder(shared, sample, name, settings, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
-    path, before = prepared(tmp_path, sample, name)
+    path, before = prepared(shared, sample, name)
     os.chmod(path, 0o644)
-    os.chmod(tmp_path, 0o1777)
-    expect_os_error(tmp_path, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
-    unchanged(tmp_path, path, before, [name])
+    os.chmod(shared, 0o1777)
+    expect_os_error(shared, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
+    unchanged(shared, path, before, [name])
+    assert os.stat(path).st_uid == 0 and os.stat(path).st_mode & 0o7777 == 0o644
 
 
 @needs_root
 @pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_a_folder_the_caller_may_not_write(tmp_path, sample, name, settings, reports):
+def test_a_file_the_caller_may_not_write(shared, sample, name, settings, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
-    path, before = prepared(tmp_path, sample, name)
+    path, before = prepared(shared, sample, name)
+    os.chmod(path, 0o444)
+    expect_os_error(shared, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
+    unchanged(shared, path, before, [name])
+
+
+@needs_root
+@pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
+def test_a_folder_the_caller_may_not_write(shared, sample, name, settings, reports):
+    if not reports:
+        pytest.skip("this writer does not report its failures yet")
+    path, before = prepared(shared, sample, name)
     os.chmod(path, 0o666)
-    os.chmod(tmp_path, 0o555)
+    os.chmod(shared, 0o555)
     try:
-        expect_os_error(tmp_path, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
+        expect_os_error(shared, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
     finally:
-        os.chmod(tmp_path, 0o755)
-    unchanged(tmp_path, path, before, [name])
+        os.chmod(shared, 0o755)
+    unchanged(shared, path, before, [name])
 
 
 @pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
@@ -201,12 +227,13 @@ def test_a_full_file_system(full_disk, sample, name, settings, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
     path, before = prepared(full_disk, sample, name)
-    with open(full_disk / "filler", "wb") as filler:
-        try:
-            while True:
-                filler.write(b"f" * 4096)
-                filler.flush()
-        except OSError:
+    filler = os.open(full_disk / "filler", os.O_WRONLY | os.O_CREAT, 0o644)
+    try:
+        while os.write(filler, b"f" * 4096) > 0:
             pass
+    except OSError:
+        pass
+    finally:
+        os.close(filler)
     expect_os_error(full_disk, path, save_in_child(path, settings), errno.ENOSPC)
     unchanged(full_disk, path, before, sorted(["filler", name]))
