@@ -15,6 +15,7 @@
 #include "audioinfo/audio_state.h"
 #include "formats/riff/wave_reader.h"
 #include "formats/riff/wave_writer.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -72,16 +73,22 @@ std::string MakeFile(std::int64_t dataBytes) {
     cue.text = u"region text";
     state.cues.InsertCueSorted(std::move(cue));
   }
-  if (audioinfo::WriteWaveFile(state, path) != 1) std::abort();
+  if (!audioinfo::WriteWaveFile(state, path).ok()) std::abort();
   return path;
 }
 
 void BM_ReadWaveWithInfoAndCues(benchmark::State& bench) {
   const std::string path = MakeFile(bench.range(0));
   for (auto _ : bench) {
+    // The open is part of a read, as the object does it.
+    auto file = audioinfo::File::Open(path, audioinfo::File::Access::Read);
+    if (!file) {
+      bench.SkipWithError("no file");
+      break;
+    }
     audioinfo::AudioState state;
     state.Type = audioinfo::FileTypeWav;
-    audioinfo::ReadWaveFile(state, path);
+    audioinfo::ReadWaveFile(state, *file);
     if (state.cues.cueCount() != 100) bench.SkipWithError("cues not read");
     benchmark::DoNotOptimize(state.Samples);
   }

@@ -1,49 +1,30 @@
-// Fuzzes the ASF header reader through the WMA tag editor, and the save path:
-// open, change texts and markers, save, and open the result again.
+// Fuzzes the ASF header reader through the WMA tag editor, and the save path
+// in memory: open, change texts and markers, lay out the new header (in the
+// old one's room where it fits, else as a rewritten copy), and open the
+// result again.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
+#include <vector>
 
 #include "formats/wma/asf_header.h"
+#include "formats/wma/asf_header_writer.h"
 #include "formats/wma/asf_tag_editor.h"
-#include "platform/text.h"
-
-namespace {
-
-std::string TempFolder() {
-  static std::string folder = [] {
-    char name[] = "/tmp/audioinfo-asf-fuzz-XXXXXX";
-    const char* made = ::mkdtemp(name);
-    if (!made) std::abort();
-    return std::string(made);
-  }();
-  return folder;
-}
-
-bool WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-  return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
+#include "platform/byte_source.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace audioinfo;
-  std::string path = TempFolder() + "/x.wma";
-  if (!WriteFile(path, data, size)) return 0;
-  AutomationString name = Utf8ToUtf16(path);
+  const std::vector<std::uint8_t> input(data, data + size);
+  MemoryByteSource source(input);
+  const Path name = "x.wma";
 
-  // The parser over the bytes in memory.
-  ParseAsfHeader(std::vector<std::uint8_t>(data, data + size), static_cast<std::int64_t>(size));
+  Diagnostics diagnostics;
+  diagnostics.Enable(true);
+  const AsfHeader header = ReadAsfHeader(source, diagnostics);
 
   WmaTagEditorInitial editor;
-  editor.Open(name);
+  editor.OpenSource(source, name);
   const bool sound = editor.GetErrorCode() == 0;
   (void)editor.GetFormatText();
   (void)editor.GetDuration();
@@ -53,21 +34,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)editor.GetMarkerName();
     (void)editor.GetMarkerTime();
   }
-  std::u16string title = editor.GetTitle().value_or(u"");
+  const std::u16string title = editor.GetTitle().value_or(u"");
   editor.PutTitle(title + u"x");
   editor.PutAlbum(u"album");
   editor.PutTrack(u"12");
   editor.PutComments(u"");
   editor.RemoveMarker();
   editor.AddMarker(u"marker", 3);
-  editor.Save(name);
+  if (header.error != AsfOk) return 0;
 
+  const AsfEdits edits = editor.PendingEdits(name);
+  std::vector<std::uint8_t> saved;
+  if (auto fitted = BuildAsfHeaderOfSize(header, edits, header.headerSize())) {
+    if (fitted->size() != header.headerSize()) std::abort();
+    saved = std::move(*fitted);
+  } else {
+    saved = BuildAsfHeader(header, edits);
+  }
+  saved.insert(saved.end(), input.begin() + static_cast<std::ptrdiff_t>(header.headerSize()), input.end());
+
+  MemoryByteSource savedSource(saved);
   WmaTagEditorOnEnable again;
-  again.Open(name);
+  again.OpenSource(savedSource, name);
   // A file that read soundly must read soundly after our save, with our texts.
-  if (sound && title.size() < 30000 && (again.GetErrorCode() != 0 || again.GetTitle() != title + u"x" || again.GetAlbum() != u"album")) {
+  if (sound && title.size() < 30000 &&
+      (again.GetErrorCode() != 0 || again.GetTitle() != title + u"x" || again.GetAlbum() != u"album")) {
     std::abort();
   }
-  ::unlink(path.c_str());
   return 0;
 }

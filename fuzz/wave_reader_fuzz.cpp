@@ -1,44 +1,92 @@
-// Fuzzes the WAV reader and the save path: read the input, write the state
-// back into it, read it again; the second read must still be a WAV file
-// whenever the first one was and the write succeeded.
+// Fuzzes the WAV reader and the save path in memory: read the input, plan the
+// save of a changed state, apply the plan to a copy, and read that again. The
+// plan never touches the audio bytes; a file that read as WAV still does and
+// holds the new title and a cue; and a second save of what was read back
+// changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <utility>
-
-#include <unistd.h>
+#include <vector>
 
 #include "audioinfo/audio_state.h"
+#include "formats/riff/wave_layout.h"
 #include "formats/riff/wave_probe.h"
 #include "formats/riff/wave_reader.h"
-#include "formats/riff/wave_writer.h"
+#include "formats/riff/wave_save_plan.h"
+#include "platform/byte_source.h"
+#include "platform/riff_io.h"
+
+namespace {
+
+using audioinfo::AudioState;
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Apply(Bytes bytes, const audioinfo::PatchPlan& plan) {
+  for (const audioinfo::FilePatch& patch : plan.patches) {
+    const auto end = static_cast<std::size_t>(patch.offset) + patch.bytes.size();
+    if (bytes.size() < end) bytes.resize(end, 0);
+    std::copy(patch.bytes.begin(), patch.bytes.end(), bytes.begin() + patch.offset);
+  }
+  if (plan.newLength >= 0) bytes.resize(static_cast<std::size_t>(plan.newLength), 0);
+  return bytes;
+}
+
+void Read(AudioState& state, const Bytes& bytes) {
+  audioinfo::MemoryByteSource source(bytes);
+  state.Type = audioinfo::FileTypeWav;
+  audioinfo::ReadWaveFile(state, source);
+}
+
+// The audio bytes as the layout places them; empty when there is no data chunk.
+std::pair<std::int64_t, std::int64_t> AudioRange(const Bytes& bytes) {
+  audioinfo::MemoryByteSource source(bytes);
+  audioinfo::RiffReader riff(source);
+  audioinfo::Diagnostics quiet;
+  auto layout = audioinfo::ReadWaveLayout(riff, quiet);
+  if (!layout || !layout->data) return {0, 0};
+  const audioinfo::RiffChunk& data = layout->chunks[*layout->data];
+  return {data.dataOffset, data.DataEnd()};
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  char path[] = "/tmp/audioinfo-wave-fuzz-XXXXXX";
-  int fd = ::mkstemp(path);
-  if (fd < 0) return 0;
-  bool written = ::write(fd, data, size) == static_cast<ssize_t>(size);
-  ::close(fd);
-  if (written) {
-    audioinfo::ProbeWaveFile(path);
-    audioinfo::AudioState state;
-    state.Type = audioinfo::FileTypeWav;
-    audioinfo::ReadWaveFile(state, path);
-    const bool wasWave = state.Type == audioinfo::FileTypeWav;
-    if (state.cues.cueCount() == 0) {
-      audioinfo::CuePoint cue;
-      cue.position = 1;
-      cue.label = u"l";
-      state.cues.InsertCueSorted(std::move(cue));
-    }
-    state.infoTitle = u"fuzz";
-    const int result = audioinfo::WriteWaveFile(state, path);
-    audioinfo::AudioState again;
-    again.Type = audioinfo::FileTypeWav;
-    audioinfo::ReadWaveFile(again, path);
-    if (wasWave && result == 1 && (again.Type != audioinfo::FileTypeWav || again.cues.cueCount() == 0)) std::abort();
+  const Bytes input(data, data + size);
+  audioinfo::MemoryByteSource source(input);
+  audioinfo::ProbeWaveFile(source);
+
+  AudioState state;
+  state.diagnostics.Enable(true);
+  Read(state, input);
+  const bool wasWave = state.Type == audioinfo::FileTypeWav;
+  if (state.cues.cueCount() == 0) {
+    audioinfo::CuePoint cue;
+    cue.position = 1;
+    cue.label = u"l";
+    state.cues.InsertCueSorted(std::move(cue));
   }
-  ::unlink(path);
+  state.infoTitle = u"fuzz";
+  audioinfo::WaveSavePlan plan = audioinfo::PlanWaveSave(source, state, state.diagnostics);
+  if (!plan.outcome.ok()) return 0;
+
+  const auto [audioBegin, audioEnd] = AudioRange(input);
+  for (const audioinfo::FilePatch& patch : plan.patches.patches) {
+    const std::int64_t end = patch.offset + static_cast<std::int64_t>(patch.bytes.size());
+    if (patch.offset < audioEnd && end > audioBegin) std::abort();
+  }
+  const Bytes saved = Apply(input, plan.patches);
+
+  AudioState again;
+  Read(again, saved);
+  if (!wasWave) return 0;
+  if (again.Type != audioinfo::FileTypeWav || again.cues.cueCount() == 0 || again.infoTitle != u"fuzz") std::abort();
+
+  audioinfo::MemoryByteSource savedSource(saved);
+  audioinfo::WaveSavePlan second = audioinfo::PlanWaveSave(savedSource, again, again.diagnostics);
+  if (!second.outcome.ok() || !second.patches.patches.empty() ||
+      second.patches.newLength != static_cast<std::int64_t>(saved.size())) {
+    std::abort();
+  }
   return 0;
 }

@@ -4,14 +4,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bytes.h"
+
 namespace audioinfo {
 namespace {
-
-std::uint16_t LoadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t LoadU32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
 
 // The tail of the sub-format GUIDs of extensible formats; the first two
 // bytes hold the plain format tag.
@@ -24,14 +20,14 @@ std::uint16_t SubFormatTag(const WaveFormatRecord& f) {
   if (f.header.cbSize < 22) return 0;
   const std::uint8_t* guid = f.extra.data() + 6;
   if (std::memcmp(guid + 2, kSubFormatTail, sizeof kSubFormatTail) != 0) return 0;
-  return LoadU16(guid);
+  return LoadLe16(guid);
 }
 
 bool HasBasics(const WaveFormatEx& h) { return h.nChannels >= 1 && h.nSamplesPerSec >= 1 && h.nBlockAlign >= 1; }
 
 // A count the extra bytes declare, such as samples per block; 0 when absent.
 std::uint16_t DeclaredSamplesPerBlock(const WaveFormatRecord& f) {
-  return f.header.cbSize >= 2 ? LoadU16(f.extra.data()) : 0;
+  return f.header.cbSize >= 2 ? LoadLe16(f.extra.data()) : 0;
 }
 
 // Samples per channel in an IMA ADPCM block of the given bytes: a 4-byte
@@ -115,15 +111,44 @@ bool FloatBitsValid(std::uint16_t bits) { return bits == 32 || bits == 64; }
 
 std::uint64_t WholeBlocks(const WaveFormatRecord& f, std::uint64_t bytes) { return bytes / f.header.nBlockAlign; }
 
+// The sub-formats an extensible record may carry, decoded as their plain tags are.
+bool ExtensibleDecodes(const WaveFormatRecord& f) {
+  const std::uint16_t bits = f.header.wBitsPerSample;
+  if (!HasBasics(f.header) || bits % 8 != 0) return false;
+  switch (SubFormatTag(f)) {
+    case kWaveFormatPcm: return PcmBitsValid(bits);
+    case kWaveFormatIeeeFloat: return FloatBitsValid(bits);
+    case kWaveFormatALaw:
+    case kWaveFormatMuLaw: return bits == 8;
+    default: return false;
+  }
+}
+
+std::uint16_t ExtensibleDecodedBits(const WaveFormatRecord& f) {
+  switch (SubFormatTag(f)) {
+    case kWaveFormatIeeeFloat: return 32;
+    case kWaveFormatALaw:
+    case kWaveFormatMuLaw: return 16;
+    default: return f.header.wBitsPerSample;
+  }
+}
+
 std::string ExtensibleDetails(const WaveFormatRecord& f) {
-  return RateBitsChannels(f.header) + (SubFormatTag(f) == kWaveFormatIeeeFloat ? ", IEEE Float" : ", PCM");
+  const char* kind = ", PCM";
+  switch (SubFormatTag(f)) {
+    case kWaveFormatIeeeFloat: kind = ", IEEE Float"; break;
+    case kWaveFormatALaw: kind = ", A-Law"; break;
+    case kWaveFormatMuLaw: kind = ", u-Law"; break;
+    default: break;
+  }
+  return RateBitsChannels(f.header) + kind;
 }
 
 std::string MpegDetails(const WaveFormatRecord& f) {
   // The layer is in fwHeadLayer of the extra bytes: 1, 2 or 4 for layers 1 to 3.
   std::string layer;
   if (f.header.cbSize >= 2) {
-    std::uint16_t headLayer = LoadU16(f.extra.data());
+    std::uint16_t headLayer = LoadLe16(f.extra.data());
     if (headLayer == 1) layer = "Layer 1, ";
     if (headLayer == 2) layer = "Layer 2, ";
   }
@@ -139,16 +164,7 @@ const Codec kCodecs[] = {
      [](const WaveFormatRecord& f) { return HasBasics(f.header) && FloatBitsValid(f.header.wBitsPerSample); },
      [](const WaveFormatRecord&) -> std::uint16_t { return 32; }, WholeBlocks,
      [](const WaveFormatRecord& f) { return RateBitsChannels(f.header); }},
-    {CodecDriverId::PcmConverter, kWaveFormatExtensible, "Extensible",
-     [](const WaveFormatRecord& f) {
-       std::uint16_t sub = SubFormatTag(f);
-       std::uint16_t bits = f.header.wBitsPerSample;
-       return HasBasics(f.header) && bits % 8 == 0 &&
-              ((sub == kWaveFormatPcm && PcmBitsValid(bits)) || (sub == kWaveFormatIeeeFloat && FloatBitsValid(bits)));
-     },
-     [](const WaveFormatRecord& f) -> std::uint16_t {
-       return SubFormatTag(f) == kWaveFormatIeeeFloat ? 32 : f.header.wBitsPerSample;
-     },
+    {CodecDriverId::PcmConverter, kWaveFormatExtensible, "Extensible", ExtensibleDecodes, ExtensibleDecodedBits,
      WholeBlocks, ExtensibleDetails},
     {CodecDriverId::G711, kWaveFormatALaw, "CCITT A-Law",
      [](const WaveFormatRecord& f) { return HasBasics(f.header) && f.header.wBitsPerSample == 8; },
@@ -223,17 +239,19 @@ std::string Cut(std::string text, std::size_t limit) {
 WaveFormatRecord WaveFormatRecord::FromBytes(const std::uint8_t* bytes, std::size_t count) {
   WaveFormatRecord record;
   if (count == 0) return record;
+  // A short record reads as zeros where its bytes are missing.
   std::uint8_t raw[kWaveFormatHeaderSize] = {};
   std::memcpy(raw, bytes, std::min(count, kWaveFormatHeaderSize));
+  ByteCursor c(raw, sizeof raw);
   WaveFormatEx& h = record.header;
-  h.wFormatTag = LoadU16(raw);
-  h.nChannels = LoadU16(raw + 2);
-  h.nSamplesPerSec = LoadU32(raw + 4);
-  h.nAvgBytesPerSec = LoadU32(raw + 8);
-  h.nBlockAlign = LoadU16(raw + 12);
-  h.wBitsPerSample = LoadU16(raw + 14);
+  h.wFormatTag = c.Le16();
+  h.nChannels = c.Le16();
+  h.nSamplesPerSec = c.Le32();
+  h.nAvgBytesPerSec = c.Le32();
+  h.nBlockAlign = c.Le16();
+  h.wBitsPerSample = c.Le16();
   const std::size_t present = count > kWaveFormatHeaderSize ? count - kWaveFormatHeaderSize : 0;
-  h.cbSize = static_cast<std::uint16_t>(std::min<std::size_t>({LoadU16(raw + 16), present, kWaveFormatMaxExtra}));
+  h.cbSize = static_cast<std::uint16_t>(std::min<std::size_t>({c.Le16(), present, kWaveFormatMaxExtra}));
   if (h.cbSize > 0) std::memcpy(record.extra.data(), bytes + kWaveFormatHeaderSize, h.cbSize);
   return record;
 }

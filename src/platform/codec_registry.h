@@ -54,7 +54,7 @@ struct WaveFormatRecord {
 // Which codec serves a conversion. 0 is none.
 enum class CodecDriverId : std::uint32_t {
   None = 0,
-  PcmConverter = 1,  // PCM, IEEE float and extensible PCM/float
+  PcmConverter = 1,  // PCM, IEEE float and the extensible forms of PCM, float and G.711
   G711 = 2,          // A-law and mu-law
   Adpcm = 3,
   ImaAdpcm = 4,

@@ -1,15 +1,18 @@
 // RIFF chunk I/O: descend into chunks, ascend past them, and lay out new
 // chunks whose sizes are fixed when they are closed. Every size read from a
-// file is checked against the parent chunk and the file before it is used.
+// source is checked against the parent chunk and the source before it is used.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/buffered_reader.h"
-#include "platform/file.h"
+#include "platform/byte_source.h"
+#include "platform/bytes.h"
 
 namespace audioinfo {
 
@@ -25,19 +28,36 @@ constexpr FourCC MakeFourCC(std::string_view id) {
   return code;
 }
 
+// The code as text for messages: unprintable bytes as '?', trailing blanks dropped.
+std::string FourCCText(FourCC id);
+
 inline constexpr FourCC kFourCCRiff = MakeFourCC("RIFF");
 inline constexpr FourCC kFourCCList = MakeFourCC("LIST");
+inline constexpr FourCC kFourCCJunk = MakeFourCC("JUNK");
+// The 64-bit forms of a RIFF chunk: their sizes are in a "ds64" chunk.
+inline constexpr FourCC kFourCCRf64 = MakeFourCC("RF64");
+inline constexpr FourCC kFourCCBw64 = MakeFourCC("BW64");
+
+// Chunks that begin with a form type.
+constexpr bool IsListId(FourCC id) {
+  return id == kFourCCRiff || id == kFourCCList || id == kFourCCRf64 || id == kFourCCBw64;
+}
+
+inline constexpr std::size_t kRiffChunkHeaderSize = 8;
 
 struct RiffChunk {
   FourCC id = 0;
-  std::uint32_t size = 0;   // length of the data, pad byte not counted
-  FourCC formType = 0;      // "RIFF" and "LIST" only
+  // Length of the data, pad byte not counted. The size field holds 32 bits;
+  // 64-bit formats and streamed files give the true length here.
+  std::uint64_t size = 0;
+  FourCC formType = 0;          // "RIFF" and "LIST" only
   std::int64_t dataOffset = 0;  // for "RIFF" and "LIST" the offset of the form type
 
-  std::int64_t DataEnd() const { return dataOffset + std::int64_t{size}; }
+  std::int64_t HeaderOffset() const { return dataOffset - static_cast<std::int64_t>(kRiffChunkHeaderSize); }
+  std::int64_t DataEnd() const { return dataOffset + static_cast<std::int64_t>(size); }
   // The end with the pad byte of an odd size.
-  std::int64_t PaddedEnd() const { return DataEnd() + (size & 1); }
-  bool IsList() const { return id == kFourCCRiff || id == kFourCCList; }
+  std::int64_t PaddedEnd() const { return DataEnd() + static_cast<std::int64_t>(size & 1); }
+  bool IsList() const { return IsListId(id); }
   // The first byte after the form type of a list, the data otherwise.
   std::int64_t ContentOffset() const { return dataOffset + (IsList() && size >= 4 ? 4 : 0); }
   // True when the chunk's data lies within its parent's data.
@@ -52,7 +72,7 @@ class RiffReader {
   // hold them, never the bulk of a "data" chunk that is stepped over.
   static constexpr std::size_t kWindow = 4096;
 
-  explicit RiffReader(const File& file) : reader_(file, kWindow) {}
+  explicit RiffReader(const ByteSource& source) : reader_(source, kWindow) {}
 
   std::int64_t FileSize() const { return reader_.Size(); }
   std::int64_t Tell() const { return reader_.Tell(); }
@@ -60,9 +80,11 @@ class RiffReader {
   // Reads from the current position; it does not stop at chunk ends.
   std::size_t Read(void* buffer, std::size_t count) { return reader_.Read(buffer, count); }
 
-  // Finds the first top-level "RIFF" chunk of the form type, skipping other
-  // top-level chunks, and leaves the position after its form type.
-  bool FindRiff(FourCC formType, RiffChunk& riff);
+  // Finds the first top-level chunk of one of the ids with the form type,
+  // skipping other top-level chunks, and leaves the position after its form
+  // type. A chunk of size 0 counts when its form type follows (streamed
+  // files); its size is left for the caller to make true.
+  bool FindRiff(FourCC formType, RiffChunk& riff, std::initializer_list<FourCC> ids = {kFourCCRiff});
 
   // Reads the header of the next chunk at the current position (and the
   // form type of a list) and leaves the position at its data. Fails when the
@@ -77,7 +99,12 @@ class RiffReader {
   void Ascend(const RiffChunk& chunk) { reader_.Seek(chunk.PaddedEnd()); }
 
   // The bytes of the chunk's data that the file really holds.
-  std::uint32_t AvailableBytes(const RiffChunk& chunk) const;
+  std::uint64_t AvailableBytes(const RiffChunk& chunk) const;
+
+  // Up to limit bytes of the chunk's data, as many as the file holds.
+  std::vector<std::uint8_t> ReadData(const RiffChunk& chunk, std::size_t limit);
+  // Bytes [offset, offset + count) of the source; short at its end.
+  std::vector<std::uint8_t> ReadRange(std::int64_t offset, std::size_t count);
 
  private:
   bool ReadHeader(std::int64_t offset, RiffChunk& chunk);
@@ -85,38 +112,11 @@ class RiffReader {
   BufferedReader reader_;
 };
 
-// Lays out chunks in memory: create a chunk, write its data, and close it,
-// which fixes its size and adds the pad byte. Closed chunks nest.
-class RiffChunkWriter {
- public:
-  // Starts a chunk (with a form type for a list); the size is provisional
-  // until the chunk is closed. Returns the chunk's place for Close.
-  std::size_t CreateChunk(FourCC id);
-  std::size_t CreateList(FourCC id, FourCC formType);
-  void Write(const void* data, std::size_t count);
-  void WriteU16(std::uint16_t value);
-  void WriteU32(std::uint32_t value);
-  void WriteFourCC(FourCC value) { WriteU32(value); }
-  // Fixes the chunk's size (bytes written since its header) and pads an odd size.
-  void Close(std::size_t chunk);
-
-  const std::vector<std::uint8_t>& bytes() const { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-// Replaces the bytes of a file from tailOffset on with a new tail and sets
-// the u32 at sizeOffset, all in place. The bytes beyond the new tail stay.
-// Writing that needs new room in the file goes first, so a full disk is met
-// before any old byte is overwritten. On any failure the old bytes, the old
-// length and the old size field are put back, so the file is as it was.
-bool ReplaceFileTail(File& file, std::int64_t tailOffset, const std::vector<std::uint8_t>& tail,
-                     std::int64_t sizeOffset, std::uint32_t newSize);
-
-// Test seam: the write step with this number (0 = the first) of the next
-// ReplaceFileTail calls fails once, as an I/O error would; putting the old
-// bytes back is not affected. A negative value turns it off.
-void FailTailWriteStepForTesting(int step);
+// Chunks laid out by a ByteWriter: BeginChunk writes the header with a
+// provisional size, EndChunk fixes it (bytes written since the header) and
+// adds the pad byte of an odd size. Chunks nest.
+std::size_t BeginChunk(ByteWriter& out, FourCC id);
+std::size_t BeginList(ByteWriter& out, FourCC id, FourCC formType);
+void EndChunk(ByteWriter& out, std::size_t chunk);
 
 }  // namespace audioinfo

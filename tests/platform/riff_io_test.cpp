@@ -1,7 +1,8 @@
-// RIFF chunk I/O: the searches, descend and ascend with their bounds, chunk
-// layout with fixed sizes, and the in-place tail replacement.
+// RIFF chunk I/O: the searches, descend and ascend with their bounds, reads
+// that stay within the source, and chunk layout with fixed sizes.
 #include <gtest/gtest.h>
 
+#include "platform/byte_source.h"
 #include "platform/file.h"
 #include "platform/riff_io.h"
 #include "support/byte_builder.h"
@@ -89,68 +90,69 @@ TEST_F(RiffIoTest, AvailableBytesIsBoundedByTheFile) {
   EXPECT_EQ(riff.AvailableBytes(data), 10u);
 }
 
-TEST(RiffChunkWriter, ClosingFixesSizesAndPads) {
-  RiffChunkWriter w;
-  std::size_t list = w.CreateList(kFourCCList, MakeFourCC("INFO"));
-  std::size_t a = w.CreateChunk(MakeFourCC("IART"));
-  w.Write("abc", 3);
-  w.Close(a);
-  w.Close(list);
+TEST_F(RiffIoTest, FindRiffTakesAStreamedSizeOfZero) {
+  Bytes file = ByteBuilder().Text("RIFF").U32LE(0).Text("WAVE").Text("fmt ").U32LE(0).Build();
+  MemoryByteSource source(file);
+  RiffReader riff(source);
+  RiffChunk wave;
+  ASSERT_TRUE(riff.FindRiff(MakeFourCC("WAVE"), wave));
+  EXPECT_EQ(wave.size, 0u);
+  EXPECT_EQ(wave.formType, MakeFourCC("WAVE"));
+  EXPECT_EQ(riff.Tell(), 12);
+  // Without its form type a chunk of size 0 is no RIFF WAVE.
+  Bytes cut = ByteBuilder().Text("RIFF").U32LE(0).Text("WA").Build();
+  MemoryByteSource cutSource(cut);
+  RiffReader cutRiff(cutSource);
+  EXPECT_FALSE(cutRiff.FindRiff(MakeFourCC("WAVE"), wave));
+}
+
+TEST_F(RiffIoTest, FindRiffTakesTheGivenIds) {
+  Bytes file = ByteBuilder().Text("RF64").U32LE(0xFFFFFFFFu).Text("WAVE").Build();
+  MemoryByteSource source(file);
+  RiffReader riff(source);
+  RiffChunk wave;
+  EXPECT_FALSE(riff.FindRiff(MakeFourCC("WAVE"), wave));
+  ASSERT_TRUE(riff.FindRiff(MakeFourCC("WAVE"), wave, {kFourCCRiff, kFourCCRf64}));
+  EXPECT_EQ(wave.id, kFourCCRf64);
+}
+
+TEST_F(RiffIoTest, ReadDataAndRangeStayWithinTheSource) {
+  Bytes file = ByteBuilder().Text("RIFF").U32LE(1000).Text("WAVE").Text("data").U32LE(900).Text("abcdef").Build();
+  MemoryByteSource source(file);
+  RiffReader riff(source);
+  RiffChunk wave, data;
+  ASSERT_TRUE(riff.FindRiff(MakeFourCC("WAVE"), wave));
+  ASSERT_TRUE(riff.Descend(data, wave));
+  EXPECT_EQ(riff.ReadData(data, 4), ByteBuilder().Text("abcd").Build());
+  EXPECT_EQ(riff.ReadData(data, 1 << 20), ByteBuilder().Text("abcdef").Build());
+  EXPECT_EQ(riff.ReadRange(20, 100), ByteBuilder().Text("abcdef").Build());
+  EXPECT_TRUE(riff.ReadRange(1000, 10).empty());
+}
+
+TEST_F(RiffIoTest, FailingReadsEndTheWalk) {
+  Bytes file = Riff("WAVE", {Chunk("fmt ", Bytes(16, 0)), Chunk("data", Bytes(5, 0))});
+  MemoryByteSource inner(file);
+  FailingByteSource source(inner, 0);
+  RiffReader riff(source);
+  RiffChunk wave;
+  EXPECT_FALSE(riff.FindRiff(MakeFourCC("WAVE"), wave));
+  EXPECT_NE(source.ioError(), 0);
+}
+
+TEST(RiffChunkLayout, EndingFixesSizesAndPads) {
+  ByteWriter w;
+  std::size_t list = BeginList(w, kFourCCList, MakeFourCC("INFO"));
+  std::size_t a = BeginChunk(w, MakeFourCC("IART"));
+  w.Chars("abc");
+  EndChunk(w, a);
+  EndChunk(w, list);
   EXPECT_EQ(w.bytes(), List("LIST", "INFO", {Chunk("IART", ByteBuilder().Text("abc").Build())}));
 }
 
-class ReplaceTailTest : public RiffIoTest {
- protected:
-  void TearDown() override {
-    SetWriteLimitForTesting(-1);
-    FailTailWriteStepForTesting(-1);
-  }
-};
-
-TEST_F(ReplaceTailTest, ReplacesTailAndSizeField) {
-  Bytes file = ByteBuilder().Text("RIFF").U32LE(8).Text("WAVE").Text("old tail").Build();
-  File f = Open(file, File::Access::ReadWrite);
-  Bytes tail = ByteBuilder().Text("a longer new tail").Build();
-  ASSERT_TRUE(ReplaceFileTail(f, 12, tail, 4, 4 + 17));
-  f.Close();
-  EXPECT_EQ(ReadBytes(path_), ByteBuilder().Text("RIFF").U32LE(21).Text("WAVE").Bytes(tail).Build());
-}
-
-TEST_F(ReplaceTailTest, ShorterTailKeepsTheOldEnd) {
-  Bytes file = ByteBuilder().Text("RIFF").U32LE(8).Text("WAVE").Text("old tail").Build();
-  File f = Open(file, File::Access::ReadWrite);
-  ASSERT_TRUE(ReplaceFileTail(f, 12, ByteBuilder().Text("new").Build(), 4, 7));
-  f.Close();
-  EXPECT_EQ(ReadBytes(path_), ByteBuilder().Text("RIFF").U32LE(7).Text("WAVE").Text("new tail").Build());
-}
-
-TEST_F(ReplaceTailTest, EveryFailureLeavesTheFileAsItWas) {
-  const Bytes file = ByteBuilder().Text("RIFF").U32LE(8).Text("WAVE").Text("old tail").Build();
-  const Bytes tail = ByteBuilder().Text("a longer new tail").Build();
-  for (std::int64_t limit = 0; limit < 9; ++limit) {
-    SCOPED_TRACE(limit);
-    File f = Open(file, File::Access::ReadWrite);
-    SetWriteLimitForTesting(limit);
-    EXPECT_FALSE(ReplaceFileTail(f, 12, tail, 4, 21));
-    SetWriteLimitForTesting(-1);
-    f.Close();
-    EXPECT_EQ(ReadBytes(path_), file);
-  }
-  for (int step = 0; step < 3; ++step) {
-    SCOPED_TRACE(step);
-    File f = Open(file, File::Access::ReadWrite);
-    FailTailWriteStepForTesting(step);
-    EXPECT_FALSE(ReplaceFileTail(f, 12, tail, 4, 21));
-    f.Close();
-    EXPECT_EQ(ReadBytes(path_), file);
-  }
-}
-
-TEST_F(ReplaceTailTest, RefusesASizeFieldInsideTheTail) {
-  Bytes file = ByteBuilder().Text("RIFF").U32LE(8).Text("WAVE").Build();
-  File f = Open(file, File::Access::ReadWrite);
-  EXPECT_FALSE(ReplaceFileTail(f, 4, Bytes(4, 0), 4, 0));
-  EXPECT_FALSE(ReplaceFileTail(f, 12, Bytes(4, 0), 100, 0));
+TEST(FourCCText, PrintsTheCodeForMessages) {
+  EXPECT_EQ(FourCCText(MakeFourCC("cue ")), "cue");
+  EXPECT_EQ(FourCCText(MakeFourCC("LIST")), "LIST");
+  EXPECT_EQ(FourCCText(0x00FF4141u), "AA??");
 }
 
 }  // namespace

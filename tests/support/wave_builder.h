@@ -37,13 +37,31 @@ Bytes AdtlList(const std::vector<Bytes>& chunks);
 Bytes FormatChunk(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSecond,
                   std::uint16_t blockAlign, std::uint16_t bits, const Bytes& extra = {});
 
+// The top-level chunks of the RIFF at the start of a file: "id", or
+// "LIST:form" for lists.
+std::vector<std::string> RiffChunkIds(const Bytes& file);
+
 // An AVI file: one LIST "strl" per stream, each "strh" of the type with
-// dwLength, and a "strf" when format is not empty.
+// dwLength (and dwScale, dwRate and dwSampleSize), and a "strf" when format
+// is not empty; the "movi" list holds a data chunk of each of a stream's
+// chunk sizes, and "idx1" an entry for each when the file is indexed.
 struct AviStreamFixture {
+  AviStreamFixture(std::string type_, std::uint32_t length_, Bytes format_, std::uint32_t scale_ = 0,
+                   std::uint32_t rate_ = 0, std::uint32_t sampleSize_ = 0, std::vector<std::uint32_t> chunkSizes_ = {})
+      : type(std::move(type_)), length(length_), format(std::move(format_)), scale(scale_), rate(rate_),
+        sampleSize(sampleSize_), chunkSizes(std::move(chunkSizes_)) {}
+
   std::string type;  // "auds", "vids", ...
   std::uint32_t length = 0;
   Bytes format;
+  std::uint32_t scale = 0;
+  std::uint32_t rate = 0;
+  std::uint32_t sampleSize = 0;
+  std::vector<std::uint32_t> chunkSizes;
 };
-Bytes AviFile(const std::vector<AviStreamFixture>& streams);
+enum class AviIndex { Legacy, None };
+Bytes AviFile(const std::vector<AviStreamFixture>& streams, AviIndex index = AviIndex::Legacy);
+// A RIFF "AVIX" part of an OpenDML file: a "movi" list of the streams' chunks.
+Bytes AviExtension(const std::vector<AviStreamFixture>& streams);
 
 }  // namespace audioinfo::test

@@ -227,6 +227,22 @@ class DatabaseKnownFiles final : public KnownFiles {
   Statement select_;
 };
 
+// The scan's row: its counts, its state and, once it ended, when (-1: not yet).
+void BindScanRow(Statement& u, std::int64_t scanId, const ScanCounts& counts, const char* state,
+                 std::int64_t finishedNs) {
+  u.Int(1, scanId);
+  u.Int(2, counts.seen);
+  u.Int(3, counts.read);
+  u.Int(4, counts.unchanged);
+  u.Int(5, counts.failed);
+  u.Int(6, counts.removed);
+  u.Int(7, counts.vanished);
+  u.Int(8, counts.problems);
+  u.Text(9, state);
+  if (finishedNs < 0) u.Null(10);
+  else u.Int(10, finishedNs);
+}
+
 }  // namespace
 
 std::string DisplayPath(const std::string& path) { return Utf16ToUtf8(Utf8ToUtf16(path)); }
@@ -602,18 +618,8 @@ bool ScanStore::Commit(const ScanCounts& counts, std::string& error) {
     }
     inTransaction_ = true;
   }
-  Statement& u = s.updateScan;
-  u.Int(1, scanId_);
-  u.Int(2, counts.seen);
-  u.Int(3, counts.read);
-  u.Int(4, counts.unchanged);
-  u.Int(5, counts.failed);
-  u.Int(6, counts.removed);
-  u.Int(7, counts.vanished);
-  u.Int(8, counts.problems);
-  u.Text(9, "running");
-  u.Null(10);
-  bool ok = u.Run() && s.commit.Run();
+  BindScanRow(s.updateScan, scanId_, counts, "running", -1);
+  bool ok = s.updateScan.Run() && s.commit.Run();
   if (!ok) {
     error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
     std::string ignored;
@@ -631,16 +637,7 @@ bool ScanStore::Commit(const ScanCounts& counts, std::string& error) {
 bool ScanStore::FinishScan(const ScanCounts& counts, bool complete, std::string& error) {
   if (!Commit(counts, error)) return false;
   Statement& u = statements_->updateScan;
-  u.Int(1, scanId_);
-  u.Int(2, counts.seen);
-  u.Int(3, counts.read);
-  u.Int(4, counts.unchanged);
-  u.Int(5, counts.failed);
-  u.Int(6, counts.removed);
-  u.Int(7, counts.vanished);
-  u.Int(8, counts.problems);
-  u.Text(9, complete ? "complete" : "interrupted");
-  u.Int(10, NowNs());
+  BindScanRow(u, scanId_, counts, complete ? "complete" : "interrupted", NowNs());
   if (!u.Run()) {
     error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
     return false;

@@ -16,9 +16,9 @@ const FormatRow& AviFormatRow() {
       .type = FileTypeAvi,
       .name = "AVI",
       .extensions = kExtensions,
-      .read = [](AudioState& state, const ByteSource& source) { ReadAviAudio(state, source.Name()); },
+      .read = ReadAviAudio,
       .write = nullptr,
-      .probe = [](AudioState&, const ByteSource& source) { return ProbeAviFile(source.Name()); },
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeAviFile(source); },
       .probeRank = 50,
       .carriesText = false,
   };

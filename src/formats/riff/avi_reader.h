@@ -2,16 +2,16 @@
 #pragma once
 
 #include "audioinfo/audio_state.h"
-#include "audioinfo/types.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
 // Fills Size, Samples, Duration, Frequency, Channels, BitsPerSample, Bitrate,
 // FormatTag and FormatString from the first audio stream. On failure the
 // properties keep what they had and Type stays FileTypeAvi.
-void ReadAviAudio(AudioState& state, const Path& path);
+void ReadAviAudio(AudioState& state, const ByteSource& source);
 
 // 1 when the file is AVI with an audio stream, else -1.
-int ProbeAviFile(const Path& path);
+int ProbeAviFile(const ByteSource& source);
 
 }  // namespace audioinfo

@@ -23,6 +23,12 @@ struct DecodedLength {
 DecodedLength MeasureDecodedLength(const WaveFormatRecord& format, const WaveFormatEx& decoded,
                                    std::uint64_t sourceBytes);
 
+// A count for a signed 32-bit property: beyond 2^31 - 1 it stays there
+// rather than wrapping (huge and 64-bit WAV files).
+constexpr std::int32_t SaturateToInt32(std::uint64_t value) {
+  return value > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<std::int32_t>(value);
+}
+
 // 1000 * samples / frequency, rounded half away from zero; 0 when the
 // frequency is not positive or the result leaves the signed 32-bit range.
 std::int32_t DurationInMilliseconds(std::uint64_t samples, std::int32_t frequency);

@@ -8,6 +8,8 @@ namespace audioinfo {
 inline constexpr FourCC kIdWave = MakeFourCC("WAVE");
 inline constexpr FourCC kIdFmt = MakeFourCC("fmt ");
 inline constexpr FourCC kIdData = MakeFourCC("data");
+inline constexpr FourCC kIdFact = MakeFourCC("fact");
+inline constexpr FourCC kIdDs64 = MakeFourCC("ds64");
 inline constexpr FourCC kIdCue = MakeFourCC("cue ");
 inline constexpr FourCC kIdDisp = MakeFourCC("DISP");
 inline constexpr FourCC kIdInfo = MakeFourCC("INFO");

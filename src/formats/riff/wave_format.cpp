@@ -17,12 +17,9 @@ const FormatRow& WaveFormatRow() {
       .type = FileTypeWav,
       .name = "WAV",
       .extensions = kExtensions,
-      .read = [](AudioState& state, const ByteSource& source) { ReadWaveFile(state, source.Name()); },
-      .write = [](AudioState& state, const Path& path) {
-        return WriteWaveFile(state, path) ? WriteOutcome::Success()
-                                          : WriteOutcome::Refused("the WAV file could not be rewritten");
-      },
-      .probe = [](AudioState&, const ByteSource& source) { return ProbeWaveFile(source.Name()); },
+      .read = ReadWaveFile,
+      .write = WriteWaveFile,
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeWaveFile(source); },
       .probeRank = 10,
       .carriesText = true,
   };

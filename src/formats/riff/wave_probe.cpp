@@ -1,21 +1,16 @@
 #include "formats/riff/wave_probe.h"
 
 #include "formats/riff/riff_ids.h"
-#include "platform/file.h"
 #include "platform/riff_io.h"
 
 namespace audioinfo {
 
-int ProbeWaveFile(const Path& path) {
-  auto file = File::Open(path, File::Access::Read);
-  if (!file) return -2;
-  bool found = false;
-  {
-    RiffReader riff(*file);
-    RiffChunk wave;
-    found = riff.FindRiff(kIdWave, wave);
-  }
-  if (!file->Close()) return -2;
+int ProbeWaveFile(const ByteSource& source) {
+  if (source.Size() < 0) return -2;
+  RiffReader riff(source);
+  RiffChunk wave;
+  const bool found = riff.FindRiff(kIdWave, wave, {kFourCCRiff, kFourCCRf64, kFourCCBw64});
+  if (source.ioError() != 0) return -2;
   return found ? 1 : 0;
 }
 

@@ -6,16 +6,21 @@
 #include <utility>
 
 #include "formats/wma/asf_bytes.h"
+#include "platform/codec_registry.h"
 #include "platform/text/utf.h"
 
 namespace audioinfo {
 namespace {
 
-// Thrown inside the parser when a size does not fit; caught at the entry.
-struct Malformed {};
+// Thrown inside the parser when a size does not fit; caught at the entry,
+// which notes where and in what.
+struct Malformed {
+  std::size_t offset;
+  const char* what;
+};
 
-void Require(bool condition) {
-  if (!condition) throw Malformed{};
+void Require(bool condition, std::size_t offset, const char* what) {
+  if (!condition) throw Malformed{offset, what};
 }
 
 // An ASF string: UTF-16LE up to its first zero character.
@@ -30,14 +35,14 @@ std::vector<AsfObject> ReadChildren(const std::vector<std::uint8_t>& bytes, std:
   std::vector<AsfObject> children;
   std::size_t at = begin;
   while (at < end) {
-    Require(end - at >= kAsfObjectHeaderSize);
+    Require(end - at >= kAsfObjectHeaderSize, at, "an object header");
     AsfObject object;
     std::memcpy(object.id.bytes.data(), bytes.data() + at, 16);
     std::uint64_t size = LoadLe64(bytes.data() + at + 16);
-    Require(size >= kAsfObjectHeaderSize && size <= end - at);
+    Require(size >= kAsfObjectHeaderSize && size <= end - at, at, "an object size");
     object.offset = at;
     object.size = static_cast<std::size_t>(size);
-    Require(children.size() < kAsfMaxChildren);
+    Require(children.size() < kAsfMaxChildren, at, "the number of objects");
     children.push_back(object);
     at += object.size;
   }
@@ -59,7 +64,7 @@ void ReadFileProperties(AsfHeader& header, const AsfObject& object) {
   fp.minPacketSize = c.Le32();
   fp.maxPacketSize = c.Le32();
   fp.maxBitrate = c.Le32();
-  Require(c.ok());
+  Require(c.ok(), object.offset, "the File Properties Object");
   if (!header.fileProperties) header.fileProperties = fp;
 }
 
@@ -74,19 +79,21 @@ void ReadStreamProperties(AsfHeader& header, std::size_t at, std::size_t size) {
   std::uint32_t errorCorrectionLength = c.Le32();
   std::uint16_t flags = c.Le16();
   c.Skip(4);
-  Require(c.ok());
-  Require(typeSpecificLength <= c.left() && errorCorrectionLength <= c.left() - typeSpecificLength);
+  Require(c.ok(), at, "a Stream Properties Object");
+  Require(typeSpecificLength <= c.left() && errorCorrectionLength <= c.left() - typeSpecificLength, at,
+          "a Stream Properties Object");
   if (type != kAsfAudioMedia || header.audio) return;
   if (typeSpecificLength < 16) return;  // no WAVEFORMATEX: not a stream we can describe
+  const ByteSpan typeSpecific = c.Take(typeSpecificLength);
+  const WaveFormatEx format = WaveFormatRecord::FromBytes(typeSpecific.data(), typeSpecific.size()).header;
   AsfAudioStream audio;
   audio.streamNumber = static_cast<std::uint16_t>(flags & 0x7F);
-  audio.formatTag = c.Le16();
-  audio.channels = c.Le16();
-  audio.samplesPerSecond = c.Le32();
-  audio.averageBytesPerSecond = c.Le32();
-  audio.blockAlign = c.Le16();
-  audio.bitsPerSample = c.Le16();
-  Require(c.ok());
+  audio.formatTag = format.wFormatTag;
+  audio.channels = format.nChannels;
+  audio.samplesPerSecond = format.nSamplesPerSec;
+  audio.averageBytesPerSecond = format.nAvgBytesPerSec;
+  audio.blockAlign = format.nBlockAlign;
+  audio.bitsPerSample = format.wBitsPerSample;
   header.audio = audio;
 }
 
@@ -95,11 +102,11 @@ void ReadContentDescription(AsfHeader& header, const AsfObject& object) {
   c.Skip(kAsfObjectHeaderSize);
   std::uint16_t lengths[kAsfContentFieldCount];
   for (auto& length : lengths) length = c.Le16();
-  Require(c.ok());
+  Require(c.ok(), object.offset, "the Content Description Object");
   std::u16string texts[kAsfContentFieldCount];
   for (int i = 0; i < kAsfContentFieldCount; ++i) {
     const std::uint8_t* p = c.Take(lengths[i]).data();
-    Require(p != nullptr);
+    Require(p != nullptr, object.offset, "the Content Description Object");
     texts[i] = AsfText(p, lengths[i]);
   }
   if (header.haveContentDescription) return;  // the first one counts
@@ -111,7 +118,7 @@ void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) 
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize);
   std::uint16_t count = c.Le16();
-  Require(c.ok());
+  Require(c.ok(), object.offset, "an Extended Content Description Object");
   std::vector<AsfAttribute> descriptors;
   for (std::uint16_t i = 0; i < count; ++i) {
     AsfAttribute a;
@@ -120,9 +127,9 @@ void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) 
     const std::uint8_t* name = c.Take(nameLength).data();
     a.type = c.Le16();
     std::uint16_t valueLength = c.Le16();
-    Require(c.ok() && name != nullptr);
+    Require(c.ok() && name != nullptr, object.offset, "an Extended Content Description Object");
     a.valueOffset = object.offset + c.position();
-    Require(c.Take(valueLength).data() != nullptr);
+    Require(c.Take(valueLength).data() != nullptr, object.offset, "an Extended Content Description Object");
     a.valueSize = valueLength;
     a.rawSize = object.offset + c.position() - a.rawOffset;
     a.name = AsfText(name, nameLength);
@@ -142,7 +149,7 @@ void ReadMetadataRecords(AsfHeader& header, const AsfObject& object, std::vector
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize);
   std::uint16_t count = c.Le16();
-  Require(c.ok());
+  Require(c.ok(), object.offset, "a metadata object");
   for (std::uint16_t i = 0; i < count; ++i) {
     AsfAttribute a;
     a.rawOffset = object.offset + c.position();
@@ -151,9 +158,9 @@ void ReadMetadataRecords(AsfHeader& header, const AsfObject& object, std::vector
     a.type = c.Le16();
     std::uint32_t valueLength = c.Le32();
     const std::uint8_t* name = c.Take(nameLength).data();
-    Require(c.ok() && name != nullptr);
+    Require(c.ok() && name != nullptr, object.offset, "a metadata object");
     a.valueOffset = object.offset + c.position();
-    Require(c.Take(valueLength).data() != nullptr);
+    Require(c.Take(valueLength).data() != nullptr, object.offset, "a metadata object");
     a.valueSize = valueLength;
     a.rawSize = object.offset + c.position() - a.rawOffset;
     a.name = AsfText(name, nameLength);
@@ -168,7 +175,7 @@ void ReadExtendedStreamProperties(AsfHeader& header, const AsfObject& object) {
   c.Skip(kAsfObjectHeaderSize + 8 + 8 + 4 * 8 + 2 + 2 + 8);
   std::uint16_t nameCount = c.Le16();
   std::uint16_t extensionCount = c.Le16();
-  Require(c.ok());
+  Require(c.ok(), object.offset, "an Extended Stream Properties Object");
   for (std::uint16_t i = 0; i < nameCount; ++i) {
     c.Skip(2);
     std::uint16_t length = c.Le16();
@@ -179,7 +186,7 @@ void ReadExtendedStreamProperties(AsfHeader& header, const AsfObject& object) {
     std::uint32_t length = c.Le32();
     c.Skip(length);
   }
-  Require(c.ok());
+  Require(c.ok(), object.offset, "an Extended Stream Properties Object");
   if (c.left() == 0) return;
   std::size_t at = object.offset + c.position();
   std::vector<AsfObject> inner = ReadChildren(header.bytes, at, object.offset + object.size);
@@ -192,7 +199,7 @@ void ReadHeaderExtension(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize + 16 + 2);
   std::uint32_t dataSize = c.Le32();
-  Require(c.ok() && dataSize <= c.left());
+  Require(c.ok() && dataSize <= c.left(), object.offset, "the Header Extension Object");
   if (header.extension) return;
   AsfHeaderExtension extension;
   extension.objectOffset = object.offset;
@@ -218,9 +225,9 @@ void ReadMarkers(AsfHeader& header, const AsfObject& object) {
   c.Skip(2);
   std::uint16_t nameLength = c.Le16();
   c.Skip(nameLength);
-  Require(c.ok() && count <= kAsfMaxMarkers);
+  Require(c.ok() && count <= kAsfMaxMarkers, object.offset, "the Marker Object");
   // Every entry takes at least 30 bytes: a count beyond the object is false.
-  Require(count <= c.left() / 30);
+  Require(count <= c.left() / 30, object.offset, "the Marker Object");
   std::vector<AsfMarker> markers;
   markers.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -231,14 +238,14 @@ void ReadMarkers(AsfHeader& header, const AsfObject& object) {
     m.sendTime = c.Le32();
     m.flags = c.Le32();
     std::uint32_t descriptionLength = c.Le32();  // in characters
-    Require(c.ok() && descriptionLength <= c.left() / 2);
+    Require(c.ok() && descriptionLength <= c.left() / 2, object.offset, "the Marker Object");
     const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2).data();
-    Require(description != nullptr);
+    Require(description != nullptr, object.offset, "the Marker Object");
     m.name = AsfText(description, std::size_t{descriptionLength} * 2);
     // An entry longer than its fields carries bytes we skip.
     std::size_t used = 12 + std::size_t{descriptionLength} * 2;
     if (entryLength > used) c.Skip(entryLength - used);
-    Require(c.ok());
+    Require(c.ok(), object.offset, "the Marker Object");
     markers.push_back(std::move(m));
   }
   if (header.haveMarkerObject) return;
@@ -251,7 +258,7 @@ void ReadCodecList(AsfHeader& header, const AsfObject& object) {
   ByteCursor c(header.bytes.data() + object.offset, object.size);
   c.Skip(kAsfObjectHeaderSize + 16);
   std::uint32_t count = c.Le32();
-  Require(c.ok());
+  Require(c.ok(), object.offset, "the Codec List Object");
   bool found = header.haveCodecList;
   for (std::uint32_t i = 0; i < count && c.left() > 0; ++i) {
     std::uint16_t type = c.Le16();
@@ -261,7 +268,7 @@ void ReadCodecList(AsfHeader& header, const AsfObject& object) {
     const std::uint8_t* description = c.Take(std::size_t{descriptionLength} * 2).data();
     std::uint16_t infoLength = c.Le16();
     c.Skip(infoLength);
-    Require(c.ok() && name != nullptr && description != nullptr);
+    Require(c.ok() && name != nullptr && description != nullptr, object.offset, "the Codec List Object");
     if (type == 2 && !found) {
       found = true;
       header.haveCodecList = true;
@@ -271,10 +278,24 @@ void ReadCodecList(AsfHeader& header, const AsfObject& object) {
   }
 }
 
-void ReadChildObjects(AsfHeader& header) {
+// A further copy of an object of which only the first is read.
+void NoteIgnoredCopy(Diagnostics& diagnostics, const AsfObject& object, const char* name) {
+  diagnostics.Note("asf-object-ignored", static_cast<std::int64_t>(object.offset), [&] {
+    return std::string("a further ") + name + " at " + std::to_string(object.offset) + " is not read";
+  });
+}
+
+void ReadChildObjects(AsfHeader& header, Diagnostics& diagnostics) {
   std::size_t end = header.bytes.size();
   header.children = ReadChildren(header.bytes, kAsfHeaderObjectFixedSize, end);
   for (const AsfObject& object : header.children) {
+    if (object.id == kAsfContentDescriptionObject && header.haveContentDescription) {
+      NoteIgnoredCopy(diagnostics, object, "Content Description Object");
+    } else if (object.id == kAsfMarkerObject && header.haveMarkerObject) {
+      NoteIgnoredCopy(diagnostics, object, "Marker Object");
+    } else if (object.id == kAsfHeaderExtensionObject && header.extension) {
+      NoteIgnoredCopy(diagnostics, object, "Header Extension Object");
+    }
     if (object.id == kAsfFilePropertiesObject) {
       ReadFileProperties(header, object);
     } else if (object.id == kAsfStreamPropertiesObject) {
@@ -326,54 +347,74 @@ std::optional<std::u16string> AttributeText(const AsfHeader& header, const AsfAt
   }
 }
 
-AsfHeader ParseAsfHeader(std::vector<std::uint8_t> bytes, std::int64_t fileLength) {
+AsfHeader ParseAsfHeader(std::vector<std::uint8_t> bytes, std::int64_t fileLength, Diagnostics& diagnostics) {
   try {
-    if (bytes.size() < kAsfHeaderObjectFixedSize) return Failed(AsfErrNotAsf);
     AsfGuid id;
-    std::memcpy(id.bytes.data(), bytes.data(), 16);
-    if (id != kAsfHeaderObject) return Failed(AsfErrNotAsf);
-    std::uint64_t size = LoadLe64(bytes.data() + 16);
-    if (size < kAsfHeaderObjectFixedSize || fileLength < 0 || size > static_cast<std::uint64_t>(fileLength)) {
+    if (bytes.size() >= kAsfHeaderObjectFixedSize) std::memcpy(id.bytes.data(), bytes.data(), 16);
+    if (bytes.size() < kAsfHeaderObjectFixedSize || id != kAsfHeaderObject) {
+      diagnostics.Note("asf-not-asf", 0, "no ASF Header Object at the start of the file");
+      return Failed(AsfErrNotAsf);
+    }
+    const std::uint64_t size = LoadLe64(bytes.data() + 16);
+    if (size < kAsfHeaderObjectFixedSize || fileLength < 0 || size > static_cast<std::uint64_t>(fileLength) ||
+        (size <= kAsfMaxHeaderSize && bytes.size() < size)) {
+      diagnostics.Note("asf-header-damaged", 0, [&] {
+        return "the ASF Header Object claims " + std::to_string(size) + " bytes, the file holds " +
+               std::to_string(fileLength);
+      });
       return Failed(AsfErrMalformed);
     }
-    if (size > kAsfMaxHeaderSize) return Failed(AsfErrTooLarge);
-    if (bytes.size() < size) return Failed(AsfErrMalformed);
+    if (size > kAsfMaxHeaderSize) {
+      diagnostics.Note("asf-header-too-large", 0, [&] {
+        return "the ASF Header Object of " + std::to_string(size) + " bytes is beyond the " +
+               std::to_string(kAsfMaxHeaderSize) + " read";
+      });
+      return Failed(AsfErrTooLarge);
+    }
     bytes.resize(static_cast<std::size_t>(size));
     AsfHeader header;
     header.fileLength = fileLength;
     header.bytes = std::move(bytes);
-    ReadChildObjects(header);
+    ReadChildObjects(header, diagnostics);
     header.error = header.audio ? AsfOk : AsfErrNoAudioStream;
+    if (!header.audio) diagnostics.Note("asf-no-audio-stream", -1, "the ASF file has no audio stream");
     return header;
-  } catch (const Malformed&) {
+  } catch (const Malformed& malformed) {
+    diagnostics.Note("asf-header-damaged", static_cast<std::int64_t>(malformed.offset), [&] {
+      return std::string("the ASF header is damaged: ") + malformed.what + " at " + std::to_string(malformed.offset) +
+             " does not fit its parent";
+    });
     return Failed(AsfErrMalformed);
   } catch (const std::bad_alloc&) {
     return Failed(AsfErrOutOfMemory);
   }
 }
 
-AsfHeader ReadAsfHeader(const File& file) {
+AsfHeader ReadAsfHeader(const ByteSource& source, Diagnostics& diagnostics) {
   try {
-    std::int64_t length = file.Size();
+    const std::int64_t length = source.Size();
     if (length < 0) return Failed(AsfErrFileAccess);
     std::uint8_t start[kAsfHeaderObjectFixedSize];
-    std::int64_t got = file.ReadAt(0, start, sizeof start);
+    std::int64_t got = source.ReadAt(0, start, sizeof start);
     if (got < 0) return Failed(AsfErrFileAccess);
     std::vector<std::uint8_t> bytes(start, start + got);
     if (got == static_cast<std::int64_t>(sizeof start)) {
       AsfGuid id;
       std::memcpy(id.bytes.data(), start, 16);
-      std::uint64_t size = LoadLe64(start + 16);
+      const std::uint64_t size = LoadLe64(start + 16);
       // Only a header that the file holds and the cap allows is read in.
       if (id == kAsfHeaderObject && size > sizeof start && size <= static_cast<std::uint64_t>(length) &&
           size <= kAsfMaxHeaderSize) {
         bytes.resize(static_cast<std::size_t>(size));
-        std::size_t rest = bytes.size() - sizeof start;
-        got = file.ReadAt(sizeof start, bytes.data() + sizeof start, rest);
-        if (got != static_cast<std::int64_t>(rest)) return Failed(AsfErrFileAccess);
+        const std::size_t rest = bytes.size() - sizeof start;
+        got = source.ReadAt(sizeof start, bytes.data() + sizeof start, rest);
+        if (got != static_cast<std::int64_t>(rest)) {
+          diagnostics.Note("read-error", sizeof start, "the ASF header could not be read whole");
+          return Failed(AsfErrFileAccess);
+        }
       }
     }
-    return ParseAsfHeader(std::move(bytes), length);
+    return ParseAsfHeader(std::move(bytes), length, diagnostics);
   } catch (const std::bad_alloc&) {
     return Failed(AsfErrOutOfMemory);
   }

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "audioinfo/diagnostics.h"
 #include "formats/wma/asf_guid.h"
-#include "platform/file.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
@@ -137,11 +138,12 @@ struct AsfHeader {
   std::size_t headerSize() const { return bytes.size(); }
 };
 
-// Reads the Header Object at the start of the file. The result's error tells
-// whether it is usable; on AsfErrNoAudioStream everything else is read.
-AsfHeader ReadAsfHeader(const File& file);
+// Reads the Header Object at the start of the source. The result's error
+// tells whether it is usable; on AsfErrNoAudioStream everything else is
+// read. What was damaged or not read goes to the diagnostics.
+AsfHeader ReadAsfHeader(const ByteSource& source, Diagnostics& diagnostics);
 // The same over bytes already in memory (the whole file or its start).
-AsfHeader ParseAsfHeader(std::vector<std::uint8_t> headerBytes, std::int64_t fileLength);
+AsfHeader ParseAsfHeader(std::vector<std::uint8_t> headerBytes, std::int64_t fileLength, Diagnostics& diagnostics);
 
 // A descriptor's value as text: strings as they are, numbers in decimal;
 // none for byte arrays, GUIDs and numbers of the wrong width.

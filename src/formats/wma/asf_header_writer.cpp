@@ -148,8 +148,7 @@ void WriteRecordsWithout(ByteWriter& w, const AsfHeader& header, const AsfObject
     w.Raw(header.bytes.data() + a.rawOffset, a.rawSize);
     ++count;
   }
-  w.bytes()[countAt] = static_cast<std::uint8_t>(count);
-  w.bytes()[countAt + 1] = static_cast<std::uint8_t>(count >> 8);
+  StoreLe16(w.bytes().data() + countAt, count);
   FinishObject(w, at);
 }
 
@@ -177,7 +176,7 @@ void WriteHeaderExtension(ByteWriter& w, const AsfHeader& header, const AsfEdits
   std::size_t objectEnd = ext.objectOffset + static_cast<std::size_t>(LoadLe64(header.bytes.data() + ext.objectOffset + 16));
   w.Raw(header.bytes.data() + extEnd, objectEnd - extEnd);
   auto dataSize = static_cast<std::uint32_t>(w.size() - dataStart - (objectEnd - extEnd));
-  for (int i = 0; i < 4; ++i) w.bytes()[dataSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(dataSize >> (8 * i));
+  w.PatchLe32(dataSizeAt, dataSize);
   FinishObject(w, at);
 }
 
@@ -237,81 +236,149 @@ std::vector<std::uint8_t> BuildMarkerObject(const AsfHeader& header, const std::
   return std::move(w.bytes());
 }
 
+bool EditsContent(const AsfEdits& edits) {
+  for (int f = 0; f < kTagFieldCount; ++f) {
+    if (edits.texts[static_cast<std::size_t>(f)] && MappingOf(static_cast<TagField>(f)).contentField >= 0) return true;
+  }
+  return false;
+}
+
+// Lays out the new Header Object: the fixed part, each old child kept,
+// rebuilt or left out, the objects the file lacked, the padding, and the
+// sizes and counts that depend on all of them.
+class HeaderBuilder {
+ public:
+  // With a size, the old Padding Objects give way to one that fills the
+  // header to it; without, they stay as they were.
+  HeaderBuilder(const AsfHeader& header, const AsfEdits& edits, std::optional<std::size_t> size)
+      : header_(header), edits_(edits), size_(size) {
+    texts_ = AnyEdit(edits);
+    content_ = EditsContent(edits);
+    extension_ = header.extension && texts_ &&
+                 (MetadataHasEditedName(header.metadata, edits) ||
+                  MetadataHasEditedName(header.metadataLibrary, edits));
+  }
+
+  std::optional<std::vector<std::uint8_t>> Build() {
+    WriteFixedPart();
+    WriteChildren();
+    WriteMissingObjects();
+    if (!Pad()) return std::nullopt;
+    FixSizes();
+    return std::move(w_.bytes());
+  }
+
+ private:
+  void WriteFixedPart() {
+    // The size and count are fixed at the end; the two reserved bytes stay.
+    w_.Raw(kAsfHeaderObject.bytes).Le64(0).Le32(0).U8(header_.bytes[28]).U8(header_.bytes[29]);
+  }
+
+  void Add(const std::vector<std::uint8_t>& object) {
+    w_.Raw(object);
+    ++count_;
+  }
+
+  // One old child: rebuilt when the edits concern it, else as it was.
+  void WriteChild(const AsfObject& child) {
+    if (child.id == kAsfContentDescriptionObject && content_) {
+      if (contentDone_) return;  // a second copy would hide the new texts
+      contentDone_ = true;
+      Add(BuildContentDescription(header_, edits_));
+    } else if (child.id == kAsfExtendedContentDescriptionObject && texts_) {
+      if (extendedDone_) {
+        // A further copy keeps what it holds but the old values of edited texts.
+        WriteRecordsWithout(w_, header_, child, header_.laterDescriptors, edits_);
+        ++count_;
+        return;
+      }
+      extendedDone_ = true;
+      std::vector<std::uint8_t> bytes = BuildExtendedContentDescription(header_, edits_);
+      if (!bytes.empty()) Add(bytes);
+    } else if (child.id == kAsfMarkerObject && edits_.markers) {
+      if (markersDone_) return;
+      markersDone_ = true;
+      Add(BuildMarkerObject(header_, *edits_.markers));
+    } else if (child.id == kAsfHeaderExtensionObject && extension_ && !extensionDone_ &&
+               child.offset == header_.extension->objectOffset) {
+      extensionDone_ = true;
+      WriteHeaderExtension(w_, header_, edits_);
+      ++count_;
+    } else if (child.id == kAsfPaddingObject && size_) {
+      if (!paddingAt_) paddingAt_ = w_.size();
+    } else {
+      if (child.id == kAsfFilePropertiesObject && header_.fileProperties &&
+          child.offset == header_.fileProperties->objectOffset) {
+        filePropertiesAt_ = w_.size();
+      }
+      w_.Raw(header_.bytes.data() + child.offset, child.size);
+      ++count_;
+    }
+  }
+
+  void WriteChildren() {
+    for (const AsfObject& child : header_.children) WriteChild(child);
+  }
+
+  void WriteMissingObjects() {
+    if (content_ && !contentDone_) Add(BuildContentDescription(header_, edits_));
+    if (texts_ && !extendedDone_) {
+      std::vector<std::uint8_t> bytes = BuildExtendedContentDescription(header_, edits_);
+      if (!bytes.empty()) Add(bytes);
+    }
+    if (edits_.markers && !markersDone_ && !edits_.markers->empty()) Add(BuildMarkerObject(header_, *edits_.markers));
+  }
+
+  // One Padding Object that fills the header to its size, where the first
+  // old one stood (or at the end); false when the objects leave no room for it.
+  bool Pad() {
+    if (!size_) return true;
+    if (w_.size() > *size_) return false;
+    const std::size_t room = *size_ - w_.size();
+    if (room == 0) return true;
+    if (room < kAsfObjectHeaderSize) return false;
+    ByteWriter padding;
+    padding.Raw(kAsfPaddingObject.bytes).Le64(room).Fill(room - kAsfObjectHeaderSize, 0);
+    const std::size_t at = paddingAt_.value_or(w_.size());
+    w_.bytes().insert(w_.bytes().begin() + static_cast<std::ptrdiff_t>(at), padding.bytes().begin(),
+                      padding.bytes().end());
+    if (filePropertiesAt_ && *filePropertiesAt_ >= at) *filePropertiesAt_ += room;
+    ++count_;
+    return true;
+  }
+
+  // The header's size and object count, and the file size in File Properties.
+  void FixSizes() {
+    w_.PatchLe64(16, w_.size());
+    StoreLe32(w_.bytes().data() + 24, count_);
+    if (filePropertiesAt_ && !header_.fileProperties->broadcast()) {
+      const auto tail = static_cast<std::uint64_t>(header_.fileLength) - header_.headerSize();
+      w_.PatchLe64(*filePropertiesAt_ + kAsfObjectHeaderSize + 16, w_.size() + tail);
+    }
+  }
+
+  const AsfHeader& header_;
+  const AsfEdits& edits_;
+  std::optional<std::size_t> size_;
+  bool texts_ = false, content_ = false, extension_ = false;
+  bool contentDone_ = false, extendedDone_ = false, markersDone_ = false, extensionDone_ = false;
+  ByteWriter w_;
+  std::uint32_t count_ = 0;
+  std::optional<std::size_t> filePropertiesAt_;
+  std::optional<std::size_t> paddingAt_;
+};
+
 }  // namespace
 
 std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits& edits) {
-  const bool textsEdited = AnyEdit(edits);
-  bool contentEdited = false;
-  for (int f = 0; f < kTagFieldCount; ++f) {
-    if (edits.texts[static_cast<std::size_t>(f)] && MappingOf(static_cast<TagField>(f)).contentField >= 0) {
-      contentEdited = true;
-    }
-  }
-  const bool extensionEdited = header.extension && textsEdited &&
-                               (MetadataHasEditedName(header.metadata, edits) ||
-                                MetadataHasEditedName(header.metadataLibrary, edits));
-
-  ByteWriter w;
-  w.Raw(kAsfHeaderObject.bytes).Le64(0).Le32(0).U8(header.bytes[28]).U8(header.bytes[29]);
-  std::uint32_t count = 0;
-  std::optional<std::size_t> filePropertiesAt;
-  bool contentDone = false, extendedDone = false, markersDone = false, extensionDone = false;
-  for (const AsfObject& child : header.children) {
-    const std::uint8_t* raw = header.bytes.data() + child.offset;
-    if (child.id == kAsfContentDescriptionObject && contentEdited) {
-      if (contentDone) continue;  // a second copy would hide the new texts
-      contentDone = true;
-      w.Raw(BuildContentDescription(header, edits));
-    } else if (child.id == kAsfExtendedContentDescriptionObject && textsEdited) {
-      if (extendedDone) {
-        // A further copy keeps what it holds but the old values of edited texts.
-        WriteRecordsWithout(w, header, child, header.laterDescriptors, edits);
-        ++count;
-        continue;
-      }
-      extendedDone = true;
-      auto bytes = BuildExtendedContentDescription(header, edits);
-      if (bytes.empty()) continue;
-      w.Raw(bytes);
-    } else if (child.id == kAsfMarkerObject && edits.markers) {
-      if (markersDone) continue;
-      markersDone = true;
-      w.Raw(BuildMarkerObject(header, *edits.markers));
-    } else if (child.id == kAsfHeaderExtensionObject && extensionEdited && !extensionDone &&
-               child.offset == header.extension->objectOffset) {
-      extensionDone = true;
-      WriteHeaderExtension(w, header, edits);
-    } else {
-      if (child.id == kAsfFilePropertiesObject && header.fileProperties &&
-          child.offset == header.fileProperties->objectOffset) {
-        filePropertiesAt = w.size();
-      }
-      w.Raw(raw, child.size);
-    }
-    ++count;
-  }
-  if (contentEdited && !contentDone) {
-    w.Raw(BuildContentDescription(header, edits));
-    ++count;
-  }
-  if (textsEdited && !extendedDone) {
-    auto bytes = BuildExtendedContentDescription(header, edits);
-    if (!bytes.empty()) {
-      w.Raw(bytes);
-      ++count;
-    }
-  }
-  if (edits.markers && !markersDone && !edits.markers->empty()) {
-    w.Raw(BuildMarkerObject(header, *edits.markers));
-    ++count;
-  }
-  w.PatchLe64(16, w.size());
-  for (int i = 0; i < 4; ++i) w.bytes()[24 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(count >> (8 * i));
-  if (filePropertiesAt && !header.fileProperties->broadcast()) {
-    auto tail = static_cast<std::uint64_t>(header.fileLength) - header.headerSize();
-    w.PatchLe64(*filePropertiesAt + kAsfObjectHeaderSize + 16, w.size() + tail);
-  }
-  return std::move(w.bytes());
+  return *HeaderBuilder(header, edits, std::nullopt).Build();
 }
+
+std::optional<std::vector<std::uint8_t>> BuildAsfHeaderOfSize(const AsfHeader& header, const AsfEdits& edits,
+                                                              std::size_t size) {
+  return HeaderBuilder(header, edits, size).Build();
+}
+
+bool AsfEditsChangeAnything(const AsfEdits& edits) { return AnyEdit(edits) || edits.markers.has_value(); }
 
 }  // namespace audioinfo

@@ -32,8 +32,18 @@ struct AsfEdits {
 inline constexpr std::size_t kAsfMaxTextLength = 32766;
 inline constexpr std::size_t kAsfMaxMarkerNameLength = 32760;
 
-// The new Header Object for a header that read without error. The File
-// Properties' file size counts the bytes after the header unchanged.
+// The new Header Object for a header that read without error, its Padding
+// Objects as they were. The File Properties' file size counts the bytes
+// after the header unchanged.
 std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits& edits);
+
+// The same laid out in exactly size bytes, so it can take the old header's
+// place: the old Padding Objects give way to one that fills the rest. None
+// when the objects need more room, or leave less than a Padding Object needs.
+std::optional<std::vector<std::uint8_t>> BuildAsfHeaderOfSize(const AsfHeader& header, const AsfEdits& edits,
+                                                              std::size_t size);
+
+// False when the edits leave every text and the markers as they are.
+bool AsfEditsChangeAnything(const AsfEdits& edits);
 
 }  // namespace audioinfo

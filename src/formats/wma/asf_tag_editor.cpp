@@ -1,6 +1,7 @@
 #include "formats/wma/asf_tag_editor.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/file.h"
+#include "platform/file_patch.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -77,7 +79,10 @@ std::u16string AsfFormatText(const AsfHeader& header) {
   return text;
 }
 
+AsfTagEditor::AsfTagEditor() { findings_.Enable(true); }
+
 void AsfTagEditor::Clear() {
+  findings_.Clear();
   openedPath_.clear();
   error_ = AsfErrNotOpened;
   frequency_ = bitrate_ = duration_ = size_ = samples_ = channels_ = bitsPerSample_ = 0;
@@ -90,16 +95,25 @@ void AsfTagEditor::Clear() {
 }
 
 std::int32_t AsfTagEditor::Open(const AutomationString& fileName) {
+  Clear();
   try {
-    Clear();
     Path path = ToPath(fileName);
     auto file = path.empty() ? std::nullopt : File::Open(path, File::Access::Read);
     if (!file) {
       error_ = AsfErrFileAccess;
       return -1;
     }
-    AsfHeader header = ReadAsfHeader(*file);
-    file->Close();
+    return OpenSource(*file, path);
+  } catch (const std::bad_alloc&) {
+    error_ = AsfErrOutOfMemory;
+    return -1;
+  }
+}
+
+std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path) {
+  try {
+    Clear();
+    AsfHeader header = ReadAsfHeader(source, findings_);
     openedPath_ = path;
     error_ = header.error;
     if (header.error == AsfErrFileAccess) return -1;
@@ -137,7 +151,10 @@ std::int32_t AsfTagEditor::Open(const AutomationString& fileName) {
 
 void AsfTagEditor::Put(TagField field, const AutomationString& value) {
   try {
-    texts_[static_cast<std::size_t>(field)] = UpToZero(value);
+    std::u16string text = UpToZero(value);
+    std::u16string& held = texts_[static_cast<std::size_t>(field)];
+    if (text == held) return;
+    held = std::move(text);
     edited_[static_cast<std::size_t>(field)] = true;
   } catch (const std::bad_alloc&) {
   }
@@ -186,41 +203,98 @@ std::int32_t AsfTagEditor::GetMarkerTime() {
   return m ? Clamp32(static_cast<long double>(m->mediaTime / kTicksPerSecond)) : 0;
 }
 
-void AsfTagEditor::Save(const AutomationString& fileName) {
-  try {
-    Path path = ToPath(fileName);
-    if (path.empty()) return;
-    auto source = File::Open(path, File::Access::Read);
-    if (!source) return;
-    AsfHeader header = ReadAsfHeader(*source);
-    if (header.error != AsfOk) return;  // nothing is written into a file we can't read whole
-
-    AsfEdits edits;
-    for (int i = 0; i < kTagFieldCount; ++i) {
-      if (edited_[static_cast<std::size_t>(i)]) edits.texts[static_cast<std::size_t>(i)] = texts_[static_cast<std::size_t>(i)];
-    }
-    if (markersEdited_) {
-      edits.markers = markers_;
-      // Entries read from another file say nothing about this one's packets.
-      if (path != openedPath_) {
-        for (auto& m : *edits.markers) m.original.reset();
-      }
-    }
-    std::vector<std::uint8_t> newHeader = BuildAsfHeader(header, edits);
-
-    auto replacement = ReplacementFile::CreateBeside(path);
-    if (!replacement) return;
-    const std::int64_t oldHeaderSize = static_cast<std::int64_t>(header.headerSize());
-    const std::int64_t tail = header.fileLength - oldHeaderSize;
-    if (!replacement->file().WriteAt(0, newHeader.data(), newHeader.size())) return;
-    if (!CopyFileRange(*source, oldHeaderSize, replacement->file(), static_cast<std::int64_t>(newHeader.size()), tail)) {
-      return;
-    }
-    // The source is closed before its name is taken over.
-    if (!source->Close()) return;
-    replacement->Commit();
-  } catch (const std::bad_alloc&) {
+AsfEdits AsfTagEditor::PendingEdits(const Path& path) const {
+  AsfEdits edits;
+  for (std::size_t i = 0; i < kTagFieldCount; ++i) {
+    if (edited_[i]) edits.texts[i] = texts_[i];
   }
+  if (markersEdited_) {
+    edits.markers = markers_;
+    // Entries read from another file say nothing about this one's packets.
+    if (path != openedPath_) {
+      for (auto& m : *edits.markers) m.original.reset();
+    }
+  }
+  return edits;
+}
+
+void AsfTagEditor::Save(const AutomationString& fileName) {
+  findings_.Clear();
+  try {
+    lastSaveOutcome_ = SaveTo(ToPath(fileName));
+  } catch (const std::bad_alloc&) {
+    lastSaveOutcome_ = WriteOutcome::Refused("out of memory while laying out the new header", ErrOutOfMemory);
+  }
+}
+
+namespace {
+
+WriteOutcome SystemFailure(const char* operation) {
+  return WriteOutcome::SystemError(errno != 0 ? errno : EIO, operation);
+}
+
+// Why a header that did not read soundly is not written.
+WriteOutcome RefusalFor(AsfError error) {
+  switch (error) {
+    case AsfErrNotAsf: return WriteOutcome::Refused("no ASF header in this file");
+    case AsfErrTooLarge: return WriteOutcome::Refused("the ASF header is too large to rewrite");
+    case AsfErrNoAudioStream: return WriteOutcome::Refused("the ASF file has no audio stream");
+    case AsfErrOutOfMemory: return WriteOutcome::Refused("out of memory while reading the ASF header", ErrOutOfMemory);
+    default: return WriteOutcome::Refused("the ASF header is damaged");
+  }
+}
+
+// A new header of another size: a copy of the file with it, in the file's place.
+WriteOutcome ReplaceWithCopy(const Path& path, File& source, const AsfHeader& header,
+                             const std::vector<std::uint8_t>& newHeader) {
+  errno = 0;
+  auto replacement = ReplacementFile::CreateBeside(path);
+  if (!replacement) return SystemFailure("creating the temporary file");
+  const auto oldHeaderSize = static_cast<std::int64_t>(header.headerSize());
+  const std::int64_t tail = header.fileLength - oldHeaderSize;
+  errno = 0;
+  if (!replacement->file().WriteAt(0, newHeader.data(), newHeader.size())) {
+    return SystemFailure("writing the new header");
+  }
+  errno = 0;
+  if (!CopyFileRange(source, oldHeaderSize, replacement->file(), static_cast<std::int64_t>(newHeader.size()), tail)) {
+    return SystemFailure("copying the audio");
+  }
+  // The source is closed before its name is taken over.
+  errno = 0;
+  if (!source.Close()) return SystemFailure("closing the file");
+  errno = 0;
+  if (!replacement->Commit()) return SystemFailure("putting the new file in place");
+  return WriteOutcome::Success();
+}
+
+}  // namespace
+
+WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
+  if (path.empty()) return WriteOutcome::Refused("the file name can't be spelled", ErrFileAccess);
+  const AsfEdits edits = PendingEdits(path);
+  if (!AsfEditsChangeAnything(edits)) return WriteOutcome::Success();
+  errno = 0;
+  auto file = File::Open(path, File::Access::ReadWrite);
+  if (!file) return SystemFailure("opening the WMA file for writing");
+  AsfHeader header = ReadAsfHeader(*file, findings_);
+  if (header.error == AsfErrFileAccess) {
+    return WriteOutcome::SystemError(file->ioError() != 0 ? file->ioError() : EIO, "reading the ASF header");
+  }
+  // Nothing is written into a file we can't read whole.
+  if (header.error != AsfOk) return RefusalFor(header.error);
+
+  // When the new header fits the old one's room with a Padding Object, only
+  // the header is rewritten.
+  if (std::optional<std::vector<std::uint8_t>> fitted = BuildAsfHeaderOfSize(header, edits, header.headerSize())) {
+    if (*fitted == header.bytes) return WriteOutcome::Success();
+    WriteOutcome outcome = ApplyFilePatches(*file, PatchPlan{{FilePatch{0, std::move(*fitted)}}, -1});
+    if (!outcome.ok()) return outcome;
+    errno = 0;
+    if (!file->Close()) return SystemFailure("closing the file");
+    return outcome;
+  }
+  return ReplaceWithCopy(path, *file, header, BuildAsfHeader(header, edits));
 }
 
 }  // namespace audioinfo

@@ -8,17 +8,32 @@
 #include <string>
 #include <vector>
 
+#include "audioinfo/diagnostics.h"
 #include "audioinfo/wma_tag_editor.h"
 #include "formats/wma/asf_header.h"
 #include "formats/wma/asf_header_writer.h"
 #include "formats/wma/asf_tags.h"
+#include "platform/byte_source.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
 class AsfTagEditor : public WmaTagEditor {
  public:
+  AsfTagEditor();
+
   std::int32_t Open(const AutomationString& fileName) override;
   void Save(const AutomationString& fileName) override;
+
+  // Opens bytes at hand as Open opens a file; path names the file they came
+  // from (saving to another file drops the markers' places in this one).
+  std::int32_t OpenSource(const ByteSource& source, const Path& path);
+  // The edits made since the last open, as a save to the path applies them.
+  AsfEdits PendingEdits(const Path& path) const;
+  // What the last save did: nothing, in place, a rewritten copy, or why not.
+  const WriteOutcome& lastSaveOutcome() const { return lastSaveOutcome_; }
+  // What the last open or save found damaged, skipped or refused.
+  const Diagnostics& findings() const { return findings_; }
 
   std::int32_t GetFrequency() override { return frequency_; }
   std::int32_t GetBitrate() override { return bitrate_; }
@@ -67,8 +82,11 @@ class AsfTagEditor : public WmaTagEditor {
  private:
   void Clear();
   AutomationString Get(TagField field) const { return texts_[static_cast<std::size_t>(field)]; }
+  // A value equal to what the field holds changes nothing, so attributes the
+  // user did not touch (several values of one name among them) stay whole.
   void Put(TagField field, const AutomationString& value);
   const AsfMarkerEdit* Selected() const;
+  WriteOutcome SaveTo(const Path& path);
 
   Path openedPath_;
   std::int32_t error_ = AsfErrNotOpened;
@@ -80,6 +98,8 @@ class AsfTagEditor : public WmaTagEditor {
   std::vector<AsfMarkerEdit> markers_;
   bool markersEdited_ = false;
   std::int32_t selected_ = 0;  // 1-based, 0 when none
+  WriteOutcome lastSaveOutcome_;
+  Diagnostics findings_;
 };
 
 // The editor made at construction of the object and the one made when the

@@ -25,7 +25,26 @@ AutomationString Decimal(std::int32_t value) {
 // The editor's name for a file: the path as the host would have spelled it.
 AutomationString EditorName(const Path& path) { return FromPath(path); }
 
-constexpr std::array<std::u16string_view, 1> kExtensions = {u".wma"};
+// ASF is WMA's container; its files hold the same objects.
+constexpr std::array<std::u16string_view, 2> kExtensions = {u".wma", u".asf"};
+
+// Our own editor says what it found and how its saves went; another says nothing.
+AsfTagEditor* OwnEditor(WmaTagEditor* editor) { return dynamic_cast<AsfTagEditor*>(editor); }
+
+void TakeFindings(AudioState& state, WmaTagEditor* editor) {
+  const AsfTagEditor* own = OwnEditor(editor);
+  if (!own) return;
+  for (const Finding& f : own->findings().findings()) state.diagnostics.Note(f.code, f.offset, f.message);
+}
+
+// The text of a number the user did not change stays as the file has it
+// ("1999-05-01" stays though it reads as 1999).
+AutomationString YearText(const AutomationString& held, std::int32_t year) {
+  return held && !held->empty() && LeadingNumber(held) == year ? held : Decimal(year);
+}
+AutomationString TrackText(const AutomationString& held, std::int16_t track) {
+  return held && !held->empty() && static_cast<std::int16_t>(LeadingNumber(held)) == track ? held : Decimal(track);
+}
 
 int ProbeWma(AudioState& state, const Path& path) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
@@ -46,6 +65,7 @@ void ReadWmaFile(AudioState& state, const Path& path) {
   if (!editor) return;
   try {
     editor->Open(EditorName(path));
+    TakeFindings(state, editor);
 
     state.infoAlbum = editor->GetAlbum();
     state.infoArtist = editor->GetArtist();
@@ -87,9 +107,9 @@ void ReadWmaFile(AudioState& state, const Path& path) {
   }
 }
 
-void WriteWmaFile(AudioState& state, const Path& path) {
+WriteOutcome WriteWmaFile(AudioState& state, const Path& path) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
-  if (!editor) return;
+  if (!editor) return WriteOutcome::Refused("WMA files are not written while WMA is disabled", ErrNotInstalled);
   try {
     editor->PutAlbum(state.infoAlbum);
     editor->PutArtist(state.infoArtist);
@@ -102,8 +122,8 @@ void WriteWmaFile(AudioState& state, const Path& path) {
     editor->PutComposer(state.infoComposer);
     editor->PutOriginalArtist(state.infoOriginalArtist);
 
-    editor->PutYear(Decimal(state.infoYear));
-    editor->PutTrack(Decimal(state.infoTrack));
+    editor->PutYear(YearText(editor->GetYear(), state.infoYear));
+    editor->PutTrack(TrackText(editor->GetTrack(), state.infoTrack));
 
     std::int32_t count = editor->GetMarkerCount();
     for (std::int32_t i = 0; i < count; ++i) editor->RemoveMarker();
@@ -115,7 +135,11 @@ void WriteWmaFile(AudioState& state, const Path& path) {
     }
 
     editor->Save(EditorName(path));
+    TakeFindings(state, editor);
+    const AsfTagEditor* own = OwnEditor(editor);
+    return own ? own->lastSaveOutcome() : WriteOutcome::Success();
   } catch (const std::bad_alloc&) {
+    return WriteOutcome::Refused("out of memory while handing the texts to the WMA tag editor", ErrOutOfMemory);
   }
 }
 
@@ -150,10 +174,7 @@ const FormatRow& WmaFormatRow() {
       .name = "WMA",
       .extensions = kExtensions,
       .read = [](AudioState& state, const ByteSource& source) { ReadWmaFile(state, source.Name()); },
-      .write = [](AudioState& state, const Path& path) {
-        WriteWmaFile(state, path);
-        return WriteOutcome::Success();
-      },
+      .write = WriteWmaFile,
       .probe = [](AudioState& state, const ByteSource& source) { return ProbeWma(state, source.Name()); },
       .probeRank = 60,
       .carriesText = false,

@@ -5,13 +5,16 @@
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/types.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
 // Fills the state from the editor after opening the file; nothing without an editor.
 void ReadWmaFile(AudioState& state, const Path& path);
-// Puts the state's texts and cues into the editor and saves the file; nothing without an editor.
-void WriteWmaFile(AudioState& state, const Path& path);
+// Puts the state's texts and cues into the editor and saves the file;
+// refused without an editor. A year or track whose number did not change
+// keeps its text. The outcome is our editor's; another editor's counts as done.
+WriteOutcome WriteWmaFile(AudioState& state, const Path& path);
 
 // The check of IsWMAFile, stricter than the probe of IsAudioFile: the editor
 // opens the file and reports no error.

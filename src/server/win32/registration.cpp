@@ -15,6 +15,14 @@
 namespace audioinfo::server {
 namespace {
 
+// One registry value to write: the key, its default value, and optionally a named value.
+struct Entry {
+  std::wstring key;
+  const std::wstring* value;
+  const wchar_t* name = nullptr;
+  const std::wstring* named = nullptr;
+};
+
 const GUID kLibid = ToGuid(kLibraryId);
 
 constexpr wchar_t kClassTitle[] = L"TavloAudioInformation2 Class";
@@ -90,12 +98,6 @@ HRESULT RegisterUserLibrary(HKEY classes, ITypeLib* library, const std::wstring&
   const std::wstring version = kLibraryVersionKey;
   const std::wstring libraryKey = LibraryKey();
   const std::wstring interfaceKey = InterfaceKey();
-  struct Entry {
-    std::wstring key;
-    const std::wstring* value;
-    const wchar_t* name = nullptr;
-    const std::wstring* named = nullptr;
-  };
   const Entry entries[] = {
       {libraryKey, &title},
       {libraryKey + L"\\FLAGS", &flags},
@@ -176,12 +178,6 @@ HRESULT RegisterServer(RegistrationScope scope) {
   const std::wstring classKey = L"CLSID\\" + clsid;
   const std::wstring apartment = L"Apartment";
 
-  struct Entry {
-    std::wstring key;
-    const std::wstring* value;
-    const wchar_t* name = nullptr;
-    const std::wstring* named = nullptr;
-  };
   const Entry entries[] = {
       {versioned, &title},
       {versioned + L"\\CLSID", &clsid},

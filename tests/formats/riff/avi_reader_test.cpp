@@ -90,7 +90,6 @@ TEST_F(AviReaderTest, FilesThatAreNotAviKeepTheResetState) {
     EXPECT_EQ(s.Frequency, 0);
     EXPECT_EQ(s.FormatTag, 0);
   }
-  EXPECT_EQ(ProbeAviFile(dir_.File("missing.avi")), -1);
 }
 
 TEST_F(AviReaderTest, UndecodableFormatSetsOnlyTheSize) {
@@ -107,8 +106,9 @@ TEST_F(AviReaderTest, ZeroBlockAlignOrHugeLengthStaySafe) {
   EXPECT_EQ(a.Samples, 0);
   EXPECT_EQ(a.FormatText(), "");
   const AudioState& b = Read(AviFile({{"auds", 0xFFFFFFFFu, WaveFormat(1, 2, 44100, 176400, 4, 16, 0)}}));
-  // Samples keeps the low 32 bits; the duration comes from the whole count.
-  EXPECT_EQ(static_cast<std::uint32_t>(b.Samples), 0xFFFFFFFFu);
+  // Size and Samples stay at the largest value they hold; the duration comes from the whole count.
+  EXPECT_EQ(b.Size, 0x7FFFFFFF);
+  EXPECT_EQ(b.Samples, 0x7FFFFFFF);
   EXPECT_EQ(b.Duration, 97391549);
 }
 
@@ -121,6 +121,41 @@ TEST_F(AviReaderTest, AudioSearchReachesAviAndEndsThere) {
   EXPECT_EQ(object_.IsAudioFile(HostName(path_), result), S_OK);
   EXPECT_EQ(result, kFalse);
   EXPECT_EQ(object_.Type(), FileTypeNone);
+}
+
+// VBR MP3 as ffmpeg stores it: every data chunk one frame of 1152 samples
+// (dwScale / dwRate = 1152 / 44100 s), dwSampleSize 0, nBlockAlign 1152.
+AviStreamFixture VbrMp3(std::vector<std::uint32_t> frames) {
+  Bytes mp3 = ByteBuilder().Bytes(WaveFormat(0x55, 2, 44100, 0, 1152, 0, 12)).U16LE(1).U32LE(2).U16LE(1152)
+                  .U16LE(1).U16LE(1393).Build();
+  return {"auds", static_cast<std::uint32_t>(frames.size()), mp3, 32, 1225, 0, std::move(frames)};
+}
+
+TEST_F(AviReaderTest, VbrMp3TakesItsLengthFromTheStreamsChunks) {
+  std::vector<std::uint32_t> frames(78, 417);
+  frames[5] = 1044;
+  const AviStreamFixture video{"vids", 10, Bytes(40, 0), 1, 5, 0, {30, 30}};
+  for (AviIndex index : {AviIndex::Legacy, AviIndex::None}) {
+    SCOPED_TRACE(index == AviIndex::Legacy ? "index" : "movie list");
+    const AudioState& s = Read(AviFile({video, VbrMp3(frames)}, index));
+    EXPECT_EQ(s.FormatTag, 0x55);
+    EXPECT_EQ(s.Size, 77 * 417 + 1044);
+    EXPECT_EQ(s.Samples, 78 * 1152);
+    EXPECT_EQ(s.Duration, 2038);
+    EXPECT_EQ(s.Frequency, 44100);
+  }
+}
+
+TEST_F(AviReaderTest, VbrStreamWithoutChunksKeepsTheHeadersLength) {
+  Bytes file = Riff("AVI ", {List("LIST", "hdrl", {List("LIST", "strl", {Chunk("strh", ByteBuilder().Text("auds")
+      .Zeros(16).U32LE(1152).U32LE(44100).Zeros(4).U32LE(10).Zeros(8).U32LE(0).Build()),
+      Chunk("strf", WaveFormat(0x55, 2, 44100, 16000, 1152, 0, 0))})})});
+  object_.put_DiagnosticsEnabled(true);
+  const AudioState& s = Read(file);
+  EXPECT_EQ(s.Size, 11520);
+  bool noted = false;
+  for (const Finding& f : object_.Findings()) noted = noted || f.code == "avi-no-index";
+  EXPECT_TRUE(noted);
 }
 
 }  // namespace

@@ -48,36 +48,36 @@ bool Make(const std::string& command) {
   return status == 0;
 }
 
+// Every encoder here gives the exact sample count: PCM, float and G.711 by
+// their block size, the compressed formats by their "fact" chunk.
 struct Encoding {
   const char* name;
   const char* command;  // writes %s
-  bool exactSamples;    // PCM, float and the G.711 laws
-  std::int32_t blockSlack;  // samples a part block may add (estimates: per mille)
 };
 
 constexpr const char* kSine = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=1:sample_rate=";
 
 const Encoding kEncodings[] = {
-    {"sox-s16", "sox -n -r 44100 -c 2 -b 16 -e signed-integer %s synth 1 sine 440", true, 0},
-    {"sox-u8", "sox -n -r 11025 -c 1 -b 8 -e unsigned-integer %s synth 1 sine 440", true, 0},
-    {"sox-s24", "sox -n -r 48000 -c 2 -b 24 %s synth 1 sine 440", true, 0},
-    {"sox-s32-6ch", "sox -n -r 48000 -c 6 -b 32 -e signed-integer %s synth 0.5 sine 440", true, 0},
-    {"sox-float", "sox -n -r 44100 -c 2 -b 32 -e floating-point %s synth 1 sine 440", true, 0},
-    {"sox-alaw", "sox -n -r 8000 -c 1 -e a-law %s synth 1 sine 440", true, 0},
-    {"sox-ulaw", "sox -n -r 8000 -c 2 -e u-law %s synth 1 sine 440", true, 0},
-    {"sox-ima", "sox -n -r 22050 -c 1 -e ima-adpcm %s synth 1 sine 440", false, 1017},
-    {"sox-msadpcm", "sox -n -r 8000 -c 2 -e ms-adpcm %s synth 1 sine 440", false, 1012},
-    {"sox-gsm", "sox -n -r 8000 -c 1 -e gsm-full-rate %s synth 1 sine 440", false, 320},
-    {"ffmpeg-s16", "44100 -ac 2 -c:a pcm_s16le %s", true, 0},
-    {"ffmpeg-s24", "48000 -ac 2 -c:a pcm_s24le %s", true, 0},
-    {"ffmpeg-f32", "44100 -ac 1 -c:a pcm_f32le %s", true, 0},
-    {"ffmpeg-alaw", "8000 -ac 2 -c:a pcm_alaw %s", true, 0},
-    {"ffmpeg-mulaw", "8000 -ac 1 -c:a pcm_mulaw %s", true, 0},
-    {"ffmpeg-msadpcm", "44100 -ac 2 -c:a adpcm_ms %s", false, 2048},
-    {"ffmpeg-ima", "44100 -ac 2 -c:a adpcm_ima_wav %s", false, 2048},
-    {"ffmpeg-gsm", "8000 -ac 1 -c:a gsm_ms %s", false, 320},
-    {"ffmpeg-mp3", "44100 -ac 2 -c:a libmp3lame -b:a 128k %s", false, -50},
-    {"ffmpeg-mp2", "48000 -ac 2 -c:a mp2 -b:a 192k %s", false, -50},
+    {"sox-s16", "sox -n -r 44100 -c 2 -b 16 -e signed-integer %s synth 1 sine 440"},
+    {"sox-u8", "sox -n -r 11025 -c 1 -b 8 -e unsigned-integer %s synth 1 sine 440"},
+    {"sox-s24", "sox -n -r 48000 -c 2 -b 24 %s synth 1 sine 440"},
+    {"sox-s32-6ch", "sox -n -r 48000 -c 6 -b 32 -e signed-integer %s synth 0.5 sine 440"},
+    {"sox-float", "sox -n -r 44100 -c 2 -b 32 -e floating-point %s synth 1 sine 440"},
+    {"sox-alaw", "sox -n -r 8000 -c 1 -e a-law %s synth 1 sine 440"},
+    {"sox-ulaw", "sox -n -r 8000 -c 2 -e u-law %s synth 1 sine 440"},
+    {"sox-ima", "sox -n -r 22050 -c 1 -e ima-adpcm %s synth 1 sine 440"},
+    {"sox-msadpcm", "sox -n -r 8000 -c 2 -e ms-adpcm %s synth 1 sine 440"},
+    {"sox-gsm", "sox -n -r 8000 -c 1 -e gsm-full-rate %s synth 1 sine 440"},
+    {"ffmpeg-s16", "44100 -ac 2 -c:a pcm_s16le %s"},
+    {"ffmpeg-s24", "48000 -ac 2 -c:a pcm_s24le %s"},
+    {"ffmpeg-f32", "44100 -ac 1 -c:a pcm_f32le %s"},
+    {"ffmpeg-alaw", "8000 -ac 2 -c:a pcm_alaw %s"},
+    {"ffmpeg-mulaw", "8000 -ac 1 -c:a pcm_mulaw %s"},
+    {"ffmpeg-msadpcm", "44100 -ac 2 -c:a adpcm_ms %s"},
+    {"ffmpeg-ima", "44100 -ac 2 -c:a adpcm_ima_wav %s"},
+    {"ffmpeg-gsm", "8000 -ac 1 -c:a gsm_ms %s"},
+    {"ffmpeg-mp3", "44100 -ac 2 -c:a libmp3lame -b:a 128k %s"},
+    {"ffmpeg-mp2", "48000 -ac 2 -c:a mp2 -b:a 192k %s"},
 };
 
 std::string CommandFor(const Encoding& e, const std::string& path) {
@@ -114,18 +114,7 @@ TEST(WaveInterop, EncodersAgreeWithFfprobe) {
     // here decodes to 16-bit PCM, as ffmpeg's fixed-point decoders do.
     EXPECT_EQ(o.BitsPerSample(), linear ? Number(probe, "bits_per_sample") : 16);
     EXPECT_FALSE(o.FormatString().value_or(u"").empty());
-    const long frames = Number(probe, "duration_ts");
-    if (e.exactSamples) {
-      EXPECT_EQ(o.Samples(), frames);
-    } else if (e.blockSlack > 0) {
-      // Decoded from whole blocks: at most the samples of the last block more.
-      EXPECT_GE(o.Samples(), frames - e.blockSlack);
-      EXPECT_LE(o.Samples(), frames + e.blockSlack);
-    } else {
-      // Estimated from the byte rate.
-      const long expected = Number(probe, "sample_rate");
-      EXPECT_NEAR(o.Samples(), expected, expected * -e.blockSlack / 1000);
-    }
+    EXPECT_EQ(o.Samples(), Number(probe, "duration_ts"));
     EXPECT_NEAR(o.Duration(), 1000 * static_cast<double>(o.Samples()) / o.Frequency(), 1.0);
   }
 }
@@ -204,6 +193,15 @@ long DecodedFrames(const std::string& path, int channels) {
   return status == 0 ? std::strtol(out.c_str(), nullptr, 10) / (2 * channels) : -1;
 }
 
+// The bytes of the first audio stream's packets, as ffprobe counts them.
+long StreamBytes(const std::string& path) {
+  int status = 0;
+  std::string out = RunCommand("ffprobe -v error -select_streams a:0 -show_entries packet=size -of csv=p=0 '" + path +
+                                   "' | awk '{s += $1} END {print s}'",
+                               &status);
+  return status == 0 ? std::strtol(out.c_str(), nullptr, 10) : -1;
+}
+
 TEST(AviInterop, FirstAudioStreamOfFfmpegFiles) {
   if (!HavePeers()) GTEST_SKIP() << "ffmpeg and ffprobe are needed (scripts/packages/riff.txt)";
   TempDir dir;
@@ -211,11 +209,13 @@ TEST(AviInterop, FirstAudioStreamOfFfmpegFiles) {
     const char* name;
     const char* audio;
     bool exact;
+    bool mp3;  // one data chunk per frame of 1152 samples
   };
   const Case cases[] = {
-      {"pcm", "-c:a pcm_s16le", true},
-      {"mp3", "-c:a libmp3lame -b:a 128k", false},
-      {"ima", "-c:a adpcm_ima_wav", false},
+      {"pcm", "-c:a pcm_s16le", true, false},
+      {"mp3", "-c:a libmp3lame -b:a 128k", false, true},
+      {"mp3-vbr", "-c:a libmp3lame -q:a 2", false, true},
+      {"ima", "-c:a adpcm_ima_wav", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,8 +232,16 @@ TEST(AviInterop, FirstAudioStreamOfFfmpegFiles) {
     EXPECT_EQ(o.Frequency(), 44100);
     EXPECT_EQ(o.Channels(), 2);
     EXPECT_EQ(o.BitsPerSample(), 16);
-    EXPECT_GT(o.Bitrate(), 0);
-    EXPECT_FALSE(o.FormatString().value_or(u"").empty());
+    if (!c.mp3 || std::string(c.name) == "mp3") {
+      EXPECT_GT(o.Bitrate(), 0);
+      EXPECT_FALSE(o.FormatString().value_or(u"").empty());
+    }
+    if (c.mp3) {
+      // The stream's real bytes and frames, not nBlockAlign x dwLength.
+      EXPECT_EQ(o.Size(), StreamBytes(path));
+      EXPECT_EQ(o.Samples(), 1152 * Number(probe, "duration_ts"));
+      EXPECT_NEAR(o.Duration(), 1000.0 * o.Samples() / 44100, 1.0);
+    }
     VariantBool isAvi = 0;
     EXPECT_EQ(o.IsAVIFile(HostName(path), isAvi), S_OK);
     EXPECT_EQ(isAvi, kTrue);

@@ -4,6 +4,7 @@
 #include "audioinfo/audio_information.h"
 #include "formats/riff/wave_format_description.h"
 #include "formats/riff/wave_probe.h"
+#include "platform/byte_source.h"
 #include "support/byte_builder.h"
 #include "support/test_files.h"
 #include "support/wave_builder.h"
@@ -12,7 +13,6 @@ namespace audioinfo::test {
 namespace {
 
 TEST(WaveProbe, FindsTopLevelRiffWave) {
-  TempDir dir;
   struct Case {
     const char* name;
     Bytes bytes;
@@ -25,15 +25,20 @@ TEST(WaveProbe, FindsTopLevelRiffWave) {
       {"avi", Riff("AVI ", {Chunk("strh", Bytes(4, 0))}), 0},
       {"text", ByteBuilder().Text("hello world, no riff here").Build(), 0},
       {"huge chunk first", ByteBuilder().Text("JUNK").U32LE(0xFFFFFFFFu).Build(), 0},
+      {"streamed, size 0", ByteBuilder().Text("RIFF").U32LE(0).Text("WAVE").Build(), 1},
+      {"RF64", ByteBuilder().Text("RF64").U32LE(0xFFFFFFFFu).Text("WAVE").Build(), 1},
+      {"BW64", ByteBuilder().Text("BW64").U32LE(0xFFFFFFFFu).Text("WAVE").Build(), 1},
       {"empty", Bytes{}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string path = dir.File("p.bin");
-    WriteBytes(path, c.bytes);
-    EXPECT_EQ(ProbeWaveFile(path), c.expected);
+    MemoryByteSource source(c.bytes);
+    EXPECT_EQ(ProbeWaveFile(source), c.expected);
   }
-  EXPECT_EQ(ProbeWaveFile(dir.File("missing.wav")), -2);
+  const Bytes wave = PcmWave(1, 8000, 8, 10);
+  MemoryByteSource inner(wave);
+  FailingByteSource failing(inner, 0);
+  EXPECT_EQ(ProbeWaveFile(failing), -2);
 }
 
 TEST(WaveProbe, ObjectAnswersForWavesUnderAnyName) {

@@ -4,6 +4,7 @@
 
 #include "audioinfo/audio_information.h"
 #include "formats/riff/wave_reader.h"
+#include "platform/byte_source.h"
 #include "support/byte_builder.h"
 #include "support/test_files.h"
 #include "support/wave_builder.h"
@@ -82,6 +83,49 @@ TEST_F(WaveReaderTest, CompressedFormatsReportTheDecodedForm) {
     EXPECT_EQ(s.Frequency, c.frequency);
     EXPECT_EQ(s.Bitrate, c.bitrate);
     EXPECT_EQ(s.Samples, c.samples);
+    EXPECT_EQ(s.FormatText(), c.formatString);
+  }
+}
+
+// The sub-format GUID of an extensible record: the plain tag, then the fixed tail.
+Bytes Extensible(std::uint16_t subTag, std::uint16_t bits) {
+  return ByteBuilder().U16LE(bits).U32LE(4).U16LE(subTag)
+      .Bytes({0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}).Build();
+}
+
+TEST_F(WaveReaderTest, FactChunksAndExtensibleLawsGiveTheLength) {
+  const Bytes ima = FormatChunk(0x11, 1, 22050, 11100, 512, 4, ByteBuilder().U16LE(1017).Build());
+  auto fact = [](std::uint32_t frames) { return Chunk("fact", ByteBuilder().U32LE(frames).Build()); };
+  struct Case {
+    const char* name;
+    std::vector<Bytes> chunks;
+    std::int32_t samples, bits, duration;
+    const char* formatString;
+  };
+  const Case cases[] = {
+      // sox's IMA ADPCM: 22 blocks could hold 22,374 samples; the fact chunk says 22,050.
+      {"ima with fact", {ima, fact(22050), Chunk("data", Bytes(22 * 512, 0))}, 22050, 16, 1000,
+       "IMA ADPCM 22,050 kHz, 4 Bit, Mono"},
+      {"ima with a fact beyond the blocks", {ima, fact(30000), Chunk("data", Bytes(22 * 512, 0))}, 22374, 16, 1015,
+       "IMA ADPCM 22,050 kHz, 4 Bit, Mono"},
+      {"ima with a fact of 0", {ima, fact(0), Chunk("data", Bytes(22 * 512, 0))}, 22374, 16, 1015,
+       "IMA ADPCM 22,050 kHz, 4 Bit, Mono"},
+      {"pcm ignores fact", {FormatChunk(1, 1, 8000, 8000, 1, 8), fact(5), Chunk("data", Bytes(800, 0))}, 800, 8, 100,
+       "PCM 8,000 kHz, 8 Bit, Mono"},
+      {"mpeg without byte rate", {FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0)), fact(44100),
+                                  Chunk("data", Bytes(4000, 0))}, 44100, 16, 1000, ""},
+      {"extensible a-law", {FormatChunk(0xFFFE, 2, 8000, 16000, 2, 8, Extensible(6, 8)), Chunk("data", Bytes(1600, 0))},
+       800, 16, 100, "Extensible 8,000 kHz, 8 Bit, Stereo, A-Law"},
+      {"extensible mu-law", {FormatChunk(0xFFFE, 1, 8000, 8000, 1, 8, Extensible(7, 8)), Chunk("data", Bytes(1600, 0))},
+       1600, 16, 200, "Extensible 8,000 kHz, 8 Bit, Mono, u-Law"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AudioState& s = Read(Riff("WAVE", c.chunks));
+    ASSERT_EQ(s.Type, FileTypeWav);
+    EXPECT_EQ(s.Samples, c.samples);
+    EXPECT_EQ(s.BitsPerSample, c.bits);
+    EXPECT_EQ(s.Duration, c.duration);
     EXPECT_EQ(s.FormatText(), c.formatString);
   }
 }
@@ -336,20 +380,84 @@ TEST_F(WaveReaderTest, HostileSizesNeitherHangNorAllocate) {
     const AudioState& s = Read(bytes);
     EXPECT_TRUE(s.Type == FileTypeNone || s.Type == FileTypeWav);
   }
-  // The 0xFFFFFFFF "data" chunk overruns the RIFF: no samples.
+  // The sizes of 0xFFFFFFFF were left open by a streaming writer: the audio
+  // runs to the end of the file.
   const AudioState& s = Read(cases[2]);
   EXPECT_EQ(s.Type, FileTypeWav);
-  EXPECT_EQ(s.Samples, 0);
+  EXPECT_EQ(s.Samples, 10);
 }
 
-TEST(WaveReader, UnopenableFileOnlyClearsType) {
-  TempDir dir;
+TEST_F(WaveReaderTest, FindingsSayWhatWasSkippedClampedOrRefused) {
+  const Bytes fmt = FormatChunk(1, 1, 8000, 8000, 1, 8);
+  struct Case {
+    const char* code;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"chunk-overrun", Riff("WAVE", {fmt, Chunk("data", Bytes(4, 0)), ChunkWithSize("zzzz", 99, {})})},
+      {"cue-count-clamped", Pcm({Chunk("cue ", ByteBuilder().U32LE(5).Zeros(24).Build())})},
+      {"data-size-clamped", ByteBuilder().Text("RIFF").U32LE(1000).Text("WAVE").Bytes(fmt).Text("data").U32LE(900)
+                                .Zeros(4).Build()},
+      {"data-size-open", ByteBuilder().Text("RIFF").U32LE(0xFFFFFFFFu).Text("WAVE").Bytes(fmt).Text("data")
+                             .U32LE(0xFFFFFFFFu).Zeros(4).Build()},
+      {"riff-size-open", ByteBuilder().Text("RIFF").U32LE(0).Text("WAVE").Bytes(fmt).Build()},
+      {"fact-ignored", Riff("WAVE", {fmt, Chunk("fact", Bytes(2, 0)), Chunk("data", Bytes(4, 0))})},
+      {"ds64-missing", ByteBuilder().Text("RF64").U32LE(0xFFFFFFFFu).Text("WAVE").Bytes(fmt).Build()},
+      {"cue-text-ignored", Pcm({AdtlList({CueTextChunk("labl", 1, "no cue")})})},
+      {"chunk-cut-short", ByteBuilder().Text("RIFF").U32LE(100).Text("WAVE").Bytes(fmt).Text("DISP").U32LE(50)
+                              .Zeros(4).Build()},
+      {"no-riff-wave", ByteBuilder().Text("not a RIFF file").Build()},
+      {"no-decoded-format", Riff("WAVE", {Chunk("data", Bytes(4, 0))})},
+  };
+  object_.put_DiagnosticsEnabled(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    Read(c.file);
+    bool found = false;
+    for (const Finding& f : object_.Findings()) {
+      if (f.code != c.code) continue;
+      found = true;
+      EXPECT_FALSE(f.message.empty());
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+// A source whose length can't be had, as a file that can't be read.
+class UnreadableSource final : public ByteSource {
+ public:
+  std::int64_t Size() const override { return -1; }
+  std::int64_t ReadAt(std::int64_t, void*, std::size_t) const override { return -1; }
+};
+
+TEST(WaveReader, UnreadableSourceOnlyClearsType) {
   AudioState state;
   state.Type = FileTypeWav;
   state.Size = 77;
-  ReadWaveFile(state, dir.File("missing.wav"));
+  ReadWaveFile(state, UnreadableSource());
   EXPECT_EQ(state.Type, FileTypeNone);
   EXPECT_EQ(state.Size, 77);
+}
+
+// A read that fails part-way gives the file up; no read leaves the source.
+TEST(WaveReader, FailingReadsGiveTheFileUp) {
+  const Bytes file = Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), InfoList({{"IART", "a"}}),
+                                   Chunk("data", Bytes(4000, 0)), CueChunk({1, 2}), DispChunk("t")});
+  MemoryByteSource inner(file);
+  for (std::int64_t reads = 0; reads < 12; ++reads) {
+    SCOPED_TRACE(reads);
+    FailingByteSource source(inner, reads);
+    AudioState state;
+    state.Type = FileTypeWav;
+    ReadWaveFile(state, source);
+    if (source.ioError() != 0) {
+      EXPECT_EQ(state.Type, FileTypeNone);
+      EXPECT_EQ(state.cues.cueCount(), 0);
+    } else {
+      EXPECT_EQ(state.Type, FileTypeWav);
+      EXPECT_EQ(state.infoTitle, u"t");
+    }
+  }
 }
 
 }  // namespace
@@ -363,13 +471,13 @@ TEST(WaveReaderCap, CueChunksTogetherGiveAtMostTheCap) {
   // current, so the second chunk's cues go into the middle of the list.
   std::vector<std::uint32_t> positions(kMaxWaveCues / 2 + 10);
   for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = static_cast<std::uint32_t>(i);
-  TempDir dir;
-  std::string path = dir.File("many.wav");
-  WriteBytes(path, Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), Chunk("data", Bytes(2, 0)),
-                                 CueChunk(positions), AdtlList({CueTextChunk("labl", 1, "x")}),
-                                 CueChunk(positions)}));
+  const Bytes file = Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), Chunk("data", Bytes(2, 0)),
+                                   CueChunk(positions), AdtlList({CueTextChunk("labl", 1, "x")}),
+                                   CueChunk(positions)});
+  MemoryByteSource source(file);
   AudioState state;
-  ReadWaveFile(state, path);
+  state.Type = FileTypeWav;
+  ReadWaveFile(state, source);
   EXPECT_EQ(state.cues.cueCount(), kMaxWaveCues);
 }
 

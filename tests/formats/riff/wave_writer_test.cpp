@@ -1,12 +1,11 @@
 // Writing WAV files in place: the layout of the new tail, round trips,
-// repeated saves, files left alone, and failures part-way through.
+// repeated saves, files left alone, and failed saves.
 #include <gtest/gtest.h>
 
 #include "audioinfo/audio_information.h"
 #include "formats/riff/wave_reader.h"
 #include "formats/riff/wave_writer.h"
 #include "platform/file.h"
-#include "platform/riff_io.h"
 #include "support/byte_builder.h"
 #include "support/test_files.h"
 #include "support/wave_builder.h"
@@ -16,11 +15,15 @@ namespace {
 
 // Stops simulated failures at the end of a test whatever happens in it.
 struct FaultReset {
-  ~FaultReset() {
-    SetWriteLimitForTesting(-1);
-    FailTailWriteStepForTesting(-1);
-  }
+  ~FaultReset() { SetWriteLimitForTesting(-1); }
 };
+
+void ReadWave(AudioState& state, const std::string& path) {
+  auto file = File::Open(path, File::Access::Read);
+  ASSERT_TRUE(file);
+  state.Type = FileTypeWav;
+  ReadWaveFile(state, *file);
+}
 
 // Header, "fmt " and an odd-sized "data" chunk with its pad byte.
 Bytes Head() {
@@ -80,20 +83,17 @@ class WaveWriterTest : public ::testing::Test {
 
 TEST_F(WaveWriterTest, EmptyStateWritesAnEmptyInfoList) {
   std::string path = Put(WaveWith({InfoList({{"IART", "old"}}), Chunk("JUNK", Bytes(3, 9))}));
-  const Bytes before = ReadBytes(path);
   AudioState s;
-  EXPECT_EQ(WriteWaveFile(s, path), 1);
-  Bytes expected = WaveWith({List("LIST", "INFO", {})});
-  // The old tail was longer: its end stays in the file, outside the RIFF.
-  expected.insert(expected.end(), before.begin() + static_cast<std::ptrdiff_t>(expected.size()), before.end());
-  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_TRUE(WriteWaveFile(s, path).ok());
+  // The chunk the writer does not make stays after its own; the file ends with the RIFF.
+  EXPECT_EQ(ReadBytes(path), WaveWith({List("LIST", "INFO", {}), Chunk("JUNK", Bytes(3, 9))}));
 }
 
 TEST_F(WaveWriterTest, TailIsLaidOutChunkByChunk) {
   std::string path = Put(WaveWith({}));
   AudioState s;
   FillState(s);
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   const std::string textOne = "text one";
   const std::string empty;
   Bytes expected = WaveWith({
@@ -140,7 +140,7 @@ TEST_F(WaveWriterTest, NumbersAndPadBytes) {
     s.infoTrack = c.track;
     s.infoYear = c.year;
     s.infoAlbum = u"ab";  // 2 bytes and a zero: odd, so a pad byte follows
-    ASSERT_EQ(WriteWaveFile(s, path), 1);
+    ASSERT_TRUE(WriteWaveFile(s, path).ok());
     std::vector<std::pair<std::string, std::string>> info = {{"INAM", "ab"}};
     info.insert(info.end(), c.info.begin(), c.info.end());
     EXPECT_EQ(ReadBytes(path), WaveWith({InfoList(info)})) << c.track;
@@ -152,10 +152,9 @@ TEST_F(WaveWriterTest, ReadingBackGivesWhatWasWritten) {
   AudioState s;
   FillState(s);
   s.infoArtist = u"caf\u00e9 \u20ac";
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   AudioState r;
-  r.Type = FileTypeWav;
-  ReadWaveFile(r, path);
+  ReadWave(r, path);
   ASSERT_EQ(r.Type, FileTypeWav);
   EXPECT_EQ(r.Samples, 101);
   for (auto field : {&AudioState::infoArtist, &AudioState::infoComments, &AudioState::infoCopyright,
@@ -197,35 +196,42 @@ TEST_F(WaveWriterTest, SavingTwiceChangesNothingTheSecondTime) {
   EXPECT_EQ(ReadBytes(path), once);
 }
 
-TEST_F(WaveWriterTest, ChunksBeforeDataStayAndOnesAfterAreReplaced) {
-  Bytes before = InfoList({{"ICMT", "before data"}});
-  Bytes file = Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), before, Chunk("data", Bytes(10, 1)),
-                             Chunk("smpl", Bytes(36, 0))});
+TEST_F(WaveWriterTest, InfoBeforeDataIsReplacedWhereItIsAndChunksAfterDataStay) {
+  Bytes file = Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), InfoList({{"ICMT", "before data"}}),
+                             Chunk("data", Bytes(10, 1)), Chunk("smpl", Bytes(36, 0))});
   std::string path = Put(file);
   AudioState s;
   s.infoArtist = u"x";
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   AudioState r;
-  ReadWaveFile(r, path);
-  EXPECT_EQ(r.infoComments, u"before data");
+  ReadWave(r, path);
+  EXPECT_EQ(r.infoComments, u"");
   EXPECT_EQ(r.infoArtist, u"x");
-  Bytes got = ReadBytes(path);
-  Bytes head = Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), before, Chunk("data", Bytes(10, 1)),
-                             InfoList({{"IART", "x"}})});
-  ASSERT_GE(got.size(), head.size());
-  EXPECT_EQ(Bytes(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(head.size())), head);
+  // The new list is smaller than the old one: the rest of its room is JUNK.
+  EXPECT_EQ(ReadBytes(path), Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), InfoList({{"IART", "x"}}),
+                                           Chunk("JUNK", Bytes(2, 0)), Chunk("data", Bytes(10, 1)),
+                                           Chunk("smpl", Bytes(36, 0))}));
 }
 
-TEST_F(WaveWriterTest, CueChunkBeforeDataAddsItsCuesAgain) {
+TEST_F(WaveWriterTest, CueChunkBeforeDataStaysTheOnlyOne) {
   std::string path = Put(Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), CueChunk({5}),
                                        Chunk("data", Bytes(10, 1))}));
+  const Bytes before = ReadBytes(path);
   AudioState s;
-  ReadWaveFile(s, path);
+  ReadWave(s, path);
   ASSERT_EQ(s.cues.cueCount(), 1);
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   AudioState r;
-  ReadWaveFile(r, path);
-  EXPECT_EQ(r.cues.cueCount(), 2);
+  ReadWave(r, path);
+  EXPECT_EQ(r.cues.cueCount(), 1);
+  // Only the empty INFO list is new; the cue chunk kept its place and bytes.
+  EXPECT_EQ(ReadBytes(path), Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), CueChunk({5}),
+                                           Chunk("data", Bytes(10, 1)), List("LIST", "INFO", {})}));
+  Insert(r, 9, 0, u"new", std::nullopt, std::nullopt);
+  ASSERT_TRUE(WriteWaveFile(r, path).ok());
+  AudioState again;
+  ReadWave(again, path);
+  EXPECT_EQ(again.cues.cueCount(), 2);
 }
 
 TEST_F(WaveWriterTest, FilesWithoutWaveOrDataAreLeftAlone) {
@@ -233,8 +239,7 @@ TEST_F(WaveWriterTest, FilesWithoutWaveOrDataAreLeftAlone) {
       Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8)}),
       Riff("AVI ", {Chunk("data", Bytes(4, 0))}),
       ByteBuilder().Text("plain text, not RIFF").Build(),
-      // "fmt " after "data" would be lost with the old tail.
-      Riff("WAVE", {Chunk("data", Bytes(4, 0)), FormatChunk(1, 1, 8000, 8000, 1, 8)}),
+      Riff("WAVE", {Chunk("data", Bytes(4, 0))}),
       // A "data" chunk that claims more than the file holds.
       Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), ChunkWithSize("data", 0x7FFFFFF0u, Bytes(4, 0))}),
       Bytes{},
@@ -243,12 +248,30 @@ TEST_F(WaveWriterTest, FilesWithoutWaveOrDataAreLeftAlone) {
     std::string path = Put(bytes);
     AudioState s;
     FillState(s);
-    EXPECT_EQ(WriteWaveFile(s, path), 0);
+    WriteOutcome outcome = WriteWaveFile(s, path);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_FALSE(outcome.reason.empty());
     EXPECT_EQ(ReadBytes(path), bytes);
   }
   AudioState s;
-  EXPECT_EQ(WriteWaveFile(s, dir_.File("missing.wav")), 0);
+  WriteOutcome missing = WriteWaveFile(s, dir_.File("missing.wav"));
+  EXPECT_FALSE(missing.ok());
+  EXPECT_EQ(missing.systemError, ENOENT);
   EXPECT_FALSE(Exists(dir_.File("missing.wav")));
+}
+
+TEST_F(WaveWriterTest, FormatChunkAfterDataIsKept) {
+  Bytes file = Riff("WAVE", {Chunk("data", Bytes(4, 0)), FormatChunk(1, 1, 8000, 8000, 1, 8)});
+  std::string path = Put(file);
+  AudioState s;
+  s.infoAlbum = u"a";
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
+  EXPECT_EQ(ReadBytes(path), Riff("WAVE", {Chunk("data", Bytes(4, 0)), InfoList({{"INAM", "a"}}),
+                                           FormatChunk(1, 1, 8000, 8000, 1, 8)}));
+  AudioState r;
+  ReadWave(r, path);
+  EXPECT_EQ(r.Type, FileTypeWav);
+  EXPECT_EQ(r.infoAlbum, u"a");
 }
 
 TEST_F(WaveWriterTest, DataChunkAtTheEndWithoutItsPadByteGetsOne) {
@@ -256,7 +279,7 @@ TEST_F(WaveWriterTest, DataChunkAtTheEndWithoutItsPadByteGetsOne) {
   file.pop_back();  // the pad byte after the 101 data bytes
   std::string path = Put(file);
   AudioState s;
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   EXPECT_EQ(ReadBytes(path), WaveWith({List("LIST", "INFO", {})}));
 }
 
@@ -267,43 +290,37 @@ TEST_F(WaveWriterTest, FullDiskWhileGrowingLeavesTheFileAsItWas) {
   AudioState s;
   FillState(s);
   std::string path = Put(original);
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   const Bytes written = ReadBytes(path);
   const auto growth = static_cast<std::int64_t>(written.size() - original.size());
   for (std::int64_t limit = 0; limit < growth; limit += (limit < 40 ? 1 : 37)) {
     SCOPED_TRACE(limit);
     WriteBytes(path, original);
     SetWriteLimitForTesting(limit);
-    EXPECT_EQ(WriteWaveFile(s, path), 0);
+    EXPECT_FALSE(WriteWaveFile(s, path).ok());
     SetWriteLimitForTesting(-1);
     EXPECT_EQ(ReadBytes(path), original);
   }
 }
 
-// A failure at any write step after the growth puts the old tail, the old
-// length and the old RIFF size back.
-TEST_F(WaveWriterTest, FailedWriteStepRestoresTheOldTail) {
-  struct Case {
-    const char* name;
-    Bytes original;
-    int steps;  // growth (when the file grows), overwrite, RIFF size
+// A save that fails at its first write, growing or shrinking the file, says
+// so and leaves the file as it was.
+TEST_F(WaveWriterTest, FailedSaveSaysWhyAndLeavesTheFileAsItWas) {
+  const Bytes cases[] = {
+      WaveWith({InfoList({{"IART", "short"}})}),
+      WaveWith({InfoList({{"ICMT", std::string(2000, 'c')}}), Chunk("JUNK", Bytes(99, 7))}),
   };
-  const Case cases[] = {
-      {"grows", WaveWith({InfoList({{"IART", "short"}})}), 3},
-      {"shrinks", WaveWith({InfoList({{"ICMT", std::string(2000, 'c')}}), Chunk("JUNK", Bytes(99, 7))}), 2},
-  };
-  for (const Case& c : cases) {
-    for (int step = 0; step < c.steps; ++step) {
-      SCOPED_TRACE(std::string(c.name) + " step " + std::to_string(step));
-      std::string path = Put(c.original);
-      AudioState s;
-      FillState(s);
-      FailTailWriteStepForTesting(step);
-      int result = WriteWaveFile(s, path);
-      FailTailWriteStepForTesting(-1);
-      EXPECT_EQ(result, 0);
-      EXPECT_EQ(ReadBytes(path), c.original);
-    }
+  for (const Bytes& original : cases) {
+    SCOPED_TRACE(original.size());
+    std::string path = Put(original);
+    AudioState s;
+    FillState(s);
+    SetWriteLimitForTesting(0);
+    WriteOutcome outcome = WriteWaveFile(s, path);
+    SetWriteLimitForTesting(-1);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_NE(outcome.reason.find("writing"), std::string::npos) << outcome.reason;
+    EXPECT_EQ(ReadBytes(path), original);
   }
 }
 
@@ -314,7 +331,7 @@ TEST_F(WaveWriterTest, AudioBytesAreNeverTouched) {
   std::string path = Put(file);
   AudioState s;
   FillState(s);
-  ASSERT_EQ(WriteWaveFile(s, path), 1);
+  ASSERT_TRUE(WriteWaveFile(s, path).ok());
   Bytes got = ReadBytes(path);
   const std::size_t dataStart = 12 + 26 + 8;
   EXPECT_TRUE(std::equal(samples.begin(), samples.end(), got.begin() + dataStart));

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 
 #include "formats/wma/asf_bytes.h"
@@ -22,7 +23,10 @@ using test::Bytes;
 using test::TempDir;
 namespace g = test::asf_guid;
 
-AsfHeader Parse(const Bytes& file) { return ParseAsfHeader(file, static_cast<std::int64_t>(file.size())); }
+AsfHeader Parse(const Bytes& file) {
+  Diagnostics quiet;
+  return ParseAsfHeader(file, static_cast<std::int64_t>(file.size()), quiet);
+}
 
 Bytes ObjectBytes(const AsfHeader& h, const AsfGuid& id) {
   for (const AsfObject& o : h.children) {
@@ -145,7 +149,7 @@ TEST(AsfSave, WritesTheNewTextsAndMarkersAndKeepsTheRest) {
   AsfHeader old = Parse(f.before), now = Parse(after);
   ASSERT_EQ(now.error, AsfOk);
   // Objects the edit does not concern stay byte for byte.
-  for (const AsfGuid& id : {kAsfStreamPropertiesObject, kAsfCodecListObject, kAsfPaddingObject, IdOf(g::kUnknownObject)}) {
+  for (const AsfGuid& id : {kAsfStreamPropertiesObject, kAsfCodecListObject, IdOf(g::kUnknownObject)}) {
     EXPECT_EQ(ObjectBytes(now, id), ObjectBytes(old, id));
   }
   // The header's count and size, and the file size in File Properties.
@@ -318,20 +322,103 @@ class WriteLimit {
   ~WriteLimit() { SetWriteLimitForTesting(-1); }
 };
 
-TEST(AsfSave, AFailedWriteLeavesTheTargetAsItWas) {
+TEST(AsfSave, AFailedCopyLeavesTheTargetAsItWas) {
   Bytes file = RichFile();
   for (std::int64_t limit : std::vector<std::int64_t>{0, 1, 30, 200, 600, static_cast<std::int64_t>(file.size()) - 10}) {
     SCOPED_TRACE(limit);
     SavedFile f(file);
-    f.editor.PutTitle(u"Never written");
+    // Longer than the padding holds: the header grows, the file is rewritten.
+    f.editor.PutTitle(std::u16string(200, u'N'));
     f.editor.AddMarker(u"M", 1);
     {
       WriteLimit guard(limit);
       f.Save();
     }
+    EXPECT_FALSE(f.editor.lastSaveOutcome().ok());
+    EXPECT_NE(f.editor.lastSaveOutcome().systemError, 0);
     EXPECT_EQ(f.after(), file);
     EXPECT_EQ(f.dir.Entries(), std::vector<std::string>{"x.wma"});
   }
+}
+
+TEST(AsfSave, AFailedSaveInPlaceLeavesTheFileAsItWas) {
+  Bytes file = RichFile();
+  SavedFile f(file);
+  f.editor.PutTitle(u"Fits");
+  {
+    WriteLimit guard(0);
+    f.Save();
+  }
+  EXPECT_FALSE(f.editor.lastSaveOutcome().ok());
+  EXPECT_NE(f.editor.lastSaveOutcome().reason.find("writing"), std::string::npos) << f.editor.lastSaveOutcome().reason;
+  EXPECT_EQ(f.after(), file);
+}
+
+TEST(AsfSave, AHeaderThatFitsWithItsPaddingIsRewrittenInPlace) {
+  SavedFile f(RichFile());
+  struct stat before {};
+  ASSERT_EQ(::stat(f.path.c_str(), &before), 0);
+  f.editor.PutTitle(u"A new title, longer than the old");
+  f.editor.PutAlbum(u"");
+  f.Save();
+  ASSERT_TRUE(f.editor.lastSaveOutcome().ok()) << f.editor.lastSaveOutcome().reason;
+  struct stat after {};
+  ASSERT_EQ(::stat(f.path.c_str(), &after), 0);
+  // The same file, not a copy renamed over it, of the same length.
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  const Bytes bytes = f.after();
+  ASSERT_EQ(bytes.size(), f.before.size());
+  AsfHeader old = Parse(f.before), now = Parse(bytes);
+  ASSERT_EQ(now.error, AsfOk);
+  EXPECT_EQ(now.headerSize(), old.headerSize());
+  EXPECT_EQ(CountOf(now, kAsfPaddingObject), 1u);
+  EXPECT_EQ(LoadLe32(now.bytes.data() + 24), now.children.size());
+  EXPECT_EQ(now.fileProperties->fileSize, bytes.size());
+  EXPECT_TRUE(std::equal(f.before.begin() + static_cast<std::ptrdiff_t>(old.headerSize()), f.before.end(),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(now.headerSize())));
+  // It reads as a full rewrite would: the same texts, markers and values.
+  WmaTagEditorInitial check;
+  check.Open(test::HostName(f.path));
+  EXPECT_EQ(check.GetTitle(), u"A new title, longer than the old");
+  EXPECT_EQ(check.GetAlbum(), u"");
+  EXPECT_EQ(check.GetTrack(), u"3");
+  EXPECT_EQ(check.GetMarkerCount(), 1);
+  // Again, and the second save changes nothing.
+  f.Save();
+  EXPECT_EQ(f.after(), bytes);
+}
+
+TEST(AsfSave, WithoutPaddingASmallerHeaderGetsOne) {
+  SavedFile f(test::SimpleWma({test::AsfContentDescription(u"A title of some length", u"", u"", u"")}));
+  f.editor.PutTitle(u"T");
+  f.Save();
+  AsfHeader now = Parse(f.after());
+  ASSERT_EQ(now.error, AsfOk);
+  EXPECT_EQ(f.after().size(), f.before.size());
+  EXPECT_EQ(CountOf(now, kAsfPaddingObject), 1u);
+  EXPECT_EQ(now.content[AsfTitle], u"T");
+}
+
+TEST(AsfSave, RefusalsSayWhy) {
+  TempDir dir;
+  WmaTagEditorInitial e;
+  e.PutTitle(u"T");
+  std::string text = dir.File("text.wma");
+  test::WriteBytes(text, test::ByteBuilder().Text("just some text").Build());
+  e.Save(test::HostName(text));
+  EXPECT_EQ(e.lastSaveOutcome().reason, "no ASF header in this file");
+  Bytes damaged = RichFile();
+  damaged[30 + 16] = 0xFF;  // the first child's size runs past the header
+  std::string bad = dir.File("bad.wma");
+  test::WriteBytes(bad, damaged);
+  e.Save(test::HostName(bad));
+  EXPECT_EQ(e.lastSaveOutcome().reason, "the ASF header is damaged");
+  EXPECT_EQ(test::ReadBytes(bad), damaged);
+  bool noted = false;
+  for (const Finding& finding : e.findings().findings()) noted = noted || finding.code == "asf-header-damaged";
+  EXPECT_TRUE(noted);
+  e.Save(test::HostName(dir.File("missing.wma")));
+  EXPECT_EQ(e.lastSaveOutcome().systemError, ENOENT);
 }
 
 TEST(AsfSave, KeepsThePermissionBits) {

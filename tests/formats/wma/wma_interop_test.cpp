@@ -230,6 +230,52 @@ TEST_P(WmaInterop, ReadsAndWritesAsThePeerToolsDo) {
   EXPECT_EQ(test::ReadBytes(path), saved);
 }
 
+// An ".asf" file tagged by mutagen with several composers, a rating and
+// names of its own, saved by `audioinfo write` with a new title: every
+// attribute the user did not change stays as mutagen wrote it.
+TEST(WmaTaggedInterop, AttributesTheUserDidNotChangeSurvive) {
+  if (!test::HaveTool("ffmpeg") || !test::HaveTool("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are needed";
+  const std::string python = MutagenPython();
+  if (python.empty()) GTEST_SKIP() << "python3 with mutagen is needed";
+  TempDir dir;
+  const std::string path = dir.File("tagged.asf");
+  int status = -1;
+  std::string out = test::RunCommand("ffmpeg -v error -y -f lavfi -i sine=duration=1:sample_rate=44100 -c:a wmav2 "
+                                     "-b:a 64k -f asf " + Quote(path) + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+  const std::string tag =
+      "import sys\n"
+      "from mutagen.asf import ASF, ASFUnicodeAttribute\n"
+      "f = ASF(sys.argv[1])\n"
+      "f['Title'] = ['Old title']\n"
+      "f['Rating'] = ['PG']\n"
+      "f['WM/Composer'] = ['First composer', 'Second composer']\n"
+      "f['WM/Year'] = ['1999-05-01']\n"
+      "f['WM/TrackNumber'] = ['3/12']\n"
+      "f['My Own Key'] = ['mine']\n"
+      "f['wm/customCase'] = ['cased']\n"
+      "f.save()\n";
+  out = test::RunCommand(python + " -c " + Quote(tag) + " " + Quote(path), &status);
+  ASSERT_EQ(status, 0) << out;
+  const json before = Mutagen(python, path);
+
+  out = test::RunCommand(std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo write " + Quote(path) +
+                             " --set infoTitle=New 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+
+  json after = Mutagen(python, path);
+  EXPECT_EQ(after["Title"], json::array({"New"}));
+  after["Title"] = before["Title"];
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(Tag(Probe(path), "title"), "New");
+  AudioInformation2 o;
+  ASSERT_EQ(o.GetAudioInformation(test::HostName(path)), S_OK);
+  EXPECT_EQ(o.Type(), FileTypeWma);
+  EXPECT_EQ(o.infoComposer(), u"First composer");
+  EXPECT_EQ(o.infoYear(), 1999);
+  EXPECT_EQ(o.infoTrack(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Encoders, WmaInterop,
                          testing::Values(MadeFile{"wmav1", 1, 22050}, MadeFile{"wmav1", 2, 44100},
                                          MadeFile{"wmav2", 1, 44100}, MadeFile{"wmav2", 2, 48000},

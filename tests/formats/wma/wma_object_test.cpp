@@ -213,7 +213,8 @@ TEST(WmaObject, YearZeroIsWrittenAsText) {
   WmaTagEditorInitial e;
   e.Open(test::HostName(path));
   EXPECT_EQ(e.GetYear(), u"0");
-  EXPECT_EQ(e.GetTrack(), u"4464");  // 70000 in 16 bits
+  // The track reads as 4464 (70000 in 16 bits) and was not changed: its text stays.
+  EXPECT_EQ(e.GetTrack(), u"70000");
 }
 
 TEST(WmaObject, CuesWithoutFrequencyBecomeMarkersAtZero) {

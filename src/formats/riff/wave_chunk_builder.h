@@ -1,0 +1,42 @@
+// The chunks the WAV writer manages, laid out as the reader takes them back:
+// LIST "INFO", "DISP", "cue " and LIST "adtl". What the user did not change
+// keeps the bytes the file held.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "audioinfo/audio_state.h"
+#include "formats/riff/wave_metadata.h"
+#include "platform/bytes.h"
+#include "platform/riff_io.h"
+
+namespace audioinfo {
+
+// LIST "INFO": the managed items in their fixed order (an item whose value
+// is what the file's item read as keeps that item's bytes), then the items
+// the writer does not manage, in their old order. Always written, empty or not.
+void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old);
+
+// One INFO sub-chunk with the text and a zero byte; nothing for an absent
+// or empty text.
+void WriteInfoText(ByteWriter& out, FourCC id, const AutomationString& text);
+
+// "DISP" with the title; nothing when there is none.
+void WriteTitleChunk(ByteWriter& out, const AutomationString& title);
+
+// "cue " from the state's cues, numbered 1 to count in list order; nothing
+// without cues. Selecting the cues leaves the last one current.
+void WriteCueChunk(ByteWriter& out, CueList& cues);
+// LIST "adtl": an "ltxt" for every cue, a "note" and a "labl" for those that
+// have one, then the sub-chunks that are not cue texts. Nothing without cues
+// or such sub-chunks.
+void WriteAdtlList(ByteWriter& out, CueList& cues, const std::vector<RiffSubChunk>& otherAdtlItems);
+
+// True when the state holds what the file's INFO list and "DISP" read as.
+bool SameInfoTexts(const AudioState& state, const WaveMetadata& old);
+bool SameTitle(const AudioState& state, const WaveMetadata& old);
+// True when the state's cues are the file's, field by field, in order.
+bool SameCues(const CueList& cues, const WaveMetadata& old);
+
+}  // namespace audioinfo

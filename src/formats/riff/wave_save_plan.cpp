@@ -1,0 +1,360 @@
+#include "formats/riff/wave_save_plan.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "formats/riff/riff_ids.h"
+#include "formats/riff/wave_chunk_builder.h"
+#include "formats/riff/wave_layout.h"
+#include "formats/riff/wave_metadata.h"
+
+namespace audioinfo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The chunks the writer produces, in the order it lays them out.
+enum Managed { kInfo, kDisp, kCue, kAdtl, kManagedCount, kNotManaged = kManagedCount };
+
+constexpr const char* kManagedNames[kManagedCount] = {"LIST INFO", "DISP", "cue", "LIST adtl"};
+
+Managed KindOf(const RiffChunk& chunk) {
+  if (chunk.id == kFourCCList && chunk.formType == kIdInfo) return kInfo;
+  if (chunk.id == kIdDisp) return kDisp;
+  if (chunk.id == kIdCue) return kCue;
+  if (chunk.id == kFourCCList && chunk.formType == kIdAdtl) return kAdtl;
+  return kNotManaged;
+}
+
+std::int64_t PaddedSize(const RiffChunk& chunk) { return chunk.PaddedEnd() - chunk.HeaderOffset(); }
+
+// A "JUNK" chunk of zeros that fills room bytes (at least a header).
+void WriteJunk(ByteWriter& out, std::int64_t room) {
+  const auto size = static_cast<std::size_t>(room) - kRiffChunkHeaderSize;
+  out.Le32(kFourCCJunk).Le32(static_cast<std::uint32_t>(size)).Fill(size, 0);
+}
+
+WaveSavePlan Refuse(std::string reason) { return {WriteOutcome::Refused(std::move(reason)), {}}; }
+
+class SavePlanner {
+ public:
+  SavePlanner(const ByteSource& source, AudioState& state, Diagnostics& diagnostics)
+      : source_(source), riff_(source), state_(state), diagnostics_(diagnostics) {}
+
+  WaveSavePlan Plan() {
+    std::optional<WaveLayout> layout = ReadWaveLayout(riff_, diagnostics_);
+    if (!layout) return Refuse("no RIFF WAVE header");
+    layout_ = std::move(*layout);
+    if (!layout_.data) {
+      if (layout_.overrun && layout_.overrun->id == kIdData) return Refuse("the data chunk runs past the RIFF chunk");
+      return Refuse("the WAV file has no data chunk");
+    }
+    const RiffChunk& data = layout_.chunks[*layout_.data];
+    if (riff_.AvailableBytes(data) < data.size) return Refuse("data chunk claims more than the file holds");
+    if (std::none_of(layout_.chunks.begin(), layout_.chunks.end(), [](const RiffChunk& c) { return c.id == kIdFmt; })) {
+      return Refuse("the WAV file has no format chunk");
+    }
+    if (!ReadWaveMetadata(riff_, layout_, old_, diagnostics_, /*keepBytes=*/true)) {
+      return Refuse("a metadata chunk of the WAV file claims more than the file holds");
+    }
+    tailStart_ = data.DataEnd();
+    const std::int64_t oldTailSize = std::max<std::int64_t>(layout_.fileSize - tailStart_, 0);
+    if (oldTailSize > kMaxWaveSaveBytes) return Refuse("the chunks after the audio are too large to move");
+    oldTail_ = riff_.ReadRange(tailStart_, static_cast<std::size_t>(oldTailSize));
+
+    BuildManagedChunks();
+    if (NothingChanges()) {
+      plan_.newLength = layout_.fileSize;
+      return {WriteOutcome::Success(), std::move(plan_)};
+    }
+    if (!PlaceBeforeData()) return Refuse("a chunk before the audio is too large to rewrite");
+    Bytes tail = BuildTail();
+    if (static_cast<std::int64_t>(tail.size()) > kMaxWaveSaveBytes) {
+      return Refuse("the new metadata is too large to write");
+    }
+    if (std::optional<WaveSavePlan> refused = PatchSizes(static_cast<std::int64_t>(tail.size()))) return *refused;
+    PatchTail(tail);
+    if (source_.ioError() != 0) return {WriteOutcome::SystemError(source_.ioError(), "reading the WAV file"), {}};
+    plan_.newLength = tailStart_ + static_cast<std::int64_t>(tail.size());
+    return {WriteOutcome::Success(), std::move(plan_)};
+  }
+
+ private:
+  // The file holds the chunk's data (its pad byte may be missing at the end).
+  bool Held(const RiffChunk& chunk) const { return chunk.DataEnd() <= layout_.fileSize; }
+  // Held, and small enough to be kept in memory as it is.
+  bool Copyable(const RiffChunk& chunk) const { return Held(chunk) && PaddedSize(chunk) <= kMaxWaveSaveBytes; }
+
+  // The bytes of a chunk the file holds.
+  Bytes OldChunkBytes(const RiffChunk& chunk) {
+    Bytes bytes = riff_.ReadRange(chunk.HeaderOffset(), static_cast<std::size_t>(PaddedSize(chunk)));
+    bytes.resize(static_cast<std::size_t>(PaddedSize(chunk)), 0);
+    return bytes;
+  }
+
+  const RiffChunk* LastOf(Managed kind) const {
+    const RiffChunk* last = nullptr;
+    for (const RiffChunk& chunk : layout_.chunks) {
+      if (KindOf(chunk) == kind) last = &chunk;
+    }
+    return last;
+  }
+
+  // The old chunk of a kind to keep as it is: the last one, when the file holds it.
+  const RiffChunk* Keepable(Managed kind) const {
+    const RiffChunk* last = LastOf(kind);
+    return last && Copyable(*last) ? last : nullptr;
+  }
+
+  // The new bytes of each managed chunk: the old ones where nothing changed.
+  void BuildManagedChunks() {
+    if (old_.infoLists == 1 && SameInfoTexts(state_, old_) && Keepable(kInfo)) {
+      fresh_[kInfo] = OldChunkBytes(*Keepable(kInfo));
+    } else {
+      ByteWriter out;
+      WriteInfoList(out, state_, old_);
+      fresh_[kInfo] = out.Take();
+    }
+    if (old_.dispChunks >= 1 && SameTitle(state_, old_) && Keepable(kDisp)) {
+      fresh_[kDisp] = OldChunkBytes(*Keepable(kDisp));
+    } else {
+      ByteWriter out;
+      WriteTitleChunk(out, state_.infoTitle);
+      fresh_[kDisp] = out.Take();
+    }
+    CueList& cues = state_.cues;
+    const bool keepCues = (old_.cueChunks == 0 || Keepable(kCue)) && (old_.adtlLists == 0 || Keepable(kAdtl));
+    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && keepCues && SameCues(cues, old_)) {
+      if (old_.cueChunks == 1) fresh_[kCue] = OldChunkBytes(*LastOf(kCue));
+      if (old_.adtlLists == 1) fresh_[kAdtl] = OldChunkBytes(*LastOf(kAdtl));
+      if (cues.cueCount() > 0) cues.SelectCue(cues.cueCount());
+    } else {
+      ByteWriter cue, adtl;
+      WriteCueChunk(cue, cues);
+      WriteAdtlList(adtl, cues, old_.otherAdtlItems);
+      fresh_[kCue] = cue.Take();
+      fresh_[kAdtl] = adtl.Take();
+    }
+  }
+
+  // True when the file already holds exactly the chunks the save would
+  // write, one of each, and its sizes are true: a save then writes nothing,
+  // and leaves the chunks in the order the file has them.
+  bool NothingChanges() {
+    const RiffChunk& data = layout_.chunks[*layout_.data];
+    if (layout_.riffSizeOpen || layout_.dataSizeOpen || data.PaddedEnd() > layout_.fileSize ||
+        layout_.riff.PaddedEnd() != layout_.fileSize) {
+      return false;
+    }
+    for (int kind = 0; kind < kManagedCount; ++kind) {
+      std::size_t count = 0;
+      const RiffChunk* only = nullptr;
+      for (const RiffChunk& chunk : layout_.chunks) {
+        if (KindOf(chunk) != kind) continue;
+        ++count;
+        only = &chunk;
+      }
+      if (count > 1 || (only && !Copyable(*only))) return false;
+      if (only ? OldChunkBytes(*only) != fresh_[kind] : !fresh_[kind].empty()) return false;
+    }
+    return true;
+  }
+
+  void PatchIfChanged(std::int64_t offset, Bytes bytes) {
+    if (riff_.ReadRange(offset, bytes.size()) == bytes) return;
+    plan_.patches.push_back({offset, std::move(bytes)});
+  }
+
+  // A managed chunk before "data", with the "JUNK" chunks right after it.
+  std::int64_t RoomOf(std::size_t index) const {
+    std::int64_t room = PaddedSize(layout_.chunks[index]);
+    for (std::size_t next = index + 1; next < *layout_.data && layout_.chunks[next].id == kFourCCJunk; ++next) {
+      room += PaddedSize(layout_.chunks[next]);
+    }
+    return room;
+  }
+
+  // Managed chunks before "data": the first of each kind takes the new one
+  // where it fits; the others become "JUNK". False when a room is beyond
+  // what a save writes.
+  bool PlaceBeforeData() {
+    std::array<bool, kManagedCount> seen{};
+    for (std::size_t i = 0; i < *layout_.data; ++i) {
+      const RiffChunk& chunk = layout_.chunks[i];
+      const Managed kind = KindOf(chunk);
+      if (kind == kNotManaged) continue;
+      const Bytes& fresh = fresh_[kind];
+      if (PaddedSize(chunk) > kMaxWaveSaveBytes) return false;
+      if (seen[kind]) {
+        NoteJunked(chunk, kind);
+        ByteWriter junk;
+        WriteJunk(junk, PaddedSize(chunk));
+        PatchIfChanged(chunk.HeaderOffset(), junk.Take());
+        continue;
+      }
+      seen[kind] = true;
+      const auto size = static_cast<std::int64_t>(fresh.size());
+      // The same bytes again: the chunk and the room after it stay as they are.
+      if (size > 0 && size == PaddedSize(chunk) && OldChunkBytes(chunk) == fresh) {
+        placed_[kind] = true;
+        continue;
+      }
+      const std::int64_t room = RoomOf(i);
+      if (room > kMaxWaveSaveBytes) return false;
+      const std::int64_t left = room - size;
+      ByteWriter region;
+      if (size > 0 && (left == 0 || left >= static_cast<std::int64_t>(kRiffChunkHeaderSize))) {
+        placed_[kind] = true;
+        region.Raw(fresh);
+        if (left > 0) WriteJunk(region, left);
+      } else {
+        if (size > 0) NoteMoved(chunk, kind);
+        WriteJunk(region, room);
+      }
+      PatchIfChanged(chunk.HeaderOffset(), region.Take());
+    }
+    return true;
+  }
+
+  void NoteJunked(const RiffChunk& chunk, Managed kind) {
+    diagnostics_.Note("chunk-merged", chunk.HeaderOffset(), [&] {
+      return std::string("a further ") + kManagedNames[kind] + " chunk at " + std::to_string(chunk.HeaderOffset()) +
+             " becomes JUNK: its values are in the one that is kept";
+    });
+  }
+  void NoteMoved(const RiffChunk& chunk, Managed kind) {
+    diagnostics_.Note("chunk-moved", chunk.HeaderOffset(), [&] {
+      return std::string("the new ") + kManagedNames[kind] + " chunk does not fit the room at " +
+             std::to_string(chunk.HeaderOffset()) + ": that becomes JUNK and the chunk goes after the audio";
+    });
+  }
+
+  // Old bytes [from, to) of the file from the tail read earlier; zeros past its end.
+  void CopyOld(ByteWriter& out, std::int64_t from, std::int64_t to) {
+    for (std::int64_t at = from; at < to; ++at) {
+      const auto index = static_cast<std::size_t>(at - tailStart_);
+      out.U8(index < oldTail_.size() ? oldTail_[index] : 0);
+    }
+  }
+
+  // The pad byte of "data", the managed chunks not placed before it, the
+  // other chunks that followed it, and what did not read as chunks.
+  Bytes BuildTail() {
+    const RiffChunk& data = layout_.chunks[*layout_.data];
+    ByteWriter tail;
+    if (data.size & 1) tail.U8(0);
+    for (int kind = 0; kind < kManagedCount; ++kind) {
+      if (!placed_[kind]) tail.Raw(fresh_[kind]);
+    }
+    std::int64_t keptEnd = data.PaddedEnd();
+    for (std::size_t i = *layout_.data + 1; i < layout_.chunks.size(); ++i) {
+      const RiffChunk& chunk = layout_.chunks[i];
+      // A chunk the file cuts short, and all after it, stay as bytes.
+      if (chunk.DataEnd() > layout_.fileSize) break;
+      keptEnd = chunk.PaddedEnd();
+      if (KindOf(chunk) != kNotManaged) continue;
+      const std::size_t at = tail.size();
+      tail.Fill(static_cast<std::size_t>(PaddedSize(chunk)), 0);
+      std::copy(oldTail_.begin() + (chunk.HeaderOffset() - tailStart_),
+                oldTail_.begin() + std::min<std::int64_t>(chunk.PaddedEnd() - tailStart_,
+                                                          static_cast<std::int64_t>(oldTail_.size())),
+                tail.bytes().begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    const std::int64_t riffEnd = layout_.RiffEndInFile();
+    if (keptEnd < riffEnd) {
+      diagnostics_.Note("bytes-kept", keptEnd, [&] {
+        return std::to_string(riffEnd - keptEnd) + " bytes at " + std::to_string(keptEnd) +
+               " that do not read as chunks are kept as they are";
+      });
+      CopyOld(tail, keptEnd, riffEnd);
+    }
+    const std::int64_t outside = layout_.fileSize - std::max(riffEnd, keptEnd);
+    if (outside > 0) {
+      diagnostics_.Note("trailing-bytes-dropped", std::max(riffEnd, keptEnd), [&] {
+        return std::to_string(outside) + " bytes after the end of the RIFF chunk are cut off";
+      });
+    }
+    return tail.Take();
+  }
+
+  Bytes Le32Bytes(std::uint32_t value) {
+    Bytes bytes(4);
+    StoreLe32(bytes.data(), value);
+    return bytes;
+  }
+  Bytes Le64Bytes(std::uint64_t value) {
+    Bytes bytes(8);
+    StoreLe64(bytes.data(), value);
+    return bytes;
+  }
+
+  // A size in its 32-bit field, or in "ds64" where the field defers to it or
+  // the size needs 64 bits; false when a plain file can't hold it.
+  bool PatchSize(std::int64_t field, std::int64_t wide, std::uint64_t size) {
+    const bool deferred = LoadLe32(riff_.ReadRange(field, 4).data()) == 0xFFFFFFFFu;
+    if (layout_.ds64 && (deferred || size > 0xFFFFFFFFu)) {
+      if (!deferred) PatchIfChanged(field, Le32Bytes(0xFFFFFFFFu));
+      PatchIfChanged(wide, Le64Bytes(size));
+      return true;
+    }
+    if (size > 0xFFFFFFFFu) return false;
+    PatchIfChanged(field, Le32Bytes(static_cast<std::uint32_t>(size)));
+    if (layout_.ds64) PatchIfChanged(wide, Le64Bytes(size));
+    return true;
+  }
+
+  // The RIFF size, and the data size of a streamed file, made true.
+  std::optional<WaveSavePlan> PatchSizes(std::int64_t tailSize) {
+    const RiffChunk& riff = layout_.riff;
+    const RiffChunk& data = layout_.chunks[*layout_.data];
+    const std::int64_t ds64 = layout_.ds64 ? layout_.ds64->chunk.dataOffset : 0;
+    const auto riffSize = static_cast<std::uint64_t>(tailStart_ + tailSize - riff.dataOffset);
+    if (layout_.dataSizeOpen && !PatchSize(data.HeaderOffset() + 4, ds64 + 8, data.size)) {
+      return Refuse("the audio is too long for the 32-bit size of its data chunk");
+    }
+    if (!PatchSize(riff.HeaderOffset() + 4, ds64, riffSize)) return Refuse("the new RIFF size does not fit in 32 bits");
+    return std::nullopt;
+  }
+
+  // The new tail, less what it shares with the old one at its start (and,
+  // when both are as long, at its end).
+  void PatchTail(const Bytes& tail) {
+    std::size_t begin = 0;
+    while (begin < tail.size() && begin < oldTail_.size() && tail[begin] == oldTail_[begin]) ++begin;
+    std::size_t end = tail.size();
+    if (tail.size() == oldTail_.size()) {
+      while (end > begin && tail[end - 1] == oldTail_[end - 1]) --end;
+    }
+    if (begin == end) return;
+    plan_.patches.push_back({tailStart_ + static_cast<std::int64_t>(begin),
+                             Bytes(tail.begin() + static_cast<std::ptrdiff_t>(begin),
+                                   tail.begin() + static_cast<std::ptrdiff_t>(end))});
+  }
+
+  const ByteSource& source_;
+  RiffReader riff_;
+  AudioState& state_;
+  Diagnostics& diagnostics_;
+  WaveLayout layout_;
+  WaveMetadata old_;
+  std::int64_t tailStart_ = 0;
+  Bytes oldTail_;
+  std::array<Bytes, kManagedCount> fresh_;
+  std::array<bool, kManagedCount> placed_{};
+  PatchPlan plan_;
+};
+
+}  // namespace
+
+WaveSavePlan PlanWaveSave(const ByteSource& source, AudioState& state, Diagnostics& diagnostics) {
+  if (source.Size() < 0) {
+    return {WriteOutcome::SystemError(source.ioError() != 0 ? source.ioError() : EIO, "reading the WAV file's length"),
+            {}};
+  }
+  return SavePlanner(source, state, diagnostics).Plan();
+}
+
+}  // namespace audioinfo
