@@ -21,15 +21,18 @@ FORMAT_NOT_SUPPORTED = 0x80040304
 FILE_ACCESS_ERROR = 0x80040309
 NOBODY = 65534
 
-# Every writer, with a save that grows its file or copies it; reports:
-# whether the writer tells its failures yet.
+# Every writer, with a save that grows its file or copies it: the settings
+# before the read, and the changes after it (a sample name with ":trim"
+# loses its last 128 bytes, an ID3v1 tag, so that the save appends one);
+# reports: whether the writer tells its failures yet.
+LONG_TITLE = {"infoTitle": "A title longer than the sample's own title"}
 WRITERS = [
-    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 2}, False, id="id3v2"),
-    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 1}, False, id="id3v1"),
-    pytest.param("pcm-info-cues.wav", "song.wav", {}, False, id="wav"),
-    pytest.param("vorbis-mono.ogg", "song.ogg", {}, True, id="ogg"),
-    pytest.param("sv7-silence.mpc", "song.mpc", {}, False, id="mpc"),
-    pytest.param("tone-tagged.wma", "song.wma", {}, False, id="asf"),
+    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 2}, LONG_TITLE, False, id="id3v2"),
+    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 1}, LONG_TITLE, False, id="id3v1"),
+    pytest.param("pcm-info-cues.wav", "song.wav", {}, LONG_TITLE, True, id="wav"),
+    pytest.param("vorbis-mono.ogg", "song.ogg", {}, LONG_TITLE, True, id="ogg"),
+    pytest.param("sv7-silence.mpc:trim", "song.mpc", {}, LONG_TITLE, True, id="mpc"),
+    pytest.param("tone-tagged.wma", "song.wma", {}, {"infoComments": "x" * 3000}, True, id="asf"),
 ]
 
 
@@ -87,7 +90,7 @@ def test_a_state_from_a_failed_read_is_not_saved(obj, tmp_path):
     assert pathlib.Path(path).read_bytes() == before
 
 
-def save_in_child(path, settings, as_nobody=False, file_size_limit=None):
+def save_in_child(path, settings, changes, as_nobody=False, file_size_limit=None):
     """Saves in a child process (as another user, or under a file-size
     limit) and returns what it raised: None, or (type name, errno, filename,
     hresult, description)."""
@@ -110,7 +113,8 @@ def save_in_child(path, settings, as_nobody=False, file_size_limit=None):
                 obj.GetAudioInformation(path)
             except AudioInformationError as error:
                 raise RuntimeError("the read before the save failed: " + error.description)
-            obj.infoTitle = "A title longer than the sample's own title"
+            for name, value in changes.items():
+                setattr(obj, name, value)
             obj.SaveAudioInformation(path)
         except AudioInformationError as error:
             outcome = [type(error).__name__, getattr(error, "errno", None), getattr(error, "filename", None),
@@ -138,7 +142,9 @@ def expect_os_error(folder, path, outcome, expected_errno):
 
 def prepared(tmp_path, sample, name):
     path = tmp_path / name
-    shutil.copyfile(SAMPLES / sample, path)
+    source, _, trim = sample.partition(":")
+    data = (SAMPLES / source).read_bytes()
+    path.write_bytes(data[:-128] if trim else data)
     return str(path), path.read_bytes()
 
 
@@ -162,50 +168,50 @@ def shared(tmp_path):
 
 
 @needs_root
-@pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_another_users_file_in_a_shared_folder(shared, sample, name, settings, reports):
+@pytest.mark.parametrize("sample, name, settings, changes, reports", WRITERS)
+def test_another_users_file_in_a_shared_folder(shared, sample, name, settings, changes, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
     path, before = prepared(shared, sample, name)
     os.chmod(path, 0o644)
     os.chmod(shared, 0o1777)
-    expect_os_error(shared, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
+    expect_os_error(shared, path, save_in_child(path, settings, changes, as_nobody=True), errno.EACCES)
     unchanged(shared, path, before, [name])
     assert os.stat(path).st_uid == 0 and os.stat(path).st_mode & 0o7777 == 0o644
 
 
 @needs_root
-@pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_a_file_the_caller_may_not_write(shared, sample, name, settings, reports):
+@pytest.mark.parametrize("sample, name, settings, changes, reports", WRITERS)
+def test_a_file_the_caller_may_not_write(shared, sample, name, settings, changes, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
     path, before = prepared(shared, sample, name)
     os.chmod(path, 0o444)
-    expect_os_error(shared, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
+    expect_os_error(shared, path, save_in_child(path, settings, changes, as_nobody=True), errno.EACCES)
     unchanged(shared, path, before, [name])
 
 
 @needs_root
-@pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_a_folder_the_caller_may_not_write(shared, sample, name, settings, reports):
+@pytest.mark.parametrize("sample, name, settings, changes, reports", WRITERS)
+def test_a_folder_the_caller_may_not_write(shared, sample, name, settings, changes, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
     path, before = prepared(shared, sample, name)
     os.chmod(path, 0o666)
     os.chmod(shared, 0o555)
     try:
-        expect_os_error(shared, path, save_in_child(path, settings, as_nobody=True), errno.EACCES)
+        expect_os_error(shared, path, save_in_child(path, settings, changes, as_nobody=True), errno.EACCES)
     finally:
         os.chmod(shared, 0o755)
     unchanged(shared, path, before, [name])
 
 
-@pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_a_file_size_limit(tmp_path, sample, name, settings, reports):
+@pytest.mark.parametrize("sample, name, settings, changes, reports", WRITERS)
+def test_a_file_size_limit(tmp_path, sample, name, settings, changes, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
     path, before = prepared(tmp_path, sample, name)
-    outcome = save_in_child(path, settings, file_size_limit=len(before) // 2)
+    outcome = save_in_child(path, settings, changes, file_size_limit=len(before) // 2)
     expect_os_error(tmp_path, path, outcome, errno.EFBIG)
     unchanged(tmp_path, path, before, [name])
 
@@ -222,8 +228,8 @@ def full_disk(tmp_path):
     subprocess.run(["umount", "-l", str(mount_point)], check=False)
 
 
-@pytest.mark.parametrize("sample, name, settings, reports", WRITERS)
-def test_a_full_file_system(full_disk, sample, name, settings, reports):
+@pytest.mark.parametrize("sample, name, settings, changes, reports", WRITERS)
+def test_a_full_file_system(full_disk, sample, name, settings, changes, reports):
     if not reports:
         pytest.skip("this writer does not report its failures yet")
     path, before = prepared(full_disk, sample, name)
@@ -235,5 +241,5 @@ def test_a_full_file_system(full_disk, sample, name, settings, reports):
         pass
     finally:
         os.close(filler)
-    expect_os_error(full_disk, path, save_in_child(path, settings), errno.ENOSPC)
+    expect_os_error(full_disk, path, save_in_child(path, settings, changes), errno.ENOSPC)
     unchanged(full_disk, path, before, sorted(["filler", name]))

@@ -109,6 +109,9 @@ bool Overlap(const PatchPlan& plan) {
 }  // namespace
 
 WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan) {
+  // A plan made from reads of this file that failed rests on bytes that
+  // were never read.
+  if (file.ioError() != 0) return WriteOutcome::SystemError(file.ioError(), "reading the file");
   errno = 0;
   const std::int64_t oldLength = file.Size();
   if (oldLength < 0) return Failure("reading the file's length");

@@ -33,7 +33,8 @@ struct PatchPlan {
 
 // The file must have been opened by its name (the journal goes beside it) for
 // reading and writing. A save that finds another one of the file under way
-// fails at once (EWOULDBLOCK).
+// fails at once (EWOULDBLOCK); so does one of a file whose reads met an I/O
+// error (ByteSource::ioError), as the plan was made from what they gave.
 WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan);
 
 }  // namespace audioinfo

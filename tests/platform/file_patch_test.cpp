@@ -1,6 +1,7 @@
 // Saves in place: patches and a new length, or the old file on any failure,
 // and an undo journal that the next open rolls back after a crash.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,23 @@ TEST(ApplyFilePatches, RefusesPatchesThatOverlapOrStartBeforeTheFile) {
   EXPECT_EQ(ApplyFilePatches(*file, {{{1, {1, 2, 3}}, {3, {4}}}, -1}).error, ErrInvalidParameter);
   EXPECT_EQ(ApplyFilePatches(*file, {{{-1, {1}}}, -1}).error, ErrInvalidParameter);
   file->Close();
+  EXPECT_EQ(test::ReadBytes(dir.File("f")), Range(8));
+}
+
+TEST(ApplyFilePatches, AFileWhoseReadsFailedIsNotPatched) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("f"), Range(8));
+  auto file = File::Open(dir.File("f"), File::Access::ReadWrite);
+  // A read the system refuses: the handle is made a folder's, which can't be read.
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(::dup2(folder, file->descriptor()), 0);
+  ::close(folder);
+  std::uint8_t byte = 0;
+  EXPECT_LT(file->ReadAt(0, &byte, 1), 0);
+  ASSERT_NE(file->ioError(), 0);
+  WriteOutcome outcome = ApplyFilePatches(*file, {{{0, {9}}}, -1});
+  EXPECT_EQ(outcome.error, ErrFileAccess);
+  EXPECT_EQ(outcome.reason.rfind("reading the file", 0), 0u) << outcome.reason;
   EXPECT_EQ(test::ReadBytes(dir.File("f")), Range(8));
 }
 

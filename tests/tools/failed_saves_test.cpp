@@ -24,6 +24,7 @@ struct Writer {
   const char* fileName;
   std::vector<std::string> writeArgs;  // a save that grows the file or copies it
   bool reportsFailures;
+  std::size_t trimTail = 0;  // bytes cut off the sample's end first (a tag, to make the save append one)
 };
 
 void PrintTo(const Writer& w, std::ostream* out) { *out << w.name; }
@@ -31,10 +32,10 @@ void PrintTo(const Writer& w, std::ostream* out) { *out << w.name; }
 const Writer kWriters[] = {
     {"Id3v2", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoTitle=Failed"}, false},
     {"Id3v1", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "1", "--set", "infoTitle=Failed"}, false},
-    {"Wav", "pcm-info-cues.wav", "song.wav", {"--set", "infoTitle=A longer title than the sample's", "--cue", "9,0,x"}, false},
+    {"Wav", "pcm-info-cues.wav", "song.wav", {"--set", "infoTitle=A longer title than the sample's", "--cue", "9,0,x"}, true},
     {"Ogg", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than the header pages hold"}, true},
-    {"Mpc", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Failed"}, false},
-    {"Asf", "tone-tagged.wma", "song.wma", {"--set", "infoTitle=Failed"}, false},
+    {"Mpc", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Failed"}, true, 128},
+    {"Asf", "tone-tagged.wma", "song.wma", {"--set", "infoComments=" + std::string(3000, 'x')}, true},
 };
 
 class FailedSaves : public ::testing::TestWithParam<Writer> {
@@ -42,6 +43,7 @@ class FailedSaves : public ::testing::TestWithParam<Writer> {
   void SetUp() override {
     if (!GetParam().reportsFailures) GTEST_SKIP() << "this writer does not report its failures yet";
     sample_ = test::ReadBytes(test::SamplesDir() + "/" + GetParam().sample);
+    sample_.resize(sample_.size() - GetParam().trimTail);
   }
 
   std::vector<std::string> Write(const std::string& path) {

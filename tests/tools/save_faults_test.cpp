@@ -7,7 +7,8 @@
 // The calls before the save reads the file are the process's own start, and
 // are left out. EIO goes only into the save's calls (from where the
 // dispatcher clears the read-only mark, a stat of the file by name), and only
-// for writers that report their failures. A case with more calls than
+// for writers that report their failures; not into brk, whose errors the
+// kernel never gives. A case with more calls than
 // kMostPoints is sampled: every call that changes something on disk, and an
 // even share of the others; AUDIOINFO_FAULT_ALL=1 runs every one.
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ struct SaveCase {
   const char* fileName;
   std::vector<std::string> writeArgs;
   bool reportsFailures;  // the writer's outcome tells a failed save
+  std::size_t trimTail = 0;  // bytes cut off the sample's end first (a tag, to make the save append one)
 };
 
 void PrintTo(const SaveCase& c, std::ostream* out) { *out << c.name; }
@@ -65,6 +67,7 @@ class SaveFaults : public ::testing::TestWithParam<SaveCase> {
   void SetUp() override {
     if (!StraceWorks()) GTEST_SKIP() << "strace is not installed or can't trace here (scripts/packages/saves.txt)";
     old_ = test::ReadBytes(test::SamplesDir() + "/" + GetParam().sample);
+    old_.resize(old_.size() - GetParam().trimTail);
   }
 
   // A fresh folder holding the old file; the path of the file.
@@ -176,6 +179,9 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
   ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
   for (std::size_t i : Sample(saveStart, points.size(), changing)) {
     const Point& p = points[i];
+    // The kernel's brk has no errors to give (glibc's malloc takes any for
+    // a broken heap), and the calls that end the process return nothing.
+    if (p.syscall == "brk" || p.syscall == "exit" || p.syscall == "rt_sigreturn") continue;
     test::TempDir dir;
     const std::string path = Fresh(dir);
     test::Spawned run = test::Spawn(test::Strace(
@@ -192,12 +198,19 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
   }
 }
 
+const std::string kLongText(3000, 'x');
+
 // Every writer and every path its save can take.
 const SaveCase kCases[] = {
     {"Id3v2ByCopy", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoTitle=Faulted"}, false},
     {"OggInPlace", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=Short"}, true},
     {"OggByCopy", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than any the sample has"}, true},
-    {"AsfByCopy", "tone-tagged.wma", "song.wma", {"--set", "infoTitle=Faulted"}, false},
+    {"AsfInPlace", "tone-tagged.wma", "song.wma", {"--set", "infoTitle=Faulted"}, true},
+    {"AsfByCopy", "tone-tagged.wma", "song.wma", {"--set", "infoComments=" + kLongText}, true},
+    {"WavGrown", "pcm-info-cues.wav", "song.wav", {"--set", "infoTitle=A longer title than the sample's", "--cue", "9,0,x"}, true},
+    {"WavShrunk", "pcm-info-cues.wav", "song.wav", {"--clear-cues"}, true},
+    {"MpcInPlace", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Faulted"}, true},
+    {"MpcAppended", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Faulted"}, true, 128},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, SaveFaults, ::testing::ValuesIn(kCases),
