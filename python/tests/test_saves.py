@@ -18,6 +18,7 @@ from conftest import SAMPLES, write_wav
 
 INVALID_OPERATION = 0x8004030A
 FORMAT_NOT_SUPPORTED = 0x80040304
+FORMAT_FILE_ERROR = 0x80040303
 FILE_ACCESS_ERROR = 0x80040309
 NOBODY = 65534
 
@@ -57,16 +58,21 @@ def test_a_save_that_succeeds_returns_and_the_file_holds_the_state(obj, tmp_path
     assert check.infoTitle == "Saved"
 
 
+def damaged_asf():
+    data = bytearray((SAMPLES / "tone-tagged.wma").read_bytes())
+    data[16:24] = (10 ** 9).to_bytes(8, "little")  # the header object claims a billion bytes
+    return bytes(data)
+
+
 @pytest.mark.parametrize("name, content, hresult, description", [
-    ("clip.avi", None, INVALID_OPERATION, "AVI files are read only"),
-    ("notes.txt", b"text", FORMAT_NOT_SUPPORTED, "the name's extension is not one of a format that can be written"),
+    ("clip.avi", lambda: (SAMPLES / "pcm-audio.avi").read_bytes(), INVALID_OPERATION, "AVI files are read only"),
+    ("notes.txt", lambda: b"text", FORMAT_NOT_SUPPORTED,
+     "the name's extension is not one of a format that can be written"),
+    ("song.wma", damaged_asf, FORMAT_FILE_ERROR, "the ASF header is damaged"),
 ])
 def test_files_that_cant_be_written_raise(obj, tmp_path, name, content, hresult, description):
     path = tmp_path / name
-    if content is None:
-        shutil.copyfile(SAMPLES / "pcm-audio.avi", path)
-    else:
-        path.write_bytes(content)
+    path.write_bytes(content())
     before = path.read_bytes()
     obj.SetAudioInformation(str(path))  # the interface's method reports nothing
     with pytest.raises(AudioInformationError) as raised:

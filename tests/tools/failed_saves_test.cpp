@@ -177,9 +177,20 @@ struct Refusal {
 
 TEST(FailedSaves, FilesThatCantBeWritten) {
   test::Bytes avi = test::ReadBytes(test::SamplesDir() + "/pcm-audio.avi");
+  // The header object claims a billion bytes.
+  test::Bytes asf = test::ReadBytes(test::SamplesDir() + "/tone-tagged.wma");
+  asf[16 + 3] = 0x3B;
+  asf[16 + 2] = 0x9A;
+  asf[16 + 1] = 0xCA;
+  asf[16] = 0x00;
+  // The data chunk claims more than the file holds.
+  test::Bytes wav = test::ReadBytes(test::SamplesDir() + "/basic-tone.wav");
+  wav[40 + 3] = 0x7F;
   const Refusal refusals[] = {
       {"an AVI file", "clip.avi", avi, "AVI files are read only"},
       {"a name of no format", "notes.txt", {1, 2, 3}, "the name's extension is not one of a format that can be written"},
+      {"a damaged ASF header", "song.wma", asf, "the ASF header is damaged"},
+      {"a damaged data chunk", "song.wav", wav, "the data chunk runs past the RIFF chunk"},
   };
   for (const Refusal& r : refusals) {
     test::TempDir dir;
