@@ -15,7 +15,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD:-$root/build}"
 work="${AUDIOINFO_SAVE_BENCH_DIR:-$build/save-bench-work}"
-runs="${RUNS:-15}"
+runs="${RUNS:-40}"
 mkdir -p "$work"
 [ -x "$build/audioinfo" ] || { echo "build first: cmake --build $build" >&2; exit 2; }
 pkg-config --exists taglib || { echo "libtag1-dev is not installed" >&2; exit 2; }
