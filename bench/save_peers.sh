@@ -9,8 +9,10 @@
 #   bench/save_peers.sh             (after a build in build/)
 #   RUNS=30 BUILD=out bench/save_peers.sh
 #
-# Every figure is the best of RUNS runs of a whole process, start included.
-# TagLib and cp sync nothing; they are compared with `--no-sync`.
+# Every figure is the best of RUNS runs of a whole process, start included;
+# bench/save_bench.cpp first times the patch step in one process beside a
+# floor of the same system calls. TagLib and cp sync nothing; they are
+# compared with `--no-sync`.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD:-$root/build}"
@@ -68,6 +70,22 @@ if [ ! -s "$wma" ]; then
   mv "$wma.part.wma" "$wma"
 fi
 
+echo "== in one process (bench/save_bench.cpp): the patch step against its floor"
+AUDIOINFO_SAVE_BENCH_DIR="$work" "$build/bench/save_bench" --benchmark_format=console | tee "$work/save_bench.txt"
+"$python" - "$work/save_bench.txt" <<'PY'
+import re, sys
+times = {}
+for line in open(sys.argv[1]):
+    m = re.match(r"(BM_\w+)/(\d)\S*\s+([\d.]+) (ms|us|ns)", line)
+    if m:
+        times[m.group(1), m.group(2)] = float(m.group(3)) * {"ms": 1000, "us": 1, "ns": 1e-3}[m.group(4)]
+for sync, label in (("1", "synced"), ("0", "unsynced")):
+    if ("BM_ApplyFilePatches", sync) in times and ("BM_PatchFloor", sync) in times:
+        print(f"in one process, {label}: ApplyFilePatches / floor: "
+              f"{times['BM_ApplyFilePatches', sync] / times['BM_PatchFloor', sync]:.2f}")
+PY
+
+echo "== whole processes, best of $runs runs"
 "$python" - "$build/audioinfo" "$work" "$runs" "$mp3" "$ogg" "$wma" <<'PY'
 import os, shutil, subprocess, sys, time
 
