@@ -7,8 +7,8 @@
 // The calls before the save reads the file are the process's own start, and
 // are left out. EIO goes only into the save's calls (from where the
 // dispatcher clears the read-only mark, a stat of the file by name), and only
-// for writers that report their failures; not into brk, whose errors the
-// kernel never gives. A case with more calls than
+// for writers that report their failures, and not into the calls of
+// InjectsNoError. A case with more calls than
 // kMostPoints is sampled: every call that changes something on disk, and an
 // even share of the others; AUDIOINFO_FAULT_ALL=1 runs every one.
 #include <gtest/gtest.h>
@@ -26,6 +26,36 @@ namespace audioinfo {
 namespace {
 
 constexpr std::size_t kMostPoints = 160;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Calls whose injected error is no save's to handle: the kernel's brk has
+// no errors to give (glibc's malloc takes any for a broken heap), and the
+// calls that end the process return nothing. Under the sanitizers only the
+// calls on files take errors: their runtime dies when the system refuses it
+// memory, and probes memory through pipes (pipe2 and write).
+bool InjectsNoError(const std::string& syscall) {
+  if (syscall == "brk" || syscall == "exit" || syscall == "rt_sigreturn") return true;
+  if (!kSanitized) return false;
+  static const char* const kOnFiles[] = {"openat",   "read",      "pread64",  "pwrite64",  "close",  "newfstatat",
+                                         "statx",    "lseek",     "ftruncate", "fsync",    "fdatasync", "flock",
+                                         "rename",   "linkat",    "unlink",   "fchmod",    "fchown",  "chmod",
+                                         "copy_file_range", "readlink", "getdents64"};
+  for (const char* name : kOnFiles) {
+    if (syscall == name) return false;
+  }
+  return true;
+}
 
 struct SaveCase {
   const char* name;
@@ -179,9 +209,7 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
   ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
   for (std::size_t i : Sample(saveStart, points.size(), changing)) {
     const Point& p = points[i];
-    // The kernel's brk has no errors to give (glibc's malloc takes any for
-    // a broken heap), and the calls that end the process return nothing.
-    if (p.syscall == "brk" || p.syscall == "exit" || p.syscall == "rt_sigreturn") continue;
+    if (InjectsNoError(p.syscall)) continue;
     test::TempDir dir;
     const std::string path = Fresh(dir);
     test::Spawned run = test::Spawn(test::Strace(
