@@ -2,7 +2,8 @@
 # MPEG reading side by side with peer tools, in one run on a warm cache:
 # the full walk against cat and mediainfo --ParseSpeed=1, the fast analysis
 # against TagLib's fast read, the 200-file library against TagLib's accurate
-# read, the ID3v2 rewrite against a durable copy, and the walk's peak memory.
+# read, the full walk against a plain header walk, ID3v2 retitles in place and
+# grown against a durable copy, and the walk's peak memory.
 # Needs a build in build/ (cmake --build build); peers from Debian's packages:
 # mediainfo, ffmpeg (ffprobe), libtag1-dev.
 set -euo pipefail
@@ -96,10 +97,16 @@ python3 - "$MPEG_BENCH_DIR/bench.txt" <<'PY'
 import re, sys
 times = {}
 for line in open(sys.argv[1]):
-    m = re.match(r"(BM_\w+)(?:/\S+)?\s+([\d.]+) (ms|us|ns)", line)
+    m = re.match(r"(BM_\w+)(/(cbr|vbr))?\S*\s+([\d.]+) (ms|us|ns)", line)
     if m:
-        scale = {"ms": 1, "us": 1e-3, "ns": 1e-6}[m.group(3)]
-        times[m.group(1)] = float(m.group(2)) * scale
-if "BM_Id3v2Rewrite" in times and "BM_DurableCopyFloor" in times:
-    print(f"rewrite / durable copy (target <= 1.3): {times['BM_Id3v2Rewrite'] / times['BM_DurableCopyFloor']:.2f}")
+        scale = {"ms": 1, "us": 1e-3, "ns": 1e-6}[m.group(5)]
+        times[m.group(1) + (m.group(2) or "")] = float(m.group(4)) * scale
+for kind in ("cbr", "vbr"):
+    walk, floor = times.get("BM_FullWalk/" + kind), times.get("BM_HeaderWalkFloor/" + kind)
+    if walk and floor:
+        print(f"{kind} full walk / header-walk floor (target <= 1.2): {walk / floor:.2f}")
+if "BM_Id3v2RetitleGrown" in times and "BM_DurableCopyFloor" in times:
+    print(f"grown retitle / durable copy (target <= 1.3): {times['BM_Id3v2RetitleGrown'] / times['BM_DurableCopyFloor']:.2f}")
+if "BM_Id3v2RetitleInPlace" in times:
+    print(f"retitle in place: {times['BM_Id3v2RetitleInPlace']:.3f} ms")
 PY

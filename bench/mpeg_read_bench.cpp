@@ -15,13 +15,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "audioinfo/audio_information.h"
 #include "audioinfo/audio_state.h"
 #include "formats/mpeg/frame_header.h"
-#include "formats/mpeg/id3_writer.h"
 #include "formats/mpeg/mpeg_analyzer.h"
+#include "platform/bytes.h"
 #include "platform/file.h"
+#include "platform/text.h"
 
 namespace fs = std::filesystem;
 using namespace audioinfo;
@@ -54,8 +57,10 @@ std::vector<Bytes> SplitFrames(const Bytes& clip) {
     auto length = static_cast<std::size_t>(MpegPaddedFrameLength(h));
     if (p + length > clip.size()) break;
     Bytes frame(clip.begin() + static_cast<std::ptrdiff_t>(p), clip.begin() + static_cast<std::ptrdiff_t>(p + length));
-    bool info = frames.empty() && (std::search(frame.begin(), frame.end(), "Xing", "Xing" + 4) != frame.end() ||
-                                   std::search(frame.begin(), frame.end(), "Info", "Info" + 4) != frame.end());
+    auto holds = [&frame](std::string_view tag) {
+      return std::search(frame.begin(), frame.end(), tag.begin(), tag.end()) != frame.end();
+    };
+    bool info = frames.empty() && (holds("Xing") || holds("Info"));
     if (!info) frames.push_back(std::move(frame));
     p += length;
   }
@@ -132,20 +137,19 @@ const Inputs& GetInputs() {
         out.write(reinterpret_cast<const char*>(frame.data()), static_cast<std::streamsize>(frame.size()));
       }
       out.close();
-      TagWriteRequest r;
-      r.fileName = path;
-      r.title = u"Title " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
-      r.artist = u"Artist";
-      r.album = u"Album";
-      r.year = 2000 + i % 20;
-      r.track = i % 15 + 1;
-      r.genre = static_cast<std::int16_t>(i % 148);
-      r.genreText = u"Rock";
-      r.comments = u"Comment";
-      r.tagVersion = 1;
-      WriteMpegTags(r);
-      r.tagVersion = 2;
-      WriteMpegTags(r);
+      AudioInformation2 o;
+      o.put_infoTitle(u"Title " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26)));
+      o.put_infoArtist(u"Artist");
+      o.put_infoAlbum(u"Album");
+      o.put_infoYear(2000 + i % 20);
+      o.put_infoTrack(static_cast<std::int16_t>(i % 15 + 1));
+      o.put_infoGenre(static_cast<std::int16_t>(i % 148));
+      o.put_infoGenreS(u"Rock");
+      o.put_infoComments(u"Comment");
+      for (std::int16_t version : {1, 2}) {
+        o.put_mp3TagInfoVersion(version);
+        o.SetAudioInformation(Utf8ToUtf16(path));
+      }
     }
     return in;
   }();
@@ -156,7 +160,12 @@ void Read(const std::string& path, bool fast, int tagVersion, benchmark::State& 
   AudioState s;
   s.mp3FastAnalysis = fast ? 1 : 0;
   s.mp3TagInfoVersion = static_cast<std::int16_t>(tagVersion);
-  ReadMpegFile(s, path);
+  auto file = File::Open(path, File::Access::Read);
+  if (!file) {
+    state.SkipWithError("can't open");
+    return;
+  }
+  ReadMpegFile(s, *file);
   if (s.Frequency == 0) state.SkipWithError("no stream found");
   benchmark::DoNotOptimize(s.Duration);
 }
@@ -187,6 +196,41 @@ void BM_SequentialRead(benchmark::State& state, bool vbr) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
+// The floor for the walk: the file read through a 128 KiB buffer, stepping
+// from header to header and summing the rates, with nothing else done.
+void BM_HeaderWalkFloor(benchmark::State& state, bool vbr) {
+  const std::string& path = vbr ? GetInputs().vbr : GetInputs().cbr;
+  std::vector<std::uint8_t> buffer(128 * 1024);
+  for (auto _ : state) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    std::int64_t bufferStart = 0, held = 0, at = 0, frames = 0, rates = 0;
+    for (;;) {
+      if (at + 4 > bufferStart + held) {
+        const std::int64_t keep = std::max<std::int64_t>(bufferStart + held - at, 0);
+        std::memmove(buffer.data(), buffer.data() + (at - bufferStart) * (keep > 0), static_cast<std::size_t>(keep));
+        const ssize_t n = ::pread(fd, buffer.data() + keep, buffer.size() - static_cast<std::size_t>(keep), at + keep);
+        if (n <= 0) break;
+        bufferStart = at;
+        held = keep + n;
+        if (held < 4) break;
+      }
+      const std::uint32_t word = LoadBe32(buffer.data() + (at - bufferStart));
+      const int length = MpegWordFrameLength(word);
+      if (length == 0) {
+        ++at;
+        continue;
+      }
+      ++frames;
+      rates += MpegWordBitrate(word);
+      at += length;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(frames);
+    benchmark::DoNotOptimize(rates);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+}
+
 void BM_Library(benchmark::State& state) {
   const auto& library = GetInputs().library;
   for (auto _ : state) {
@@ -199,13 +243,31 @@ void FreshScratch() {
   fs::copy_file(GetInputs().cbr, GetInputs().scratch, fs::copy_options::overwrite_existing);
 }
 
-void BM_Id3v2Rewrite(benchmark::State& state) {
+// A retitle of the long file whose tag has room for it: the tag is written
+// in place.
+void BM_Id3v2RetitleInPlace(benchmark::State& state) {
   FreshScratch();
-  std::array<std::u16string, kId3FrameCount> texts{};
-  texts[kFrameTitle] = u"A title";
-  texts[kFrameArtist] = u"An artist";
+  AudioInformation2 o;
+  o.put_mp3TagInfoVersion(2);
+  o.put_infoTitle(u"A title");
+  o.SetAudioInformation(Utf8ToUtf16(GetInputs().scratch));  // the tag, with room to spare
+  int i = 0;
   for (auto _ : state) {
-    if (!WriteId3v2Tag(GetInputs().scratch, texts)) state.SkipWithError("rewrite failed");
+    o.put_infoTitle(u"Title " + std::u16string(1, static_cast<char16_t>(u'A' + i++ % 26)));
+    o.SetAudioInformation(Utf8ToUtf16(GetInputs().scratch));
+  }
+}
+
+// A tag that grows past its room each time: the file is copied.
+void BM_Id3v2RetitleGrown(benchmark::State& state) {
+  FreshScratch();
+  AudioInformation2 o;
+  o.put_mp3TagInfoVersion(2);
+  std::u16string title = u"T";
+  for (auto _ : state) {
+    title += std::u16string(2048, u'x');
+    o.put_infoTitle(title);
+    o.SetAudioInformation(Utf8ToUtf16(GetInputs().scratch));
   }
 }
 
@@ -226,11 +288,14 @@ void BM_DurableCopyFloor(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK_CAPTURE(BM_SequentialRead, cbr, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeaderWalkFloor, cbr, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullWalk, cbr, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FastAnalysis, cbr, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SequentialRead, vbr, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HeaderWalkFloor, vbr, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FullWalk, vbr, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FastAnalysis, vbr, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Library)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableCopyFloor)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Id3v2Rewrite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Id3v2RetitleInPlace)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Id3v2RetitleGrown)->Unit(benchmark::kMillisecond)->MinTime(2.0);

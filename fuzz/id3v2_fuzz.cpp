@@ -1,25 +1,64 @@
-// Fuzzes the ID3v2.3 reader and the rewrite: the texts read, written into a
-// new tag in front of the file and read again, come back the same.
+// Fuzzes the ID3v2 reader (versions 2.2 to 2.4, unsynchronisation, every
+// text encoding) and the save that carries the old frames over: the input is
+// read, saved in memory with one field changed, and read again; the changed
+// field reads back as set, the others as they read before, and a second
+// save changes nothing.
 #include <cstdlib>
 
+#include "audioinfo/audio_state.h"
 #include "formats/mpeg/id3_writer.h"
-#include "formats/mpeg/id3v2_reader.h"
-#include "mpeg_fuzz_file.h"
-#include "platform/text.h"
+#include "formats/mpeg/mpeg_analyzer.h"
+#include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v1.h"
+#include "formats/tags/id3v2_reader.h"
+#include "platform/byte_source.h"
+
+namespace {
+
+using namespace audioinfo;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// What the first tag holds, as the object reads it (with or without audio after it).
+Id3Values ReadValues(const ByteSource& source) {
+  Diagnostics quiet;
+  std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
+  if (places.empty()) return Id3v2Values(Id3v2Fields{});
+  std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, places.front(), Id3v2Bodies::Fields, quiet);
+  Id3Values values = Id3v2Values(tag ? ReadId3v2Fields(*tag) : Id3v2Fields{});
+  values.genre = SelectedGenre(values.genre);
+  return values;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  FuzzFile file(data, size);
-  if (!file.ok()) return 0;
-  audioinfo::Id3v2Tag tag;
-  bool found = audioinfo::ReadId3v2Tag(file.path(), tag);
-  for (const auto& text : tag.frameTexts) {
-    if (text.size() > size) std::abort();
+  MemoryByteSource source(ByteSpan(data, size));
+  Diagnostics diagnostics;
+  diagnostics.Enable(true);
+  for (const Id3v2Place& place : LocateId3v2Tags(source, diagnostics)) {
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::All, diagnostics);
+    if (!tag) continue;
+    for (const Id3v2Frame& frame : tag->frames) Check(frame.body.size() <= size);
+    Id3v2Values(ReadId3v2Fields(*tag));
   }
-  audioinfo::GenreFromText(audioinfo::ToAnsi(std::u16string_view(tag.frameTexts[audioinfo::kFrameGenre])));
-  if (!found) return 0;
 
-  if (!audioinfo::WriteId3v2Tag(file.path(), tag.frameTexts)) std::abort();
-  audioinfo::Id3v2Tag again;
-  if (!audioinfo::ReadId3v2Tag(file.path(), again) || again.frameTexts != tag.frameTexts) std::abort();
+  const Id3Values before = ReadValues(source);
+  Id3Values changed = before;
+  changed.title = before.title == u"Caf\u00e9 \u65e5\u672c\u8a9e" ? u"x" : u"Caf\u00e9 \u65e5\u672c\u8a9e";
+  MpegWritePlan plan = PlanMpegWrite(source, Mp3TagChoice::Id3v2, changed, diagnostics);
+  if (!plan.outcome.ok()) return 0;
+  const std::vector<std::uint8_t> saved = ApplyMpegWritePlan(ByteSpan(data, size), plan);
+  MemoryByteSource savedSource(saved);
+  Id3Values after = ReadValues(savedSource);
+  // The values the tag held, the title changed; the genre number follows the genre text.
+  Check(after.title == changed.title);
+  after.title = before.title;
+  Check(after == before);
+
+  MpegWritePlan again = PlanMpegWrite(savedSource, Mp3TagChoice::Id3v2, changed, diagnostics);
+  Check(again.outcome.ok() && ApplyMpegWritePlan(saved, again) == saved);
   return 0;
 }

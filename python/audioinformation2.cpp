@@ -3,9 +3,11 @@
 // same Invoke as any automation host. Methods are methods, properties are
 // Python properties, optional parameters are keyword arguments with their
 // defaults. A failing call raises AudioInformationError with the HRESULT, the
-// description and the source of the error. Beyond the interface, the save
-// that reports (SaveAudioInformation) raises AudioInformationOSError, which
-// is also an OSError with errno and filename, when the system refused.
+// description and the source of the error. File names may be str, bytes or
+// os.PathLike, as os.fsdecode takes them; yes-or-no answers are bools.
+// Beyond the interface, the save that reports (SaveAudioInformation) raises
+// AudioInformationOSError, which is also an OSError with errno and
+// filename, when the system refused.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -20,6 +22,9 @@
 
 #include "audioinfo/audio_information.h"
 #include "audioinfo/guids.h"
+#include "audioinfo/version.h"
+#include "core/format_registry.h"
+#include "python_docs.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
 #include "scan_iterator.h"
@@ -29,9 +34,12 @@ namespace py = pybind11;
 namespace audioinfo::server {
 namespace {
 
-// The object as Python holds it: calls from several threads take turns.
+// The object as Python holds it: calls from several threads take turns, and
+// it remembers the file it last read or wrote, for its repr (touched only
+// with the interpreter lock held).
 struct BoundObject : AudioInformation2 {
   std::mutex mutex;
+  std::optional<py::object> file;
 };
 
 // str and automation strings, lone surrogates included: os.fsdecode gives a
@@ -73,10 +81,24 @@ PyObject* osErrorType = nullptr;
   throw py::error_already_set();
 }
 
+
+// A file name in any form os.fsdecode takes (str, bytes, os.PathLike) as the
+// str that names the same bytes: bytes that are not UTF-8 become surrogate escapes.
+py::object FileNameText(py::handle value) {
+  if (py::isinstance<py::str>(value) || value.is_none()) return py::reinterpret_borrow<py::object>(value);
+  if (py::isinstance<py::bytes>(value) || py::hasattr(value, "__fspath__")) {
+    return py::module_::import("os").attr("fsdecode")(value);
+  }
+  return py::reinterpret_borrow<py::object>(value);
+}
+
+bool IsFileName(const Parameter* parameter) { return parameter && parameter->name == "fileName"; }
+
 // A Python value as an argument for a parameter. True and False pass as the
 // booleans 1 and 0, as Python counts them; an int for a BOOL parameter passes
 // as that exact 16-bit boolean, so the object sees what the script set.
 Variant ToVariant(py::handle value, const Parameter* parameter) {
+  if (IsFileName(parameter)) return ToVariant(FileNameText(value), nullptr);
   if (value.is_none()) return Variant::Bstr(std::nullopt);
   if (py::isinstance<py::bool_>(value)) return Variant::Bool(value.cast<bool>() ? 1 : 0);
   if (py::isinstance<py::int_>(value)) {
@@ -117,10 +139,13 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
 
 py::object FromVariant(const Variant& v) {
   switch (v.vt) {
+    case VarType::Bool:
+      // The object hands out 1 for true: 0 and 1 are Python's booleans; a
+      // boolean property set to another number reads back as that number.
+      if (v.number == 0 || v.number == 1) return py::bool_(v.number == 1);
+      return py::int_(v.number);
     case VarType::I2:
     case VarType::I4:
-    case VarType::Bool:
-      // Booleans keep their exact value: the object hands out 1 for true.
       return py::int_(v.number);
     case VarType::Bstr:
       return v.text ? py::object(FromUtf16(*v.text)) : py::none();
@@ -161,25 +186,14 @@ py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::ui
   return FromVariant(result);
 }
 
-std::string PythonDefault(const Parameter& p) {
-  if (p.type == ValueType::Bstr) return "'" + std::string(p.defaultText) + "'";
-  return std::to_string(p.defaultNumber);
-}
-
-// "InsertCue(Position, Length, Label, Note='', ...)" and the help string.
-std::string MethodDoc(const Member& m) {
-  std::string doc = std::string(m.name) + "(";
-  bool first = true;
-  for (const Parameter& p : m.parameters) {
-    if (p.direction == Direction::Out) continue;
-    if (!first) doc += ", ";
-    first = false;
-    doc += std::string(p.name);
-    if (p.optional) doc += "=" + PythonDefault(p);
+// The file name argument of GetAudioInformation and SetAudioInformation, as the object's repr shows it.
+void RememberFile(BoundObject& self, const Member& member, const py::args& args, const py::kwargs& kwargs) {
+  if (member.dispid != 1 && member.dispid != 2) return;
+  if (args.size() > 0) {
+    self.file = FileNameText(args[0]);
+  } else if (kwargs.contains("fileName")) {
+    self.file = FileNameText(kwargs["fileName"]);
   }
-  doc += ")\n\n" + HelpString(m) + ".";
-  if (const Parameter* r = m.Result()) doc += " Returns " + std::string(r->name) + ".";
-  return doc;
 }
 
 // A method that takes a file name reads, probes or writes a file.
@@ -196,6 +210,7 @@ void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
   cls.def(
       std::string(m.name).c_str(),
       [member, fileWork](BoundObject& self, py::args args, py::kwargs kwargs) {
+        RememberFile(self, *member, args, kwargs);
         std::vector<Variant> reversed;
         std::vector<std::int32_t> named;
         // Keyword arguments first, by their parameter identifiers.
@@ -218,7 +233,7 @@ void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
         return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named),
                                    fileWork);
       },
-      MethodDoc(m).c_str());
+      MethodDocstring(m).c_str());
 }
 
 void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Member* putter) {
@@ -226,7 +241,7 @@ void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Membe
   py::cpp_function get([dispid](BoundObject& self) {
     return CallThroughDispatch(self, dispid, kDispatchPropertyGet, {}, {});
   });
-  std::string doc = HelpString(getter) + (putter ? "." : " (read-only).");
+  std::string doc = PropertyDocstring(getter, putter);
   if (!putter) {
     cls.def_property_readonly(std::string(getter.name).c_str(), get, doc.c_str());
     return;
@@ -236,6 +251,67 @@ void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Membe
     CallThroughDispatch(self, dispid, kDispatchPropertyPut, {ToVariant(value, parameter)}, {kDispidPropertyPut});
   });
   cls.def_property(std::string(getter.name).c_str(), get, set, doc.c_str());
+}
+
+// Every cue point as a dict keyed by the cue properties' names.
+py::list Cues(BoundObject& self) {
+  const std::vector<CuePoint> kept = WithObject(self, false, [&] { return self.state().cues.cues(); });
+  py::list cues;
+  auto text = [](const AutomationString& t) { return t ? py::object(FromUtf16(*t)) : py::none(); };
+  for (const CuePoint& cue : kept) {
+    py::dict d;
+    d["cuePosition"] = static_cast<std::int32_t>(cue.position);
+    d["cueLength"] = cue.length;
+    d["cueLabel"] = text(cue.label);
+    d["cueNote"] = text(cue.note);
+    d["cueText"] = text(cue.text);
+    d["cueLanguage"] = cue.language;
+    d["cueCountry"] = cue.country;
+    d["cueDialect"] = cue.dialect;
+    d["cueCodePage"] = cue.codePage;
+    cues.append(std::move(d));
+  }
+  return cues;
+}
+
+// What a repr shows, taken from the object under its lock.
+struct Summary {
+  std::int16_t type = 0;
+  std::vector<std::pair<const char*, std::int32_t>> numbers;
+  std::vector<std::pair<const char*, AutomationString>> texts;
+  std::int32_t year = 0;
+  std::int32_t cueCount = 0;
+};
+
+// AudioInformation2(file='song.mp3', Type=2 (MPEG), Frequency=44100, ...):
+// the file and what the object holds of it; zeros and empty texts left out.
+std::string Repr(BoundObject& self) {
+  const Summary summary = WithObject(self, false, [&] {
+    return Summary{self.Type(),
+                   {{"Frequency", self.Frequency()},
+                    {"Channels", self.Channels()},
+                    {"Duration", self.Duration()},
+                    {"Bitrate", self.Bitrate()},
+                    {"Samples", self.Samples()},
+                    {"Size", self.Size()}},
+                   {{"FormatString", self.FormatString()},
+                    {"infoTitle", self.infoTitle()},
+                    {"infoArtist", self.infoArtist()},
+                    {"infoAlbum", self.infoAlbum()}},
+                   self.infoYear(),
+                   self.cueCount()};
+  });
+  std::string out = "AudioInformation2(file=" + std::string(py::repr(self.file ? *self.file : py::none()));
+  out += ", Type=" + std::to_string(summary.type) + " (" + std::string(FormatName(summary.type)) + ")";
+  for (const auto& [name, value] : summary.numbers) {
+    if (value != 0) out += ", " + std::string(name) + "=" + std::to_string(value);
+  }
+  for (const auto& [name, value] : summary.texts) {
+    if (value && !value->empty()) out += ", " + std::string(name) + "=" + std::string(py::repr(FromUtf16(*value)));
+  }
+  if (summary.year != 0) out += ", infoYear=" + std::to_string(summary.year);
+  if (summary.cueCount != 0) out += ", cueCount=" + std::to_string(summary.cueCount);
+  return out + ")";
 }
 
 }  // namespace
@@ -262,6 +338,7 @@ PYBIND11_MODULE(audioinformation2, m) {
 
   py::class_<BoundObject> cls(m, "AudioInformation2", "AudioInformation2 Class");
   cls.def(py::init<>());
+  cls.def("__repr__", &Repr);
   auto members = InterfaceMembers();
   for (std::size_t i = 0; i < members.size(); ++i) {
     const Member& member = members[i];
@@ -278,7 +355,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   cls.def(
       "SaveAudioInformation",
       [](BoundObject& self, py::object fileName) {
-        const AutomationString name = ToVariant(fileName, nullptr).text;
+        const AutomationString name = ToVariant(FileNameText(fileName), nullptr).text;
         HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
         if (Failed(hr)) RaiseSaveFailure(hr, fileName);
       },
@@ -293,7 +370,12 @@ PYBIND11_MODULE(audioinformation2, m) {
       "True (the default): a save waits for the disk before it returns, and the saved file survives a power "
       "loss. False skips the syncs for bulk retagging: a killed process still leaves the old or the new file.");
 
-  // Beyond the interface: the findings of the last call, when asked for.
+
+  // Beyond the interface: the cue points at once, and the findings of the
+  // last call, when asked for.
+  cls.def_property_readonly("cues", &Cues,
+                            "Every cue point as a dict keyed by the cue properties' names (cuePosition ... "
+                            "cueCodePage), in order.");
   cls.def_property(
       "DiagnosticsEnabled",
       [](BoundObject& self) { return WithObject(self, false, [&] { return self.DiagnosticsEnabled(); }); },
@@ -324,6 +406,9 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.attr("FileTypeMpc") = static_cast<int>(FileTypeMpc);
   m.attr("FileTypeAvi") = static_cast<int>(FileTypeAvi);
   m.attr("FileTypeWma") = static_cast<int>(FileTypeWma);
+  m.attr("__version__") = AUDIOINFO_VERSION_STRING;
+  // The text of the module's type stubs (audioinformation2.pyi), for the build.
+  m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });
   m.attr("PROGID") = py::cast(std::u16string(kProgId));
   m.attr("VERSIONED_PROGID") = py::cast(std::u16string(kVersionedProgId));
 }

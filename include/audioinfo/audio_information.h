@@ -1,12 +1,28 @@
 // AudioInformation2: the component's object. Method names, property names and
 // their behaviour are those of the IAudioInformation2 interface.
+//
+// A host names a file; GetAudioInformation reads it by the type its
+// extension selects (.wav WAV, .mp3 .mp2 .mp1 .mpg .mpeg MPEG audio, .ogg Ogg
+// Vorbis, .mpc .mp+ Musepack, .avi AVI, .wma WMA) and fills the properties;
+// the host reads and changes them; SetAudioInformation writes them into a
+// file of a type that has a writer (all but AVI).
+//
+// Every method returns an HRESULT: S_OK (0) or a failure code (Failed(hr));
+// a failure also sets the calling thread's error information (GetErrorInfo
+// in audioinfo/error_info.h). Getters return the value itself.
+//
+// An object is not thread-safe: one thread uses it at a time. Objects on
+// different threads are independent (the 8-bit code page is per thread:
+// audioinfo/code_page.h).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
+#include "audioinfo/diagnostics.h"
 #include "audioinfo/error_info.h"
+#include "audioinfo/export.h"
 #include "audioinfo/hresult.h"
 #include "audioinfo/types.h"
 
@@ -14,15 +30,27 @@ namespace audioinfo {
 
 class ByteSource;
 
-class AudioInformation2 {
+class AUDIOINFO_API AudioInformation2 {
  public:
   AudioInformation2();
   AudioInformation2(const AudioInformation2&) = delete;
   AudioInformation2& operator=(const AudioInformation2&) = delete;
   ~AudioInformation2();
 
-  // Reading and writing files.
+  // Reads the file: the per-file properties and the cue list are reset, Type
+  // is set from the name's extension, and the type's reader fills what the
+  // file holds. Returns S_OK whenever the file could be opened, also for a
+  // file that turns out not to be audio of its type or whose extension is
+  // unknown (the properties then stay at their reset values; with
+  // diagnostics on, Findings() says why); the File Access error
+  // (0x80040309) when it can't be opened for reading or a read of it fails
+  // (an I/O error: the error information's systemError tells which). The
+  // state of a read that failed is reset, and no save writes it.
   HRESULT GetAudioInformation(const AutomationString& fileName);
+  // Writes the descriptive properties and the cues into the file by the type
+  // its extension selects. Returns S_OK, as the interface does, also when the
+  // writer refused the file (see Findings()) and when the last read failed
+  // (nothing is written then). SaveAudioInformation tells.
   HRESULT SetAudioInformation(const AutomationString& fileName);
 
   // Beyond the interface: the save that reports. Writes as
@@ -47,7 +75,13 @@ class AudioInformation2 {
   bool SyncOnSave() const { return state_.SyncOnSave; }
   void put_SyncOnSave(bool sync) { state_.SyncOnSave = sync; }
 
-  // Content probes. Result is set to 0 first and to 1 for yes.
+  // Content probes: each looks at the file's bytes, whatever its name.
+  // Result is set to 0 first and to 1 for yes. Return S_OK, or the File
+  // Access error when the file can't be opened (IsWMAFile without a WMA
+  // editor and IsInfoSupported return S_OK and 0 then).
+  // IsAudioFile: any format's probe says yes, the extension's format first.
+  // IsInfoSupported: the extension's format carries descriptive text and its
+  // probe says yes.
   HRESULT IsWAVFile(const AutomationString& fileName, VariantBool& Result);
   HRESULT IsMP3File(const AutomationString& fileName, VariantBool& Result);
   HRESULT IsMP2File(const AutomationString& fileName, VariantBool& Result);
@@ -58,9 +92,29 @@ class AudioInformation2 {
   HRESULT IsAudioFile(const AutomationString& fileName, VariantBool& Result);
   HRESULT IsInfoSupported(const AutomationString& fileName, VariantBool& Result);
 
+  // The name of a genre number (0 to 147); "Other" for any other number. S_OK.
   HRESULT GenreToString(std::int16_t nGenre, AutomationString& sGenre);
 
-  // Technical properties (read-only).
+  // Technical properties (read-only), as the last read set them; 0 for what
+  // the file doesn't have.
+  //   Frequency      sampling frequency in Hz (of the decoded form for WAV and AVI)
+  //   Bitrate        bit/s for WAV, AVI (the stored stream's byte rate x 8),
+  //                  MPEG (the average over the frames) and WMA (the stream's);
+  //                  kbit/s for Ogg Vorbis (nominal) and Musepack (average)
+  //   Duration       milliseconds
+  //   Size           bytes: the file's length; for AVI the audio stream's
+  //                  bytes; for Musepack without a trailing ID3v1 tag
+  //   Samples        sample frames (samples per channel) for WAV, AVI, MPEG,
+  //                  Ogg Vorbis and WMA; for Musepack samples of both
+  //                  channels (2304 per frame)
+  //   Channels       number of channels
+  //   BitsPerSample  bits per sample of the decoded form (16 for MPEG, Ogg
+  //                  Vorbis and Musepack)
+  //   FormatTag      the wave format tag of WAV and AVI (1 PCM, 85 MPEG
+  //                  Layer-3, ...); 1 for Ogg Vorbis; 0 for MPEG, Musepack, WMA
+  //   FormatString   one line for people, such as "PCM 44,100 kHz, 16 Bit, Stereo"
+  //   Type           the AudioFileType of the last name read or written
+  //                  (types.h); FileTypeNone for an unknown extension
   std::int32_t Frequency() const { return state_.Frequency; }
   std::int32_t Bitrate() const { return state_.Bitrate; }
   std::int32_t Duration() const { return state_.Duration; }
@@ -72,15 +126,30 @@ class AudioInformation2 {
   AutomationString FormatString() const;
   std::int16_t Type() const { return state_.Type; }
 
-  // Settings.
+  // Settings, kept across reads. mp3TagInfoVersion: 1 reads and writes MPEG
+  // files' ID3v1 tag, 2 their ID3v2 tag; a put clamps to 1..2.
+  // WmaFormatEnabled: 1 while the object holds a WMA tag editor (WMA files
+  // are read and written), 0 otherwise. mp3FastAnalysis: non-zero skips the
+  // walk over every MPEG frame (bit rates and length then come from the
+  // first frames, or a Xing, Info or VBRI header). Puts return S_OK.
   std::int16_t mp3TagInfoVersion() const { return state_.mp3TagInfoVersion; }
   HRESULT put_mp3TagInfoVersion(std::int16_t value);
   VariantBool WmaFormatEnabled() const { return state_.wmaTagEditor ? kTrue : kFalse; }
   HRESULT put_WmaFormatEnabled(std::int32_t value);
   std::int16_t mp3FastAnalysis() const { return state_.mp3FastAnalysis; }
   HRESULT put_mp3FastAnalysis(std::int16_t value);
+  // MPEG files: the tag kind chosen by what the file holds (off by default,
+  // so that hosts keep mp3TagInfoVersion's choice).
+  bool mp3TagVersionAuto() const { return state_.mp3TagVersionAuto; }
+  void put_mp3TagVersionAuto(bool on) { state_.mp3TagVersionAuto = on; }
 
-  // Descriptive text and numbers.
+  // Descriptive text and numbers: empty text, infoYear 0, infoTrack 0 and
+  // infoGenre 12 ("Other") when the file has none. infoGenre is a genre
+  // number (GenreToString); infoGenreS the genre as text, which formats with
+  // genre text set and a read of a file without one leaves empty. A
+  // text put stores the text up to its first zero character and returns
+  // S_OK (E_OUTOFMEMORY when it can't be stored); number puts store the
+  // value unchanged.
   AutomationString infoAlbum() const { return state_.infoAlbum; }
   HRESULT put_infoAlbum(const AutomationString& value);
   AutomationString infoArtist() const { return state_.infoArtist; }
@@ -108,7 +177,13 @@ class AudioInformation2 {
   AutomationString infoOriginalArtist() const { return state_.infoOriginalArtist; }
   HRESULT put_infoOriginalArtist(const AutomationString& value);
 
-  // Cue points.
+  // Cue points of WAV and WMA files: positions and lengths in sample frames
+  // (WMA markers are whole seconds x Frequency). The list is kept sorted by
+  // position and has a current cue (cueNum, 1-based, 0 when empty) whose
+  // fields the cue properties read and change; without a current cue they
+  // read 0 or "" and puts change nothing. InsertCue adds a cue at its place
+  // by position and makes it current; DeleteCue removes the current one.
+  // All return S_OK (InsertCue E_OUTOFMEMORY when the cue can't be stored).
   HRESULT InsertCue(std::int32_t Position, std::int32_t Length, const AutomationString& Label,
                     const AutomationString& Note = std::u16string(),
                     const AutomationString& Text = std::u16string(), std::int16_t Language = 0,
@@ -143,7 +218,7 @@ class AudioInformation2 {
   void put_DiagnosticsEnabled(bool on);
   const std::vector<Finding>& Findings() const { return state_.diagnostics.findings(); }
 
-  // The state record, for the command-line tool and tests.
+  // The state record behind the properties (audio_state.h), read only.
   const AudioState& state() const { return state_; }
 
  private:

@@ -10,6 +10,7 @@
 
 #include "audioinfo/cue_list.h"
 #include "audioinfo/diagnostics.h"
+#include "audioinfo/export.h"
 #include "audioinfo/types.h"
 #include "audioinfo/wma_tag_editor.h"
 
@@ -17,7 +18,8 @@ namespace audioinfo {
 
 inline constexpr std::size_t kFormatStringSize = 1024;
 
-struct AudioState {
+// Field names are the property names; units as audio_information.h lists them.
+struct AUDIOINFO_API AudioState {
   AudioState();
   AudioState(const AudioState&) = delete;
   AudioState& operator=(const AudioState&) = delete;
@@ -26,6 +28,10 @@ struct AudioState {
   // Settings: kept across reads.
   std::int16_t mp3TagInfoVersion = 1;  // 1 ID3v1, 2 ID3v2; always 1 or 2
   std::int16_t mp3FastAnalysis = 0;    // non-zero skips the full MPEG frame walk
+  // MPEG: read the ID3v2 tag when the file has one and else the ID3v1 tag;
+  // write every tag kind the file has (ID3v2.3 when it has none).
+  // mp3TagInfoVersion is then not looked at.
+  bool mp3TagVersionAuto = false;
   std::unique_ptr<WmaTagEditor> wmaTagEditor;
   // Saves sync the disk before they report success (see SaveAudioInformation).
   bool SyncOnSave = true;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audioinfo/export.h"
 #include "audioinfo/types.h"
 
 namespace audioinfo {
@@ -21,7 +22,7 @@ struct CuePoint {
   AutomationString text;
 };
 
-class CueList {
+class AUDIOINFO_API CueList {
  public:
   // Links a new cue after the current one (or as the only cue of an empty
   // list); it becomes current.

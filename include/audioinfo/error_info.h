@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "audioinfo/export.h"
 #include "audioinfo/guids.h"
 #include "audioinfo/hresult.h"
 
@@ -31,8 +32,8 @@ enum ComponentError : int {
 };
 
 // The HRESULT and message of a code, by the component's error table.
-HRESULT ComponentErrorHResult(int code);
-const char16_t* ComponentErrorMessage(int code);
+AUDIOINFO_API HRESULT ComponentErrorHResult(int code);
+AUDIOINFO_API const char16_t* ComponentErrorMessage(int code);
 
 // What a failed call leaves for the host, as COM's error objects carry it.
 struct ErrorInfo {
@@ -46,17 +47,17 @@ struct ErrorInfo {
 
 // Code 0 returns S_OK and sets nothing; any other code sets the calling
 // thread's error information and returns the code's HRESULT.
-HRESULT ReportError(int code);
+AUDIOINFO_API HRESULT ReportError(int code);
 // The same, with the errno value of a system error; the description is the
 // code's message.
-HRESULT ReportError(int code, int systemError);
+AUDIOINFO_API HRESULT ReportError(int code, int systemError);
 // The same, with a description of what happened instead of the code's message.
-HRESULT ReportError(int code, std::u16string description, int systemError);
+AUDIOINFO_API HRESULT ReportError(int code, std::u16string description, int systemError);
 
 // Takes the calling thread's error information and clears it (null when none).
-std::shared_ptr<const ErrorInfo> GetErrorInfo();
+AUDIOINFO_API std::shared_ptr<const ErrorInfo> GetErrorInfo();
 
 // Replaces the calling thread's error information (null clears it).
-void SetErrorInfo(std::shared_ptr<const ErrorInfo> info);
+AUDIOINFO_API void SetErrorInfo(std::shared_ptr<const ErrorInfo> info);
 
 }  // namespace audioinfo

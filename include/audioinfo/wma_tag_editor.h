@@ -3,14 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
+#include "audioinfo/export.h"
 #include "audioinfo/types.h"
 
 namespace audioinfo {
 
-class WmaTagEditor {
+class AUDIOINFO_API WmaTagEditor {
  public:
   virtual ~WmaTagEditor() = default;
 
@@ -66,10 +66,6 @@ class WmaTagEditor {
 enum class WmaTagEditorClass { Initial, OnEnable };
 
 // Makes an editor of the class; null when creation fails.
-std::unique_ptr<WmaTagEditor> CreateWmaTagEditor(WmaTagEditorClass editorClass);
-
-// Test seam: replaces the factory until reset with an empty function.
-using WmaTagEditorFactory = std::function<std::unique_ptr<WmaTagEditor>(WmaTagEditorClass)>;
-void SetWmaTagEditorFactoryForTesting(WmaTagEditorFactory factory);
+AUDIOINFO_API std::unique_ptr<WmaTagEditor> CreateWmaTagEditor(WmaTagEditorClass editorClass);
 
 }  // namespace audioinfo

@@ -28,8 +28,9 @@ NOBODY = 65534
 # reports: whether the writer tells its failures yet.
 LONG_TITLE = {"infoTitle": "A title longer than the sample's own title"}
 WRITERS = [
-    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 2}, LONG_TITLE, False, id="id3v2"),
-    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 1}, LONG_TITLE, False, id="id3v1"),
+    pytest.param("mpeg25-layer3-mono.mp3", "song.mp3", {"mp3TagInfoVersion": 2}, {"infoComments": "x" * 3000}, True,
+                 id="id3v2"),
+    pytest.param("mpeg25-layer3-mono.mp3:trim", "song.mp3", {"mp3TagInfoVersion": 1}, LONG_TITLE, True, id="id3v1"),
     pytest.param("pcm-info-cues.wav", "song.wav", {}, LONG_TITLE, True, id="wav"),
     pytest.param("vorbis-mono.ogg", "song.ogg", {}, LONG_TITLE, True, id="ogg"),
     pytest.param("sv7-silence.mpc:trim", "song.mpc", {}, LONG_TITLE, True, id="mpc"),
@@ -69,6 +70,7 @@ def damaged_asf():
     ("notes.txt", lambda: b"text", FORMAT_NOT_SUPPORTED,
      "the name's extension is not one of a format that can be written"),
     ("song.wma", damaged_asf, FORMAT_FILE_ERROR, "the ASF header is damaged"),
+    ("song.mp3", lambda: (SAMPLES / "basic-tone.wav").read_bytes(), FORMAT_FILE_ERROR, "no MPEG audio in this file"),
 ])
 def test_files_that_cant_be_written_raise(obj, tmp_path, name, content, hresult, description):
     path = tmp_path / name

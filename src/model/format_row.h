@@ -31,6 +31,9 @@ struct FormatRow {
   int probeRank = 0;
   // Whether the format carries descriptive text (IsInfoSupported).
   bool carriesText = false;
+  // The units of Bitrate and Samples in the format's files, as people read them.
+  std::string_view bitrateUnit = "bit/s";
+  std::string_view samplesUnit = "sample frames";
 };
 
 }  // namespace audioinfo

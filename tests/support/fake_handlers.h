@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "audioinfo/wma_tag_editor.h"
+#include "formats/wma/wma_editor_factory.h"
 #include "core/dispatch.h"
 #include "core/format_registry.h"
 

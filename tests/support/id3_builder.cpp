@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.h"
+
 namespace audioinfo::test {
 namespace {
 
@@ -29,7 +31,7 @@ Bytes Id3v1Bytes(const Id3v1Fields& f) {
   return out;
 }
 
-Bytes Id3v2Frame(std::string_view id, const Bytes& body) {
+Bytes Id3v23Frame(std::string_view id, const Bytes& body) {
   Bytes out(id.begin(), id.end());
   auto size = static_cast<std::uint32_t>(body.size());
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(size >> shift));
@@ -42,7 +44,7 @@ Bytes Id3v2Frame(std::string_view id, const Bytes& body) {
 Bytes Id3v2TextFrame(std::string_view id, std::string_view text) {
   Bytes body{0};
   body.insert(body.end(), text.begin(), text.end());
-  return Id3v2Frame(id, body);
+  return Id3v23Frame(id, body);
 }
 
 Bytes Id3v2CommentFrame(std::string_view text, std::string_view description) {
@@ -50,17 +52,99 @@ Bytes Id3v2CommentFrame(std::string_view text, std::string_view description) {
   body.insert(body.end(), description.begin(), description.end());
   body.push_back(0);
   body.insert(body.end(), text.begin(), text.end());
-  return Id3v2Frame("COMM", body);
+  return Id3v23Frame("COMM", body);
 }
 
-Bytes Id3v2TagBytes(const Bytes& frames, int padding, int majorVersion) {
+Bytes Id3v24Frame(std::string_view id, const Bytes& body, std::uint16_t flags, bool plainSize) {
+  Bytes out(id.begin(), id.end());
+  auto size = static_cast<std::uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) {
+    out.push_back(plainSize ? static_cast<std::uint8_t>(size >> (24 - 8 * i))
+                            : static_cast<std::uint8_t>((size >> (21 - 7 * i)) & 0x7F));
+  }
+  out.push_back(static_cast<std::uint8_t>(flags >> 8));
+  out.push_back(static_cast<std::uint8_t>(flags));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+Bytes Id3v22Frame(std::string_view id, const Bytes& body) {
+  Bytes out(id.begin(), id.end());
+  auto size = static_cast<std::uint32_t>(body.size());
+  for (int shift = 16; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(size >> shift));
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+
+namespace {
+
+void AppendEncoded(Bytes& out, int encoding, std::u16string_view text) {
+  if (encoding == 1) out.insert(out.end(), {0xFF, 0xFE});
+  if (encoding == 1 || encoding == 2) {
+    for (char16_t c : text) {
+      if (encoding == 1) {
+        out.push_back(static_cast<std::uint8_t>(c));
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+      } else {
+        out.push_back(static_cast<std::uint8_t>(c >> 8));
+        out.push_back(static_cast<std::uint8_t>(c));
+      }
+    }
+    return;
+  }
+  if (encoding == 3) {
+    const std::string utf8 = Utf16ToUtf8(text);
+    out.insert(out.end(), utf8.begin(), utf8.end());
+    return;
+  }
+  for (char16_t c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
+
+void AppendTerminator(Bytes& out, int encoding) {
+  out.push_back(0);
+  if (encoding == 1 || encoding == 2) out.push_back(0);
+}
+
+}  // namespace
+
+Bytes EncodedText(int encoding, const std::vector<std::u16string>& values) {
+  Bytes out{static_cast<std::uint8_t>(encoding)};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) AppendTerminator(out, encoding);
+    AppendEncoded(out, encoding, values[i]);
+  }
+  return out;
+}
+
+Bytes EncodedComment(int encoding, std::string_view language, std::u16string_view description,
+                     std::u16string_view text) {
+  Bytes out{static_cast<std::uint8_t>(encoding)};
+  out.insert(out.end(), language.begin(), language.end());
+  AppendEncoded(out, encoding, description);
+  AppendTerminator(out, encoding);
+  AppendEncoded(out, encoding, text);
+  return out;
+}
+
+Bytes Unsynchronise(const Bytes& bytes) {
+  Bytes out;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    out.push_back(bytes[i]);
+    if (bytes[i] == 0xFF && (i + 1 == bytes.size() || bytes[i + 1] >= 0xE0 || bytes[i + 1] == 0)) out.push_back(0);
+  }
+  return out;
+}
+
+Bytes Id3v2TagBytes(const Bytes& frames, int padding, int majorVersion, std::uint8_t flags) {
   std::uint32_t size = static_cast<std::uint32_t>(frames.size()) + static_cast<std::uint32_t>(padding);
   const std::array<std::uint8_t, 4> digits = {static_cast<std::uint8_t>((size >> 21) & 0x7F),
                                   static_cast<std::uint8_t>((size >> 14) & 0x7F),
                                   static_cast<std::uint8_t>((size >> 7) & 0x7F), static_cast<std::uint8_t>(size & 0x7F)};
   Bytes body = frames;
   body.insert(body.end(), static_cast<std::size_t>(padding), 0);
-  return Id3v2TagBytesRawSize(digits, body, majorVersion);
+  Bytes tag = Id3v2TagBytesRawSize(digits, body, majorVersion);
+  tag[5] = flags;
+  return tag;
 }
 
 Bytes Id3v2TagBytesRawSize(std::array<std::uint8_t, 4> sizeBytes, const Bytes& body, int majorVersion) {

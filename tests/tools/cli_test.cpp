@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -48,12 +49,13 @@ TEST(AudioinfoRead, MissingFileGivesTheFileAccessErrorAndStatusOne) {
       << run.out;
 }
 
+// Files of no known type are not audio: status 1, and still a complete line each.
 TEST(AudioinfoRead, PrintsOneJsonLinePerFileWithEveryProperty) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.xyz"), test::Bytes(10, 0));
   test::WriteBytes(dir.File("b.xyz"), test::Bytes(20, 0));
   CliRun run = Audioinfo("--json " + Quote(dir.File("a.xyz")) + " " + Quote(dir.File("b.xyz")));
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
   std::istringstream lines(run.out);
   std::string line;
   std::vector<nlohmann::json> objects;
@@ -61,7 +63,7 @@ TEST(AudioinfoRead, PrintsOneJsonLinePerFileWithEveryProperty) {
   ASSERT_EQ(objects.size(), 2u);
   EXPECT_EQ(objects[1]["Size"], 20);
   EXPECT_EQ(objects[0]["hresult"], 0);
-  EXPECT_TRUE(objects[0]["error"].is_null());
+  EXPECT_EQ(objects[0]["error"], "not audio of a known type: the name's extension is not one of a known format");
   for (const char* key : {"Type", "Frequency", "Bitrate", "Duration", "Size", "Samples", "Channels",
                           "BitsPerSample", "FormatTag", "FormatString", "infoAlbum", "infoArtist", "infoComments",
                           "infoCopyright", "infoGenre", "infoGenreS", "infoTitle", "infoYear", "infoURL",
@@ -70,16 +72,118 @@ TEST(AudioinfoRead, PrintsOneJsonLinePerFileWithEveryProperty) {
   }
 }
 
-TEST(AudioinfoRead, TextOutputNamesTheProperties) {
+TEST(AudioinfoRead, TextOutputNamesTheUnitsAndLeavesOutWhatTheFileDoesNotHave) {
   test::TempDir dir;
-  test::WriteBytes(dir.File("a.xyz"), test::Bytes(10, 0));
-  CliRun run = Audioinfo(Quote(dir.File("a.xyz")));
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("Size               10"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("infoGenre          12 (Other)"), std::string::npos) << run.out;
+  test::WriteBytes(dir.File("a.wav"), test::PcmWave(1, 8000, 8, 80));
+  CliRun run = Audioinfo(Quote(dir.File("a.wav")));
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const char* line : {"  Type               1 (WAV)\n", "  Frequency          8000 Hz\n",
+                           "  Bitrate            64000 bit/s\n", "  Duration           10 ms\n",
+                           "  Size               126 bytes\n", "  Samples            80 sample frames\n",
+                           "  Channels           1\n", "  BitsPerSample      8\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
+  }
+  for (const char* absent : {"infoYear", "infoTrack", "infoGenre", "infoTitle", "cueCount"}) {
+    EXPECT_EQ(run.out.find(absent), std::string::npos) << absent << run.out;
+  }
+  // JSON keeps every key.
+  auto json = nlohmann::json::parse(Audioinfo("--json " + Quote(dir.File("a.wav"))).out);
+  EXPECT_EQ(json["infoYear"], 0);
+  EXPECT_EQ(json["infoGenre"], 12);
+}
+
+// Ogg Vorbis and Musepack count bit rates in kbit/s, Musepack samples over both channels.
+TEST(AudioinfoRead, UnitsFollowTheFormat) {
+  const struct {
+    const char* sample;
+    const char* unit;
+  } cases[] = {{"vorbis-mono.ogg", " kbit/s\n"},         {"sv7-silence.mpc", " kbit/s\n"},
+               {"sv7-silence.mpc", " samples of both channels\n"}, {"mpeg1-layer3-cbr128.mp3", "Bitrate            128000 bit/s\n"},
+               {"tone-tagged.wma", " bit/s\n"},          {"pcm-info-cues.wav", "(positions and lengths in sample frames)"}};
+  for (const auto& c : cases) {
+    const std::string path = test::SamplesDir() + "/" + c.sample;
+    if (!test::Exists(path)) continue;
+    CliRun run = Audioinfo(Quote(path));
+    EXPECT_EQ(run.status, 0) << c.sample << run.err;
+    EXPECT_NE(run.out.find(c.unit), std::string::npos) << c.sample << run.out;
+  }
+}
+
+TEST(AudioinfoRead, AFileThatIsNotAudioOfItsTypeIsReportedWithTheReason) {
+  test::TempDir dir;
+  test::Bytes noise(4000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+  test::WriteBytes(dir.File("noise.mp3"), noise);
+  test::WriteBytes(dir.File("good.wav"), test::PcmWave(1, 8000, 8, 8));
+  const std::string files = Quote(dir.File("noise.mp3")) + " " + Quote(dir.File("good.wav"));
+
+  CliRun text = Audioinfo(files);
+  EXPECT_EQ(text.status, 1);
+  EXPECT_NE(text.err.find("noise.mp3: not MPEG audio: no MPEG frame found"), std::string::npos) << text.err;
+  EXPECT_EQ(text.err.find("good.wav"), std::string::npos) << text.err;
+  EXPECT_EQ(text.out.find("diagnostic"), std::string::npos) << "findings only with --diagnostics: " << text.out;
+
+  CliRun json = Audioinfo("--json " + files);
+  EXPECT_EQ(json.status, 1);
+  std::istringstream lines(json.out);
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  auto first = nlohmann::json::parse(line);
+  EXPECT_EQ(first["hresult"], 0);
+  EXPECT_EQ(first["Type"], 2);
+  EXPECT_EQ(first["Size"], 4000);
+  EXPECT_NE(first["error"].get<std::string>().find("not MPEG audio"), std::string::npos) << line;
+  EXPECT_FALSE(first.contains("diagnostics"));
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_TRUE(nlohmann::json::parse(line)["error"].is_null()) << line;
+
+  // A WAV named .mp3: the MPEG probe says no.
+  test::WriteBytes(dir.File("wave.mp3"), test::PcmWave(1, 8000, 8, 8));
+  CliRun misnamed = Audioinfo(Quote(dir.File("wave.mp3")));
+  EXPECT_EQ(misnamed.status, 1) << misnamed.out;
+  EXPECT_NE(misnamed.err.find("wave.mp3: not MPEG audio"), std::string::npos) << misnamed.err;
+}
+
+TEST(AudioinfoRead, AFolderIsRefusedUnlessRecursive) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.File("music/b"));
+  test::WriteBytes(dir.File("music/b/two.wav"), test::PcmWave(1, 8000, 8, 8));
+  test::WriteBytes(dir.File("music/a.wav"), test::PcmWave(1, 8000, 8, 8));
+  test::WriteBytes(dir.File("music/notes.txt"), test::Bytes(10, 'x'));
+
+  CliRun refused = Audioinfo(Quote(dir.File("music")));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_NE(refused.err.find(dir.File("music") + ": is a folder; use audioinfo scan"), std::string::npos) << refused.err;
+  EXPECT_EQ(Audioinfo("write " + Quote(dir.File("music")) + " --set infoTitle=x").status, 1);
+  EXPECT_EQ(Audioinfo("probe " + Quote(dir.File("music"))).status, 1);
+
+  CliRun recursive = Audioinfo("-r --json " + Quote(dir.File("music")));
+  EXPECT_EQ(recursive.status, 0) << recursive.err;
+  std::istringstream lines(recursive.out);
+  std::string line;
+  std::vector<std::string> files;
+  while (std::getline(lines, line)) files.push_back(nlohmann::json::parse(line)["file"]);
+  EXPECT_EQ(files, (std::vector<std::string>{dir.File("music/a.wav"), dir.File("music/b/two.wav")}));
+  EXPECT_EQ(Audioinfo("probe -r " + Quote(dir.File("music"))).status, 0);
+}
+
+TEST(AudioinfoRead, DoubleDashEndsTheOptions) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("-x.wav"), test::PcmWave(1, 8000, 8, 8));
+  const std::string command = "cd " + Quote(dir.path()) + " && " + std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo ";
+  int status = -1;
+  std::string out = test::RunCommand(command + "-- -x.wav", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.rfind("-x.wav\n  Type               1 (WAV)", 0), 0u) << out;
+  test::RunCommand(command + "-x.wav 2>/dev/null", &status);
+  EXPECT_EQ(status, 2) << "without --, a leading - starts an option";
+  test::RunCommand(command + "probe -- -x.wav", &status);
+  EXPECT_EQ(status, 0);
 }
 
 TEST(AudioinfoUsage, BadArgumentsGiveStatusTwo) {
+  EXPECT_EQ(Audioinfo("write x.wav --cue -5").status, 2);
   for (const char* args : {"", "--tag-version 3 x.mp3", "--no-such-flag x.mp3", "probe", "write",
                            "write x.wav --cue abc", "genres extra"}) {
     EXPECT_EQ(Audioinfo(args).status, 2) << args;
@@ -115,6 +219,90 @@ TEST(AudioinfoWrite, ChecksItsChangesAndFailsOnAMissingFile) {
   EXPECT_EQ(Audioinfo("write " + file + " --set infoYear=soon").status, 2);
   EXPECT_EQ(Audioinfo("write /nonexistent/a.wav --set infoTitle=x").status, 1);
   EXPECT_EQ(test::ReadBytes(dir.File("a.xyz")), test::Bytes(10, 0)) << "no type: nothing written";
+}
+
+TEST(AudioinfoWrite, WritesSeveralFilesAndTakesAGenreByName) {
+  const std::string sample = test::SamplesDir() + "/mpeg1-layer3-cbr128.mp3";
+  if (!test::Exists(sample)) GTEST_SKIP() << "no MPEG sample";
+  test::TempDir dir;
+  for (const char* name : {"a.mp3", "b.mp3"}) std::filesystem::copy_file(sample, dir.File(name));
+  const std::string files = Quote(dir.File("a.mp3")) + " " + Quote(dir.File("b.mp3"));
+  CliRun write = Audioinfo("write --tag-version 2 " + files + " --set infoGenre=rock --set infoTitle=Both");
+  EXPECT_EQ(write.status, 0) << write.err;
+  std::istringstream lines(Audioinfo("--json --tag-version 2 " + files).out);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    auto json = nlohmann::json::parse(line);
+    EXPECT_EQ(json["infoGenre"], 17) << line;
+    EXPECT_EQ(json["infoGenreS"], "Rock") << line;
+    EXPECT_EQ(json["infoTitle"], "Both") << line;
+    ++count;
+  }
+  EXPECT_EQ(count, 2);
+}
+
+// Every --set is checked before a file is read; a wrong one is a usage error
+// that says what is wrong, and no file changes.
+TEST(AudioinfoWrite, ValuesAreCheckedAgainstTheirProperties) {
+  const struct {
+    const char* setting;
+    const char* message;
+  } cases[] = {
+      {"infoYear=99999999999", "99999999999 is out of the range of infoYear (-2147483648 to 2147483647)"},
+      {"infoYear=-99999999999999999999999", "is out of the range of infoYear"},
+      {"infoTrack=40000", "40000 is out of the range of infoTrack (-32768 to 32767)"},
+      {"infoGenre=-32769", "out of the range of infoGenre"},
+      {"infoYeer=1", "unknown property infoYeer; the properties are infoAlbum, infoArtist, infoComments"},
+      {"infoGenre=Rok", "unknown genre Rok; audioinfo genres lists them"},
+      {"infoYear=12a", "12a is not a whole number"},
+      {"infoYear=", " is not a whole number"},
+      {"Frequency=1", "unknown property Frequency"},
+  };
+  test::TempDir dir;
+  const test::Bytes wave = test::PcmWave(1, 8000, 8, 8);
+  test::WriteBytes(dir.File("a.wav"), wave);
+  for (const auto& c : cases) {
+    CliRun run = Audioinfo("write " + Quote(dir.File("a.wav")) + " --set " + Quote(c.setting));
+    EXPECT_EQ(run.status, 2) << c.setting;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.setting << ": " << run.err;
+  }
+  EXPECT_EQ(test::ReadBytes(dir.File("a.wav")), wave);
+  EXPECT_EQ(Audioinfo("write " + Quote(dir.File("a.wav")) + " --set infoYear=+2001 --set infoTrack=-3").status, 0);
+  auto json = nlohmann::json::parse(Audioinfo("--json " + Quote(dir.File("a.wav"))).out);
+  EXPECT_EQ(json["infoYear"], 2001);
+}
+
+// MPEG files: --tag-version auto (the default) reads the ID3v2 tag when the
+// file has one and writes every tag kind it has; 1 and 2 choose one kind.
+TEST(AudioinfoTagVersion, AutoIsTheDefault) {
+  test::TempDir dir;
+  test::Bytes frame(417, 0);
+  frame[0] = 0xFF, frame[1] = 0xFB, frame[2] = 0x90, frame[3] = 0x40;
+  test::Bytes file = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 40, 'T', 'I', 'T', '2', 0, 0, 0, 3, 0, 0, 0, 'V', '2'};
+  file.resize(50, 0);
+  for (int i = 0; i < 40; ++i) file.insert(file.end(), frame.begin(), frame.end());
+  test::Bytes v1(128, 0);
+  v1[0] = 'T', v1[1] = 'A', v1[2] = 'G', v1[3] = 'V', v1[4] = '1';
+  file.insert(file.end(), v1.begin(), v1.end());
+  const std::string path = dir.File("both.mp3");
+  test::WriteBytes(path, file);
+  auto title = [&](const std::string& args) {
+    CliRun run = Audioinfo("--json " + args + " " + Quote(path));
+    EXPECT_EQ(run.status, 0) << run.err;
+    return nlohmann::json::parse(run.out)["infoTitle"].get<std::string>();
+  };
+  EXPECT_EQ(title(""), "V2");
+  EXPECT_EQ(title("--tag-version auto"), "V2");
+  EXPECT_EQ(title("--tag-version 1"), "V1");
+  EXPECT_EQ(title("--tag-version 2"), "V2");
+  EXPECT_EQ(Audioinfo("write " + Quote(path) + " --set infoTitle=Both").status, 0);
+  EXPECT_EQ(title("--tag-version 1"), "Both");
+  EXPECT_EQ(title("--tag-version 2"), "Both");
+  EXPECT_EQ(Audioinfo("write " + Quote(path) + " --tag-version 1 --set infoTitle=One").status, 0);
+  EXPECT_EQ(title("--tag-version 1"), "One");
+  EXPECT_EQ(title("--tag-version 2"), "Both");
+  EXPECT_EQ(Audioinfo("--tag-version 3 " + Quote(path)).status, 2);
 }
 
 // Names are bytes: one that is not UTF-8 (Latin-1 "café") is read, written
@@ -208,6 +396,40 @@ TEST(AudioinfoDiagnostics, ExplainWhatAReadOrWriteCouldNotDo) {
   CliRun write = Audioinfo("write --diagnostics " + Quote(dir.File("damaged.wav")) + " --set infoTitle=x");
   EXPECT_NE(write.err.find("write-refused"), std::string::npos) << write.err;
   EXPECT_EQ(test::ReadBytes(dir.File("damaged.wav")), damaged);
+}
+
+// The man page and the bash completion name every option each command's help lists.
+TEST(AudioinfoDocs, ManPageAndCompletionKnowEveryOption) {
+  const auto read = [](const std::string& path) {
+    test::Bytes bytes = test::ReadBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  const std::string man = read(std::string(AUDIOINFO_SOURCE_DIR) + "/tools/audioinfo/audioinfo.1");
+  const std::string completion = read(std::string(AUDIOINFO_SOURCE_DIR) + "/tools/audioinfo/audioinfo.bash");
+  for (const char* command : {"", "probe ", "write ", "scan ", "genres "}) {
+    CliRun help = Audioinfo(std::string(command) + "--help");
+    EXPECT_EQ(help.status, 0) << command;
+    std::istringstream lines(help.out);
+    std::string line;
+    int options = 0;
+    while (std::getline(lines, line)) {
+      for (std::size_t at = line.find("--"); at != std::string::npos; at = line.find("--", at + 2)) {
+        std::size_t end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = line.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const bool startsAWord = at == 0 || line[at - 1] == ' ' || line[at - 1] == ',';
+        if (option.size() <= 2 || option == "--help" || !startsAWord) continue;
+        // The man page writes a dash as \-.
+        std::string roff;
+        for (char c : option) roff += c == '-' ? std::string("\\-") : std::string(1, c);
+        EXPECT_NE(man.find(roff), std::string::npos) << command << option << " is not in audioinfo.1";
+        EXPECT_NE(completion.find(option), std::string::npos) << command << option << " is not in audioinfo.bash";
+        ++options;
+      }
+    }
+    if (std::string(command) != "genres ") {
+      EXPECT_GT(options, 0) << command;
+    }
+  }
 }
 
 TEST(AudioinfoGenres, ListsTheWholeTable) {

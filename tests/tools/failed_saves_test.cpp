@@ -30,8 +30,8 @@ struct Writer {
 void PrintTo(const Writer& w, std::ostream* out) { *out << w.name; }
 
 const Writer kWriters[] = {
-    {"Id3v2", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoTitle=Failed"}, false},
-    {"Id3v1", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "1", "--set", "infoTitle=Failed"}, false},
+    {"Id3v2", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "2", "--set", "infoComments=" + std::string(3000, 'x')}, true},
+    {"Id3v1", "mpeg25-layer3-mono.mp3", "song.mp3", {"--tag-version", "1", "--set", "infoTitle=Failed"}, true, 128},
     {"Wav", "pcm-info-cues.wav", "song.wav", {"--set", "infoTitle=A longer title than the sample's", "--cue", "9,0,x"}, true},
     {"Ogg", "vorbis-mono.ogg", "song.ogg", {"--set", "infoTitle=A title longer than the header pages hold"}, true},
     {"Mpc", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Failed"}, true, 128},
@@ -191,6 +191,7 @@ TEST(FailedSaves, FilesThatCantBeWritten) {
       {"a name of no format", "notes.txt", {1, 2, 3}, "the name's extension is not one of a format that can be written"},
       {"a damaged ASF header", "song.wma", asf, "the ASF header is damaged"},
       {"a damaged data chunk", "song.wav", wav, "the data chunk runs past the RIFF chunk"},
+      {"a WAV file named .mp3", "song.mp3", wav, "no MPEG audio in this file"},
   };
   for (const Refusal& r : refusals) {
     test::TempDir dir;

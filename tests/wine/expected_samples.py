@@ -44,7 +44,8 @@ def main(argv):
         return 2
     audioinfo, output, samples = argv[1], argv[2], argv[3:]
     # One object per sample, as the scripts make: infoGenreS outlives a read.
-    reads = [line for sample in samples for line in run_json([audioinfo, "--json", sample])]
+    # The object reads ID3v1 tags unless told otherwise; the command's default is to choose.
+    reads = [line for sample in samples for line in run_json([audioinfo, "--json", "--tag-version", "1", sample])]
     probes = [line for sample in samples for line in run_json([audioinfo, "probe", "--json", sample])]
     if len(reads) != len(samples) or len(probes) != len(samples):
         sys.exit("audioinfo did not answer for every sample")

@@ -27,6 +27,17 @@ server::Variant Get(AudioInformation2& object, const Member& getter) {
   return value;
 }
 
+// The unit a technical property is counted in; the format decides those of
+// Bitrate and Samples.
+std::string_view Unit(std::string_view property, const FormatRow* row) {
+  if (property == "Frequency") return "Hz";
+  if (property == "Duration") return "ms";
+  if (property == "Size") return "bytes";
+  if (property == "Bitrate") return row ? row->bitrateUnit : "bit/s";
+  if (property == "Samples") return row ? row->samplesUnit : "sample frames";
+  return {};
+}
+
 std::string Quoted(const AutomationString& text) {
   return text ? nlohmann::json(ToUtf8(text)).dump() : std::string("null");
 }
@@ -100,13 +111,26 @@ std::string FindingsText(const AudioInformation2& object) {
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
                            AudioInformation2& object) {
   std::string out = fmt::format("{}\n", file);
-  if (Failed(hr)) out += fmt::format("  {:<19}0x{:08X} {}\n", "error", static_cast<std::uint32_t>(hr), error);
+  if (Failed(hr)) {
+    out += fmt::format("  {:<19}0x{:08X} {}\n", "error", static_cast<std::uint32_t>(hr), error);
+  } else if (!error.empty()) {
+    out += fmt::format("  {:<19}{}\n", "error", error);
+  }
   out += fmt::format("  {:<19}{} ({})\n", "Type", object.Type(), FormatName(object.Type()));
-  // Numbers and the format text in the interface's order, then the texts a file has.
+  // The technical values with their units and the format text, in the
+  // interface's order, then the descriptive fields; each only when the file has it.
+  const FormatRow* row = FormatRowOfType(object.Type());
   for (const Member& m : InterfaceMembers()) {
     if (!IsFileProperty(m) || m.dispid >= 41) continue;
     server::Variant v = Get(object, m);
-    out += fmt::format("  {:<19}{}\n", m.name, v.vt == server::VarType::Bstr ? ToUtf8(v.text) : std::to_string(v.number));
+    if (v.vt == server::VarType::Bstr) {
+      if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
+      continue;
+    }
+    // Size 0 is a length a file can have; a file that could not be read has none.
+    if (v.number == 0 && (m.name != "Size" || Failed(hr))) continue;
+    const std::string_view unit = Unit(m.name, row);
+    out += fmt::format("  {:<19}{}{}{}\n", m.name, v.number, unit.empty() ? "" : " ", unit);
   }
   for (const Member& m : InterfaceMembers()) {
     if (!IsFileProperty(m) || m.dispid < 41 || m.parameters.empty() ||
@@ -116,12 +140,16 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
     server::Variant v = Get(object, m);
     if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
   }
-  out += fmt::format("  {:<19}{} ({})\n", "infoGenre", object.infoGenre(),
-                     Utf16ToUtf8(FromAnsi(GenreName(object.infoGenre()))));
-  out += fmt::format("  {:<19}{}\n", "infoYear", object.infoYear());
-  out += fmt::format("  {:<19}{}\n", "infoTrack", object.infoTrack());
+  // Genre 12, "Other", is also what a file without a genre reads as.
+  if (object.infoGenre() != GenreOther) {
+    out += fmt::format("  {:<19}{} ({})\n", "infoGenre", object.infoGenre(),
+                       Utf16ToUtf8(FromAnsi(GenreName(object.infoGenre()))));
+  }
+  if (object.infoYear() != 0) out += fmt::format("  {:<19}{}\n", "infoYear", object.infoYear());
+  if (object.infoTrack() != 0) out += fmt::format("  {:<19}{}\n", "infoTrack", object.infoTrack());
   const auto& cues = object.state().cues.cues();
-  out += fmt::format("  {:<19}{}\n", "cueCount", cues.size());
+  if (cues.empty()) return out;
+  out += fmt::format("  {:<19}{} (positions and lengths in sample frames)\n", "cueCount", cues.size());
   int number = 0;
   for (const CuePoint& cue : cues) {
     out += fmt::format("    {:>3}. position {} length {} label {} note {} text {} language {} country {} dialect {} codepage {}\n",

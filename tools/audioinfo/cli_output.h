@@ -12,8 +12,10 @@
 
 namespace audioinfo::cli {
 
-// The object's properties after a read as indented text (the JSON line is
-// made from a FileRecord: read_record.h).
+// The object's properties after a read as indented text with units, leaving
+// out what the file does not have (zeros, empty texts, genre 12, no cues); a
+// non-empty error goes first. (The JSON line is made from a FileRecord:
+// read_record.h.)
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
                            AudioInformation2& object);
 

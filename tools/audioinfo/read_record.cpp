@@ -80,7 +80,7 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
                    AudioInformation2& object, bool withFindings) {
   record.file = file;
   record.hresult = hr;
-  record.error = Failed(hr) ? error : std::string();
+  record.error = error;
   record.type = object.Type();
   Capture(object, RecordProperties(), record.properties);
   const std::int32_t count = object.cueCount();
@@ -109,7 +109,7 @@ void AppendJsonLine(std::string& out, const FileRecord& record) {
   json.Key("hresult");
   json.Number(static_cast<std::uint32_t>(record.hresult));
   json.Key("error");
-  if (Failed(record.hresult)) {
+  if (!record.error.empty()) {
     json.String(record.error);
   } else {
     json.Null();

@@ -25,7 +25,7 @@ struct PropertyValue {
 struct FileRecord {
   std::string file;  // the name as given or walked: bytes, UTF-8 by custom
   HRESULT hresult = S_OK;
-  std::string error;  // the message when hresult is a failure
+  std::string error;  // the message when hresult is a failure, or why the file is not audio; else empty
   std::int16_t type = 0;
   // Values of RecordProperties(), in that order.
   std::vector<PropertyValue> properties;

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "command_line.h"
 #include "scan_run.h"
 
 namespace audioinfo::cli {
@@ -19,8 +20,7 @@ int ScanCommand(int argc, char** argv) {
   app.add_option("PATH", request.paths, "folders (walked, following links) and files")->required();
   app.add_option("--db", database, "keep the results in this SQLite database; read only what changed");
   app.add_option("--jobs", request.jobs, "worker threads (default: one per core)")->check(CLI::Range(1u, 1024u));
-  app.add_option("--tag-version", tagVersion, "MPEG: auto, 1 (ID3v1) or 2 (ID3v2)")
-      ->check(CLI::IsMember({"auto", "1", "2"}));
+  AddTagVersionOption(app, tagVersion, "reads");
   app.add_flag("--fast", request.settings.fast, "MPEG: skip the walk over every frame");
   app.add_flag("--json", request.json, "with --db: print the files read as JSON Lines too (always without --db)");
   app.add_flag("--diagnostics", request.settings.diagnostics, "keep what each read skipped, clamped or refused");
@@ -35,6 +35,7 @@ int ScanCommand(int argc, char** argv) {
     return code == 0 ? kScanExitOk : kScanExitUnusable;
   }
   if (!database.empty()) request.database = database;
+  request.settings.tagVersionAuto = tagVersion == "auto";
   if (tagVersion != "auto") request.settings.tagVersion = std::stoi(tagVersion);
   return RunScan(request, stdout);
 }

@@ -49,7 +49,7 @@ void ScanCounts::Count(const ScanItem& item) {
 
 std::string ReadSettings::Text() const {
   return fmt::format("tag-version={} fast={} diagnostics={} wma={}",
-                     tagVersion ? std::to_string(*tagVersion) : std::string("auto"), fast ? 1 : 0,
+                     tagVersionAuto ? std::string("auto") : std::to_string(tagVersion.value_or(1)), fast ? 1 : 0,
                      diagnostics ? 1 : 0, wma ? 1 : 0);
 }
 
@@ -210,6 +210,7 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
 
 void Scanner::Configure(AudioInformation2& object) const {
   const ReadSettings& settings = options_.settings;
+  object.put_mp3TagVersionAuto(settings.tagVersionAuto);
   if (settings.tagVersion) object.put_mp3TagInfoVersion(static_cast<std::int16_t>(*settings.tagVersion));
   if (settings.fast) object.put_mp3FastAnalysis(1);
   if (!settings.wma) object.put_WmaFormatEnabled(0);

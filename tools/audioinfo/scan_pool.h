@@ -23,7 +23,8 @@ namespace audioinfo::cli {
 
 // How each file is read: the object's settings.
 struct ReadSettings {
-  std::optional<int> tagVersion;  // 1 or 2; none: the object's own default
+  std::optional<int> tagVersion;  // 1 or 2; none: the object's own (mp3TagInfoVersion 1)
+  bool tagVersionAuto = false;    // the tags the file has, as --tag-version auto
   bool fast = false;
   bool diagnostics = false;
   bool wma = true;

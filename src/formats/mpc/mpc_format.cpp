@@ -127,6 +127,8 @@ const FormatRow& MpcFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeMpcFile(source); },
       .probeRank = 40,
       .carriesText = true,
+      .bitrateUnit = "kbit/s",
+      .samplesUnit = "samples of both channels",
   };
   return row;
 }

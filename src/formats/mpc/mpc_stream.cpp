@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "formats/mpeg/id3v1.h"
+#include "formats/tags/id3v1.h"
 
 namespace audioinfo {
 namespace {

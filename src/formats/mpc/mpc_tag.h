@@ -9,7 +9,7 @@
 
 #include "audioinfo/audio_state.h"
 #include "formats/mpc/mpc_stream.h"
-#include "formats/mpeg/id3v1.h"
+#include "formats/tags/id3v1.h"
 #include "platform/file.h"
 #include "platform/file_patch.h"
 #include "platform/write_outcome.h"

@@ -1,167 +1,250 @@
 #include "formats/mpeg/id3_writer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
-#include "formats/mpeg/id3v1.h"
+#include "formats/mpeg/stream_window.h"
+#include "formats/tags/id3v1.h"
+#include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_reader.h"
+#include "formats/tags/id3v2_writer.h"
 #include "platform/file.h"
-#include "platform/text.h"
 
 namespace audioinfo {
 namespace {
 
-constexpr std::size_t kPadding = 966;
-constexpr std::uint64_t kLargestTagSize = 0x0FFFFFFF;  // four 7-bit digits
+using Bytes = std::vector<std::uint8_t>;
 
-std::u16string Text(const AutomationString& text) { return text ? *text : std::u16string(); }
+std::u16string Text(const AutomationString& text) { return text ? text->substr(0, text->find(u'\0')) : std::u16string(); }
 
-bool IsEmptyRequest(const TagWriteRequest& r) {
-  return Text(r.title).empty() && Text(r.artist).empty() && Text(r.album).empty() && Text(r.comments).empty() &&
-         r.track == 0 && r.year == 0 && r.genre == 12;
+bool HasMpegAudio(const ByteSource& file, const MpegLayout& layout) {
+  MpegAnalyzer a;
+  StreamWindow window(file, layout.audioEnd);
+  ScanFirstFrames(window, layout, a);
+  return a.firstFrameOffset >= 0;
 }
 
-void CopyFirst30(std::array<char, 31>& field, const AutomationString& text) {
-  std::string bytes = ToAnsi(text);
-  field.fill(0);
-  std::memcpy(field.data(), bytes.data(), std::min<std::size_t>(bytes.size(), 30));
+bool StartsWithId3(const ByteSource& file) {
+  std::uint8_t start[3] = {};
+  return file.ReadAt(0, start, 3) == 3 && std::memcmp(start, "ID3", 3) == 0;
 }
 
-// In place: the block at the end is replaced, appended, or cut off when the
-// request is empty. The audio before it is never written.
-void WriteId3v1(const TagWriteRequest& r) {
-  auto file = File::Open(r.fileName, File::Access::ReadWrite);
-  if (!file) return;
-  std::int64_t size = file->Size();
-  if (size < 0) return;
-  Id3v1Block old{};
-  bool present = size >= static_cast<std::int64_t>(kId3v1Size) &&
-                 file->ReadAt(size - static_cast<std::int64_t>(kId3v1Size), old.data(), old.size()) ==
-                     static_cast<std::int64_t>(kId3v1Size) &&
-                 std::memcmp(old.data(), "TAG", 3) == 0;
-  std::int64_t at = present ? size - static_cast<std::int64_t>(kId3v1Size) : size;
-  if (IsEmptyRequest(r)) {
-    if (at > 0 && at != size) file->Truncate(at);
-    file->Close();
-    return;
+// The fields ID3v1 has no room for, when only the ID3v1 tag is written.
+void NoteFieldsId3v1Lacks(const Id3Values& v, Diagnostics& diagnostics) {
+  const struct {
+    const char* name;
+    const std::u16string& text;
+  } fields[] = {{"composer", v.composer},   {"URL", v.url},
+                {"encoded-by text", v.encodedBy}, {"copyright", v.copyright},
+                {"original artist", v.originalArtist}, {"genre text", v.genreText}};
+  for (const auto& field : fields) {
+    if (field.text.empty()) continue;
+    diagnostics.Note("id3v1-field-lost", -1, [&] { return std::string("ID3v1 holds no ") + field.name; });
   }
-  Id3v1Tag tag;
-  CopyFirst30(tag.album, r.album);
-  CopyFirst30(tag.artist, r.artist);
-  CopyFirst30(tag.comment, r.comments);
-  CopyFirst30(tag.title, r.title);
-  tag.year = r.year;
-  tag.track = r.track;
-  tag.genre = static_cast<std::uint8_t>(r.genre % 255);
-  Id3v1Block block = BuildId3v1(tag);
-  if (!file->WriteAt(at, block.data(), block.size())) {
-    // Put back what was there: the old tag, or the old length.
-    if (present) file->WriteAt(at, old.data(), old.size());
-    else file->Truncate(size);
-  }
-  file->Close();
 }
 
-std::string DecimalOrZero(std::int32_t value) { return value < 0 ? "0" : std::to_string(value); }
+// Patches for the runs where the new bytes differ from the old: an edit that
+// keeps a frame's length rewrites that frame alone.
+void AddChangedRuns(const Bytes& old, const Bytes& now, PatchPlan& plan) {
+  constexpr std::size_t kJoinGap = 64;  // runs this close are written as one
+  std::size_t i = 0;
+  while (i < now.size()) {
+    if (old[i] == now[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1, same = 0;
+    for (std::size_t j = end; j < now.size() && same < kJoinGap; ++j) {
+      if (old[j] == now[j]) {
+        ++same;
+      } else {
+        same = 0;
+        end = j + 1;
+      }
+    }
+    plan.patches.push_back({static_cast<std::int64_t>(i), Bytes(now.begin() + static_cast<std::ptrdiff_t>(i),
+                                                                now.begin() + static_cast<std::ptrdiff_t>(end))});
+    i = end;
+  }
+}
 
-void WriteId3v2(const TagWriteRequest& r) {
-  std::array<std::u16string, kId3FrameCount> texts{};
-  auto set = [&](int index, const AutomationString& value) {
-    if (value) texts[static_cast<std::size_t>(index)] = *value;
+// The new ID3v2 tag: over the old tags' space when it fits, else a larger
+// one that needs a new file. False with the plan refused when the old tags
+// can't be read whole (their frames would be lost).
+bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, Diagnostics& diagnostics,
+               MpegWritePlan& plan, std::optional<Id3Values>& oldValues) {
+  std::vector<Id3v2Tag> old;
+  for (const Id3v2Place& place : layout.id3v2) {
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(file, place, Id3v2Bodies::All, diagnostics);
+    if (!tag) {
+      plan.outcome = WriteOutcome::Refused("the ID3v2 tag can't be read, and its frames would be lost");
+      return false;
+    }
+    old.push_back(std::move(*tag));
+  }
+  if (!old.empty()) oldValues = Id3v2Values(ReadId3v2Fields(old.front()));
+  const Bytes frames = BuildId3v2Frames(old, values, diagnostics);
+  const std::int64_t space = layout.audioStart;
+  if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
+  if (frames.size() + 10 <= static_cast<std::size_t>(space)) {
+    std::optional<Bytes> tag = AssembleId3v2Tag(frames, static_cast<std::size_t>(space));
+    Bytes current(static_cast<std::size_t>(space));
+    if (!tag) return true;
+    if (file.ReadAt(0, current.data(), current.size()) != space) {
+      plan.patches.patches.push_back({0, std::move(*tag)});
+    } else {
+      AddChangedRuns(current, *tag, plan.patches);
+    }
+    return true;
+  }
+  std::optional<Bytes> tag = AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()));
+  if (!tag) {
+    plan.outcome = WriteOutcome::Refused("the ID3v2 tag would be larger than its size field can say");
+    return false;
+  }
+  plan.rewrite = true;
+  plan.head = std::move(*tag);
+  return true;
+}
+
+// The ID3v1 fields after a save whose values were read from the ID3v2 tag:
+// what the user changed there, and the ID3v1 tag's own values elsewhere.
+Id3Values ChangesOnto(const Id3Values& id3v1, const Id3Values& read, const Id3Values& now) {
+  Id3Values v = id3v1;
+  auto take = [](auto& to, const auto& was, const auto& is) {
+    if (was != is) to = is;
   };
-  set(kFrameTitle, r.title);
-  set(kFrameArtist, r.artist);
-  set(kFrameComments, r.comments);
-  set(kFrameAlbum, r.album);
-  set(kFrameComposer, r.composer);
-  set(kFrameUrl, r.url);
-  set(kFrameEncodedBy, r.encodedBy);
-  set(kFrameCopyright, r.copyright);
-  set(kFrameGenre, r.genreText);
-  set(kFrameOriginalArtist, r.originalArtist);
-  texts[kFrameYear] = FromAnsi(DecimalOrZero(r.year));
-  texts[kFrameTrack] = FromAnsi(DecimalOrZero(r.track));
-  WriteId3v2Tag(r.fileName, texts);
-}
-
-void PutBigEndian32(std::vector<unsigned char>& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<unsigned char>(v >> shift));
+  take(v.title, read.title, now.title);
+  take(v.artist, read.artist, now.artist);
+  take(v.album, read.album, now.album);
+  take(v.comments, read.comments, now.comments);
+  take(v.composer, read.composer, now.composer);
+  take(v.url, read.url, now.url);
+  take(v.encodedBy, read.encodedBy, now.encodedBy);
+  take(v.copyright, read.copyright, now.copyright);
+  take(v.genreText, read.genreText, now.genreText);
+  take(v.originalArtist, read.originalArtist, now.originalArtist);
+  take(v.year, read.year, now.year);
+  take(v.track, read.track, now.track);
+  if (SelectedGenre(read.genre) != SelectedGenre(now.genre)) v.genre = now.genre;
+  return v;
 }
 
 }  // namespace
 
-std::vector<unsigned char> BuildId3v2Tag(const std::array<std::u16string, kId3FrameCount>& frameTexts) {
-  std::array<std::string, kId3FrameCount> bytes;
-  std::uint64_t total = 10 + 956;
-  for (std::size_t i = 0; i < kId3FrameCount; ++i) {
-    bytes[i] = ToAnsi(std::u16string_view(frameTexts[i]));
-    total += 10 + static_cast<std::uint64_t>(Id3FrameTable[i].prefixLength) + bytes[i].size();
+Id3Values Id3ValuesOf(const AudioState& state) {
+  Id3Values v;
+  v.title = Text(state.infoTitle);
+  v.artist = Text(state.infoArtist);
+  v.album = Text(state.infoAlbum);
+  v.comments = Text(state.infoComments);
+  v.composer = Text(state.infoComposer);
+  v.url = Text(state.infoURL);
+  v.encodedBy = Text(state.infoEncodedBy);
+  v.copyright = Text(state.infoCopyright);
+  v.genreText = Text(state.infoGenreS);
+  v.originalArtist = Text(state.infoOriginalArtist);
+  v.year = state.infoYear;
+  v.track = state.infoTrack;
+  v.genre = state.infoGenre;
+  return v;
+}
+
+MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const Id3Values& values,
+                            Diagnostics& diagnostics) {
+  MpegWritePlan plan;
+  const MpegLayout layout = LocateMpegParts(file, diagnostics);
+  const bool hasId3v2 = !layout.id3v2.empty(), hasId3v1 = layout.id3v1.has_value();
+  if (!hasId3v2 && StartsWithId3(file)) {
+    plan.outcome = WriteOutcome::Refused("the file begins with an ID3v2 tag that can't be read");
+    return plan;
   }
-  if (total > kLargestTagSize) return {};
-  std::vector<unsigned char> tag;
-  tag.reserve(static_cast<std::size_t>(total) + 10);
-  tag.insert(tag.end(), {'I', 'D', '3', 3, 0, 0});
-  for (int shift : {21, 14, 7, 0}) tag.push_back(static_cast<unsigned char>((total >> shift) & 0x7F));
-  for (std::size_t i = 0; i < kId3FrameCount; ++i) {
-    const Id3FrameEntry& entry = Id3FrameTable[i];
-    tag.insert(tag.end(), entry.identifier.begin(), entry.identifier.end());
-    PutBigEndian32(tag, static_cast<std::uint32_t>(entry.prefixLength + bytes[i].size()));
-    tag.insert(tag.end(), {0, 0});
-    // Encoding ISO-8859-1; "COMM" adds language and an empty description,
-    // "WXXX" an empty description.
-    if (entry.identifier == "COMM") tag.insert(tag.end(), {0, 'e', 'n', 'g', 0});
-    else if (entry.identifier == "WXXX") tag.insert(tag.end(), {0, 0});
-    else tag.push_back(0);
-    tag.insert(tag.end(), bytes[i].begin(), bytes[i].end());
+  if (!hasId3v2 && !hasId3v1 && !HasMpegAudio(file, layout)) {
+    plan.outcome = WriteOutcome::Refused("no MPEG audio in this file");
+    return plan;
   }
-  tag.insert(tag.end(), kPadding, 0);
-  return tag;
+  const bool writeV1 = choice == Mp3TagChoice::Id3v1 || (choice == Mp3TagChoice::Auto && hasId3v1);
+  const bool writeV2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && (hasId3v2 || !hasId3v1));
+
+  std::optional<Id3Values> id3v2Values;
+  if (writeV2 && !PlanId3v2(file, layout, values, diagnostics, plan, id3v2Values)) return plan;
+
+  // The ID3v1 block: replaced, appended or removed; or kept as it is.
+  const std::int64_t v1At = hasId3v1 ? layout.id3v1Offset() : layout.fileSize;
+  std::optional<Id3v1Block> block = layout.id3v1;
+  if (writeV1) {
+    if (!writeV2) NoteFieldsId3v1Lacks(values, diagnostics);
+    // The values came from the ID3v2 tag when the choice is automatic and
+    // the file has one: the ID3v1 tag takes only what changed there.
+    const Id3Values v1 = choice == Mp3TagChoice::Auto && hasId3v1 && id3v2Values
+                             ? ChangesOnto(Id3v1Values(*layout.id3v1), *id3v2Values, values)
+                             : values;
+    if (IsEmptyForId3v1(v1)) {
+      block.reset();
+    } else {
+      block = UpdateId3v1(hasId3v1 ? &*layout.id3v1 : nullptr, v1, diagnostics);
+    }
+  }
+  if (plan.rewrite) {
+    plan.keepFrom = layout.audioStart;
+    plan.keepTo = v1At;
+    if (block) plan.tail.assign(block->begin(), block->end());
+    return plan;
+  }
+  if (block && block != layout.id3v1) plan.patches.patches.push_back({v1At, Bytes(block->begin(), block->end())});
+  if (!block && hasId3v1) plan.patches.newLength = v1At;
+  return plan;
 }
 
-bool WriteId3v2Tag(const Path& path, const std::array<std::u16string, kId3FrameCount>& frameTexts) {
-  std::vector<unsigned char> tag = BuildId3v2Tag(frameTexts);
-  if (tag.empty()) return false;
-  auto original = File::Open(path, File::Access::Read);
-  if (!original) return false;
-  std::int64_t size = original->Size();
-  if (size < 0) return false;
-  // Only an ID3v2.3 tag is replaced; any other stays behind the new one.
-  Id3v2Tag old;
-  std::int64_t oldLength = ReadId3v2Header(*original, old) ? old.tagSize : 0;
-  auto replacement = ReplacementFile::CreateBeside(path);
-  if (!replacement) return false;
-  File& out = replacement->file();
-  if (!out.WriteAt(0, tag.data(), tag.size())) return false;
-  if (!CopyFileRange(*original, oldLength, out, static_cast<std::int64_t>(tag.size()), size - oldLength)) return false;
-  original->Close();
-  return replacement->Commit();
+std::vector<std::uint8_t> ApplyMpegWritePlan(ByteSpan file, const MpegWritePlan& plan) {
+  Bytes out;
+  if (!plan.outcome.ok()) return Bytes(file.begin(), file.end());
+  if (plan.rewrite) {
+    out = plan.head;
+    out.insert(out.end(), file.begin() + plan.keepFrom, file.begin() + plan.keepTo);
+    out.insert(out.end(), plan.tail.begin(), plan.tail.end());
+    return out;
+  }
+  out.assign(file.begin(), file.end());
+  for (const FilePatch& patch : plan.patches.patches) {
+    const std::size_t end = static_cast<std::size_t>(patch.offset) + patch.bytes.size();
+    if (out.size() < end) out.resize(end);
+    std::copy(patch.bytes.begin(), patch.bytes.end(), out.begin() + patch.offset);
+  }
+  if (plan.patches.newLength >= 0) out.resize(static_cast<std::size_t>(plan.patches.newLength));
+  return out;
 }
 
-void WriteMpegTags(const TagWriteRequest& request) {
-  if (request.tagVersion == 1) WriteId3v1(request);
-  else if (request.tagVersion == 2) WriteId3v2(request);
-}
-
-void WriteMpegFile(AudioState& state, const Path& path) {
+WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
   try {
-    TagWriteRequest r;
-    r.fileName = path;
-    r.tagVersion = state.mp3TagInfoVersion;
-    r.title = state.infoTitle;
-    r.artist = state.infoArtist;
-    r.album = state.infoAlbum;
-    r.year = state.infoYear;
-    r.comments = state.infoComments;
-    r.track = state.infoTrack;
-    r.genre = state.infoGenre;
-    r.genreText = state.infoGenreS;
-    r.composer = state.infoComposer;
-    r.url = state.infoURL;
-    r.encodedBy = state.infoEncodedBy;
-    r.copyright = state.infoCopyright;
-    r.originalArtist = state.infoOriginalArtist;
-    WriteMpegTags(r);
+    errno = 0;
+    std::optional<File> file = File::Open(path, File::Access::ReadWrite);
+    if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EACCES, "opening the file for writing");
+    MpegWritePlan plan = PlanMpegWrite(*file, TagChoiceOf(state), Id3ValuesOf(state), state.diagnostics);
+    if (!plan.outcome.ok()) return plan.outcome;
+    if (!plan.rewrite) {
+      if (plan.patches.patches.empty() && plan.patches.newLength < 0) return WriteOutcome::Success();
+      return ApplyFilePatches(*file, plan.patches);
+    }
+    errno = 0;
+    std::optional<ReplacementFile> replacement = ReplacementFile::CreateBeside(path);
+    if (!replacement) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "creating the new file");
+    File& out = replacement->file();
+    const auto headSize = static_cast<std::int64_t>(plan.head.size());
+    const std::int64_t kept = plan.keepTo - plan.keepFrom;
+    errno = 0;
+    if (!out.WriteAt(0, plan.head.data(), plan.head.size()) ||
+        !CopyFileRange(*file, plan.keepFrom, out, headSize, kept) ||
+        (!plan.tail.empty() && !out.WriteAt(headSize + kept, plan.tail.data(), plan.tail.size()))) {
+      return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "writing the new file");
+    }
+    file->Close();
+    errno = 0;
+    if (!replacement->Commit()) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "replacing the file");
+    return WriteOutcome::Success();
   } catch (const std::bad_alloc&) {
-    // Nothing was replaced: the original stays.
+    return WriteOutcome::Refused("out of memory", ErrOutOfMemory);
   }
 }
 

@@ -1,41 +1,48 @@
-// Writing the ID3 tag of the selected kind: ID3v1 in place at the end of the
-// file, or a whole new file that begins with a fresh ID3v2.3 tag.
+// Writing the object's descriptive fields into the ID3 tags of an MPEG audio
+// file. The old tags are read in full, and only what changed is replaced.
+// An ID3v2 tag that fits the old tag's space is written over it in place;
+// one that does not goes into a new copy of the file. The ID3v1 block at the
+// end is written in place.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
-#include "audioinfo/types.h"
-#include "formats/mpeg/id3v2_reader.h"
+#include "audioinfo/diagnostics.h"
+#include "formats/mpeg/mpeg_analyzer.h"
+#include "formats/tags/id3_values.h"
+#include "platform/byte_source.h"
+#include "platform/file_patch.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
-struct TagWriteRequest {
-  Path fileName;
-  std::int16_t tagVersion = 1;
-  AutomationString title, artist, album;
-  std::int32_t year = 0;
-  AutomationString comments;
-  std::int32_t track = 0;
-  std::int16_t genre = 12;
-  AutomationString genreText, composer, url, encodedBy, copyright, originalArtist;
+// What a save does to the file: nothing (refused, or nothing changed),
+// patches in place, or a new file made of a new tag, a range of the old
+// file's bytes and a tail.
+struct MpegWritePlan {
+  WriteOutcome outcome;  // not ok: nothing is written, and why
+  bool rewrite = false;
+  PatchPlan patches;     // when not rewrite; empty when nothing changed
+  std::vector<std::uint8_t> head;  // when rewrite: the new ID3v2 tag
+  std::int64_t keepFrom = 0;       // ... then the old bytes [keepFrom, keepTo)
+  std::int64_t keepTo = 0;
+  std::vector<std::uint8_t> tail;  // ... then the ID3v1 block, if any
 };
 
-void WriteMpegFile(AudioState& state, const Path& path);
-void WriteMpegTags(const TagWriteRequest& request);
+// The fields as the object holds them.
+Id3Values Id3ValuesOf(const AudioState& state);
 
-// The bytes of an ID3v2.3 tag holding the twelve texts in table order and
-// 966 bytes of padding; empty when the tag would exceed the 28 bits its size
-// field holds.
-std::vector<unsigned char> BuildId3v2Tag(const std::array<std::u16string, kId3FrameCount>& frameTexts);
+// The save of the values into the file's tags of the chosen kind: with Auto
+// every kind the file already has, or an ID3v2.3 tag when it has neither.
+// A file with no ID3 tag and no MPEG frame is not written.
+MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const Id3Values& values,
+                            Diagnostics& diagnostics);
 
-// Replaces the file by one that begins with a new tag built from the texts,
-// followed by the old content after any old ID3v2.3 tag. The original is
-// replaced in one step only once the new file is wholly written; false and
-// the original untouched on any failure.
-bool WriteId3v2Tag(const Path& path, const std::array<std::u16string, kId3FrameCount>& frameTexts);
+// The file's bytes after the plan, for saves to memory.
+std::vector<std::uint8_t> ApplyMpegWritePlan(ByteSpan file, const MpegWritePlan& plan);
+
+WriteOutcome WriteMpegFile(AudioState& state, const Path& path);
 
 }  // namespace audioinfo

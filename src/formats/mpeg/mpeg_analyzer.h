@@ -1,16 +1,39 @@
-// The working record of one MPEG analysis or tag write, and the steps of
-// the analysis.
+// The working record of one MPEG analysis, and the steps of the analysis.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audioinfo/audio_state.h"
+#include "audioinfo/diagnostics.h"
 #include "audioinfo/types.h"
-#include "formats/mpeg/id3v1.h"
-#include "formats/mpeg/id3v2_reader.h"
+#include "formats/mpeg/mpeg_layout.h"
+#include "formats/tags/id3_values.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
+
+class StreamWindow;
+
+// Which tag the texts come from: ID3v1, ID3v2, or the ID3v2 tag when the
+// file has a readable one and else the ID3v1 tag.
+enum class Mp3TagChoice { Id3v1, Id3v2, Auto };
+Mp3TagChoice TagChoiceOf(const AudioState& state);
+
+// What a Xing, Info or VBRI header in the first frame declares.
+struct VbrHeader {
+  std::int64_t frameOffset = -1;  // the frame that carries it; -1 when none
+  std::int64_t frames = 0;        // audio frames after it; 0 when not given
+  std::int64_t bytes = 0;         // bytes of the stream; 0 when not given
+  bool variable = false;          // "Xing" or "VBRI"; "Info" marks a constant rate
+};
+
+// A header the scan recorded: its offset and its word.
+struct ScannedFrame {
+  std::int64_t offset;
+  std::uint32_t word;
+};
 
 struct MpegAnalyzer {
   // The stream, as the scan and the walk find it.
@@ -25,51 +48,50 @@ struct MpegAnalyzer {
   std::int32_t avgFrameLength = 0;
   std::int64_t fileSize = 0;
   std::int64_t frameCount = 0;
-  // The first frame of the stream's frequency, layer and version in any
-  // channel mode: encoders may give the frame with the Xing header a mode
-  // of its own.
-  std::int64_t firstFrameOfRateOffset = -1;
+  std::int64_t audioEnd = 0;  // the walk stops here: the tags at the end follow
+  VbrHeader vbr;
+  // The headers the scan recorded, in file order, for the walk to go on from
+  // without reading them again.
+  std::vector<ScannedFrame> scanned;
 
   // The tags, as the tag step finds them.
-  Id3v1Tag id3v1;
-  Id3v2Tag id3v2;
   bool hasId3v1 = false;
   bool hasId3v2 = false;
-  std::u16string tagTitle, tagArtist, tagAlbum, tagComments, tagComposer, tagURL, tagEncodedBy, tagCopyright,
-      tagGenreText, tagOriginalArtist;
-  std::int32_t tagGenre = 0;
-  std::int32_t tagYear = 0;
-  std::int32_t tagTrack = 0;
+  bool usedId3v2 = false;  // the texts below come from the ID3v2 tag
+  Id3Values tags;
 };
 
-// Votes the stream's kind from the first frame headers and estimates the
-// frame count. firstFrameOffset stays -1 when no stream is found.
-void ScanFirstFrames(const Path& path, MpegAnalyzer& analyzer);
-void ScanFirstFrames(const File& file, MpegAnalyzer& analyzer);
+// The fast scan: votes the stream's kind from the first frame headers of the
+// audio and estimates the frame count. firstFrameOffset stays -1 when no
+// stream is found.
+void ScanFirstFrames(StreamWindow& window, const MpegLayout& layout, MpegAnalyzer& analyzer);
+void ScanFirstFrames(const ByteSource& source, MpegAnalyzer& analyzer);
 
-// Visits every frame and measures the bit rates. Returns the number of
-// frames of the stream's kind it met, or -1 when it could not run.
-std::int64_t WalkAllFrames(const Path& path, MpegAnalyzer& analyzer);
-std::int64_t WalkAllFrames(const File& file, MpegAnalyzer& analyzer);
+// The full walk: visits every frame from the first and measures the bit
+// rates. Returns the number of audio frames of the stream's kind it met, or
+// -1 when it could not run.
+std::int64_t WalkAllFrames(StreamWindow& window, MpegAnalyzer& analyzer, Diagnostics& diagnostics);
+std::int64_t WalkAllFrames(const ByteSource& source, MpegAnalyzer& analyzer);
 
-// The frame count that a Xing, Info or VBRI header in the first frame
-// declares; -1 when the first frame carries none.
-std::int64_t ReadVbrHeaderFrameCount(const Path& path, const MpegAnalyzer& analyzer);
-std::int64_t ReadVbrHeaderFrameCount(const File& file, const MpegAnalyzer& analyzer);
+// Looks for a Xing, Info or VBRI header in the frame at offset, whose word
+// is given.
+VbrHeader ReadVbrHeader(StreamWindow& window, std::int64_t offset, std::uint32_t word);
 
-// 0: stream found and tags read; 4: no stream. The file is opened once for
-// all the steps, so the result 2 (no second open for the tags) does not
-// arise here.
-int AnalyzeMpegFile(const Path& path, int tagVersion, bool fast, MpegAnalyzer& analyzer);
+// 0: stream found and tags read; 4: no stream. The source is read once for
+// all the steps.
+int AnalyzeMpegFile(const ByteSource& source, Mp3TagChoice tags, bool fast, MpegAnalyzer& analyzer,
+                    Diagnostics& diagnostics);
 
-// The ID3v1 and ID3v2 parts of the tag step on an open file.
-void ReadMpegTags(const File& file, int tagVersion, MpegAnalyzer& analyzer);
+// The tag step: the ID3v1 tag, and the ID3v2 tag when the choice asks for it.
+void ReadMpegTags(const ByteSource& source, const MpegLayout& layout, Mp3TagChoice tags, MpegAnalyzer& analyzer,
+                  Diagnostics& diagnostics);
 
 // The one-line description of the stream.
 std::string MpegFormatString(const MpegAnalyzer& analyzer);
 
-void ReadMpegFile(AudioState& state, const Path& path);
-// 3 for a Layer III stream, 2 for Layer II, 0 for none or fewer than 10 frames.
-int ProbeMpegFile(const Path& path);
+void ReadMpegFile(AudioState& state, const ByteSource& source);
+// 3 for a Layer III stream, 2 for Layer II, 0 for none, fewer than 10 frames
+// or a file of another format that carries MPEG audio inside.
+int ProbeMpegFile(const ByteSource& source);
 
 }  // namespace audioinfo

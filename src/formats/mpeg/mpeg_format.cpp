@@ -16,12 +16,9 @@ const FormatRow& MpegFormatRow() {
       .type = FileTypeMpeg,
       .name = "MPEG",
       .extensions = kExtensions,
-      .read = [](AudioState& state, const ByteSource& source) { ReadMpegFile(state, source.Name()); },
-      .write = [](AudioState& state, const Path& path) {
-        WriteMpegFile(state, path);
-        return WriteOutcome::Success();
-      },
-      .probe = [](AudioState&, const ByteSource& source) { return ProbeMpegFile(source.Name()); },
+      .read = ReadMpegFile,
+      .write = WriteMpegFile,
+      .probe = [](AudioState&, const ByteSource& source) { return ProbeMpegFile(source); },
       .probeRank = 20,
       .carriesText = true,
   };

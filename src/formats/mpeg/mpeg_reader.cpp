@@ -1,23 +1,23 @@
 // ReadMpegFile and ProbeMpegFile: the analysis as the object sees it.
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <new>
+#include <string_view>
 
 #include "formats/mpeg/frame_header.h"
 #include "formats/mpeg/mpeg_analyzer.h"
-#include "platform/file.h"
+#include "formats/mpeg/stream_window.h"
+#include "formats/tags/id3v1.h"
 #include "platform/muldiv.h"
 
 namespace audioinfo {
 namespace {
 
-std::int16_t SelectedGenre(std::int32_t genre) {
-  auto low = static_cast<std::int16_t>(genre);
-  return low < 0 || low > 147 ? std::int16_t{12} : low;
-}
-
-// The tag-selection rule: the texts of the selected tag kind, or empty texts
+// The tag-selection rule: the texts of the chosen tag kind, or empty texts
 // when that kind is absent (the other kind is never used).
-void SelectTags(AudioState& state, const MpegAnalyzer& a, int tagVersion) {
-  bool found = tagVersion == 2 ? a.hasId3v2 : a.hasId3v1;
+void SelectTags(AudioState& state, const MpegAnalyzer& a) {
+  const bool found = a.usedId3v2 ? a.hasId3v2 : a.hasId3v1;
   if (!found) {
     for (AutomationString* text : {&state.infoTitle, &state.infoAlbum, &state.infoArtist, &state.infoComments,
                                    &state.infoCopyright, &state.infoComposer, &state.infoURL, &state.infoEncodedBy,
@@ -29,57 +29,73 @@ void SelectTags(AudioState& state, const MpegAnalyzer& a, int tagVersion) {
     state.infoTrack = 0;
     return;
   }
-  state.infoTitle = a.tagTitle;
-  state.infoAlbum = a.tagAlbum;
-  state.infoArtist = a.tagArtist;
-  state.infoGenreS = a.tagGenreText;
-  state.infoComments = a.tagComments;
-  state.infoYear = a.tagYear;
-  state.infoGenre = SelectedGenre(a.tagGenre);
-  state.infoTrack = static_cast<std::int16_t>(a.tagTrack);
-  bool v2 = tagVersion == 2;
-  state.infoComposer = v2 ? a.tagComposer : std::u16string();
-  state.infoURL = v2 ? a.tagURL : std::u16string();
-  state.infoEncodedBy = v2 ? a.tagEncodedBy : std::u16string();
-  state.infoCopyright = v2 ? a.tagCopyright : std::u16string();
-  state.infoOriginalArtist = v2 ? a.tagOriginalArtist : std::u16string();
+  const Id3Values& t = a.tags;
+  state.infoTitle = t.title;
+  state.infoAlbum = t.album;
+  state.infoArtist = t.artist;
+  state.infoGenreS = t.genreText;
+  state.infoComments = t.comments;
+  state.infoYear = t.year;
+  state.infoGenre = SelectedGenre(t.genre);
+  state.infoTrack = static_cast<std::int16_t>(t.track);
+  // ID3v1 holds none of these: its values are empty.
+  state.infoComposer = t.composer;
+  state.infoURL = t.url;
+  state.infoEncodedBy = t.encodedBy;
+  state.infoCopyright = t.copyright;
+  state.infoOriginalArtist = t.originalArtist;
 }
 
-void FillState(AudioState& state, const MpegAnalyzer& a, int tagVersion) {
+void FillState(AudioState& state, const MpegAnalyzer& a) {
   state.Frequency = a.sampleRate;
   state.Channels = a.channelMode == 1 ? 1 : 2;
-  std::uint64_t samples = static_cast<std::uint64_t>(a.frameCount) *
-                          static_cast<std::uint64_t>(MpegSamplesPerFrame(a.version, a.layer));
-  state.Samples = static_cast<std::int32_t>(static_cast<std::uint32_t>(samples));
+  // Kept within 32 bits: a stream too long for them never wraps to a negative duration.
+  const std::int64_t samples = a.frameCount * MpegSamplesPerFrame(a.version, a.layer);
+  state.Samples = static_cast<std::int32_t>(std::clamp<std::int64_t>(samples, 0, INT32_MAX));
   state.Duration = MulDiv(1000, state.Samples, state.Frequency);
   state.Bitrate = a.avgBitrate * 1000;
   state.BitsPerSample = 16;
   state.FormatTag = 0;
   state.SetFormatString(MpegFormatString(a));
-  SelectTags(state, a, tagVersion);
+  SelectTags(state, a);
+}
+
+// Files of other formats that may carry MPEG audio frames inside: a WAV or
+// AVI (RIFF), Ogg, ASF, Musepack, FLAC or AIFF file is none of ours.
+bool IsOtherContainer(const ByteSource& source, std::int64_t at) {
+  std::uint8_t start[16] = {};
+  if (source.ReadAt(at, start, sizeof start) < 4) return false;
+  auto is = [&](std::string_view magic) { return std::memcmp(start, magic.data(), magic.size()) == 0; };
+  static constexpr std::uint8_t kAsf[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                           0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+  return is("RIFF") || is("RF64") || is("OggS") || is("MP+") || is("MPCK") || is("fLaC") || is("FORM") ||
+         std::memcmp(start, kAsf, sizeof kAsf) == 0;
 }
 
 }  // namespace
 
-void ReadMpegFile(AudioState& state, const Path& path) {
+void ReadMpegFile(AudioState& state, const ByteSource& source) {
   try {
     MpegAnalyzer analyzer;
-    int tagVersion = state.mp3TagInfoVersion;
-    if (AnalyzeMpegFile(path, tagVersion, state.mp3FastAnalysis != 0, analyzer) == 0) {
-      FillState(state, analyzer, tagVersion);
+    if (AnalyzeMpegFile(source, TagChoiceOf(state), state.mp3FastAnalysis != 0, analyzer, state.diagnostics) == 0) {
+      FillState(state, analyzer);
     } else {
       state.diagnostics.Note("no-mpeg-frame", -1, "no MPEG frame found: the file holds no Layer II or III stream");
     }
   } catch (const std::bad_alloc&) {
     // What was read stands; the size below is set in any case.
   }
-  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(MeasureFileLength(path)));
+  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(source.Size()));
 }
 
-int ProbeMpegFile(const Path& path) {
+int ProbeMpegFile(const ByteSource& source) {
   try {
+    Diagnostics quiet;
+    const MpegLayout layout = LocateMpegParts(source, quiet);
+    if (IsOtherContainer(source, layout.audioStart)) return 0;
     MpegAnalyzer analyzer;
-    ScanFirstFrames(path, analyzer);
+    StreamWindow window(source, layout.audioEnd);
+    ScanFirstFrames(window, layout, analyzer);
     if (analyzer.firstFrameOffset < 0) return 0;
     return analyzer.frameCount >= 10 ? analyzer.layer : 0;
   } catch (const std::bad_alloc&) {

@@ -1,132 +1,184 @@
-// The fast scan: frame headers from the first blocks of the file, a vote on
-// the stream's kind and a frame-count estimate. Its cost is bounded: at most
-// 4,000,000 bytes in 10000-byte blocks and 201 headers.
-#include <array>
-#include <cstring>
+// The fast scan: frame headers from the start of the audio, a vote on the
+// stream's kind and a frame-count estimate. A header counts only when the
+// frame it starts chains: the next header lies where its length says and
+// shares its version, layer and frequency, as stream parsers resynchronise.
+// Sync patterns in cover art, other tags or garbage so find no voice. The
+// cost is bounded: 4,000,000 bytes searched at the most, and 200 headers.
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <tuple>
-#include <vector>
 
 #include "formats/mpeg/frame_header.h"
 #include "formats/mpeg/mpeg_analyzer.h"
-#include "platform/file.h"
+#include "formats/mpeg/stream_window.h"
 
 namespace audioinfo {
 namespace {
 
-constexpr std::int64_t kScanBlockSize = 10000;
 constexpr std::int64_t kGiveUpAfter = 1000000;
-constexpr std::int64_t kReadLimit = 4000000;
-constexpr std::size_t kMaxHeaders = 200;  // one more is recorded, and not voted
+constexpr std::int64_t kSearchLimit = 4000000;
+constexpr std::size_t kMaxHeaders = 200;
+// Xing, Info and VBRI headers sit in the stream's first frame; the first few
+// recorded headers are looked at for one.
+constexpr std::size_t kVbrCandidates = 3;
 
-struct Recorded {
-  int bitrate;
-  int sampleRate;
-  int version;
-  int layer;
-  int channelMode;
-  std::int64_t offset;
+// The vote's key; its order is the tie order.
+using Kind = std::tuple<int, int, int, int>;  // frequency, layer, version, channel mode
 
-  // Equal kinds compare equal; the order is the vote's tie order.
-  auto Kind() const { return std::make_tuple(sampleRate, layer, version, channelMode); }
-};
+Kind KindOf(std::uint32_t word) {
+  const MpegFrameHeader h = DecodeMpegWord(word);
+  return {h.sampleRate, h.layer, h.version, h.channelMode};
+}
 
-std::vector<Recorded> RecordHeaders(const File& file, std::int64_t fileSize) {
-  std::vector<Recorded> recorded;
-  recorded.reserve(kMaxHeaders + 1);
-  std::array<unsigned char, kScanBlockSize> block{};
-  std::int64_t blockStart = 0;
-  while (fileSize > 0) {
-    if (blockStart > kGiveUpAfter && recorded.size() < 3) break;
-    std::int64_t n = file.ReadAt(blockStart, block.data(), block.size());
-    if (n < 6 || blockStart + n > kReadLimit) break;
-    std::int64_t i = 0;
-    while (i < n - 4) {
-      // Only a 0xFF byte can start a header.
-      if (block[static_cast<std::size_t>(i)] != 0xFF) {
-        const void* next = std::memchr(block.data() + i, 0xFF, static_cast<std::size_t>(n - 4 - i));
-        if (next == nullptr) {
-          i = n - 4;
-          break;
-        }
-        i = static_cast<const unsigned char*>(next) - block.data();
-      }
-      MpegFrameHeader h = DecodeMpegHeader(block.data() + i);
-      if (h.valid && (h.layer == 2 || h.layer == 3)) {
-        recorded.push_back({h.bitrate, h.sampleRate, h.version, h.layer, h.channelMode, blockStart + i});
-        // Skip the frame; the search resumes two bytes before the next one.
-        i += MpegFrameLength(h.bitrate, h.sampleRate, h.version, h.layer) - 3;
-        if (recorded.size() > kMaxHeaders) break;
-      }
-      ++i;
+bool IsStreamLayer(std::uint32_t word) {
+  const int layer = MpegWordLayer(word);
+  return layer == 2 || layer == 3;
+}
+
+// The header at p, when its frame chains into another of its kind.
+bool Chains(StreamWindow& window, std::int64_t p, std::uint32_t word, int length) {
+  const std::uint8_t* next = window.At(p + length, 4);
+  if (!next) return false;
+  const std::uint32_t nextWord = LoadBe32(next);
+  return MpegWordFrameLength(nextWord) != 0 && MpegWordStreamKind(nextWord) == MpegWordStreamKind(word);
+}
+
+void RecordHeaders(StreamWindow& window, std::int64_t start, MpegAnalyzer& a, std::vector<VbrHeader>& vbr) {
+  const std::int64_t searchEnd = std::min(window.end(), start + kSearchLimit);
+  std::int64_t p = start;
+  while (p + 4 <= searchEnd && a.scanned.size() < kMaxHeaders) {
+    // Past the first million bytes only a search that found a stream goes on.
+    const std::int64_t limit = a.scanned.size() < 3 ? std::min(searchEnd, start + kGiveUpAfter + 4) : searchEnd;
+    if (p + 4 > limit) break;
+    ByteSpan bytes = window.From(p, 4);
+    if (bytes.size() < 4) break;
+    // Only a 0xFF byte can start a header.
+    const std::size_t room = static_cast<std::size_t>(std::min<std::int64_t>(
+        static_cast<std::int64_t>(bytes.size()) - 3, limit - 3 - p));
+    const void* sync = std::memchr(bytes.data(), 0xFF, room);
+    if (!sync) {
+      p += static_cast<std::int64_t>(room);
+      continue;
     }
-    blockStart += i;
-    if (recorded.size() > kMaxHeaders || blockStart >= fileSize) break;
+    p += static_cast<const std::uint8_t*>(sync) - bytes.data();
+    const std::uint32_t word = LoadBe32(static_cast<const std::uint8_t*>(sync));
+    const int length = MpegWordFrameLength(word);
+    if (length == 0 || !IsStreamLayer(word) || !Chains(window, p, word, length)) {
+      ++p;
+      continue;
+    }
+    a.scanned.push_back({p, word});
+    if (a.scanned.size() <= kVbrCandidates) {
+      VbrHeader header = ReadVbrHeader(window, p, word);
+      if (header.frameOffset >= 0) vbr.push_back(header);
+    }
+    p += length;
   }
-  return recorded;
 }
 
-}  // namespace
-
-void ScanFirstFrames(const Path& path, MpegAnalyzer& a) {
-  a.firstFrameOffset = -1;
-  auto file = File::Open(path, File::Access::Read);
-  if (file) ScanFirstFrames(*file, a);
-}
-
-void ScanFirstFrames(const File& file, MpegAnalyzer& a) {
-  a.firstFrameOffset = -1;
-  a.fileSize = std::max<std::int64_t>(file.Size(), 0);
-  std::vector<Recorded> recorded = RecordHeaders(file, a.fileSize);
-  if (recorded.size() < 2) return;
-  recorded.pop_back();  // the last one recorded does not vote
-
+// The winning kind, and the stream's first frame: its first frame of that
+// version, layer and frequency in any channel mode (encoders give the Xing
+// frame a mode of its own, and streams change modes). Returns the word of
+// that frame, 0 when there is none.
+std::uint32_t Vote(MpegAnalyzer& a) {
   // Most voters wins; on equal counts the smallest kind in the tie order.
-  std::map<decltype(recorded[0].Kind()), int> votes;
-  for (const Recorded& r : recorded) ++votes[r.Kind()];
+  std::map<Kind, int> votes;
+  for (const ScannedFrame& f : a.scanned) ++votes[KindOf(f.word)];
   auto winner = votes.begin();
   for (auto it = votes.begin(); it != votes.end(); ++it) {
     if (it->second > winner->second) winner = it;
   }
-  const auto kind = winner->first;
-  std::tie(a.sampleRate, a.layer, a.version, a.channelMode) = kind;
-
-  // Extremes resist outliers: a new one counts on the fourth rate beyond the old.
-  for (const Recorded& r : recorded) {
-    if (r.sampleRate == a.sampleRate && r.layer == a.layer && r.version == a.version) {
-      a.firstFrameOfRateOffset = r.offset;
-      break;
+  std::tie(a.sampleRate, a.layer, a.version, a.channelMode) = winner->first;
+  for (const ScannedFrame& f : a.scanned) {
+    auto [rate, layer, version, mode] = KindOf(f.word);
+    if (rate == a.sampleRate && layer == a.layer && version == a.version) {
+      a.firstFrameOffset = f.offset;
+      return f.word;
     }
   }
+  return 0;
+}
+
+// Bit-rate statistics over the stream's audio frames (the VBR header frame
+// carries none), and the frame-count estimate. False when no audio frame
+// was recorded.
+bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
+  const std::uint32_t streamKind = MpegWordStreamKind(firstWord);
+  // Extremes resist outliers: a new one counts on the fourth rate beyond the old.
   bool first = true;
   int lowCount = 0, highCount = 0, count = 0;
   std::int64_t sum = 0;
-  for (const Recorded& r : recorded) {
-    if (r.Kind() != kind) continue;
+  for (const ScannedFrame& f : a.scanned) {
+    if (f.offset < a.firstFrameOffset || MpegWordStreamKind(f.word) != streamKind || f.offset == a.vbr.frameOffset) {
+      continue;
+    }
+    const int rate = MpegWordBitrate(f.word);
     if (first) {
-      a.firstFrameOffset = r.offset;
-      a.minBitrate = a.maxBitrate = r.bitrate;
+      a.minBitrate = a.maxBitrate = rate;
       first = false;
     }
     ++count;
-    sum += r.bitrate;
-    if (r.bitrate < a.minBitrate) {
+    sum += rate;
+    if (rate < a.minBitrate) {
       if (lowCount < 3) ++lowCount;
-      else a.minBitrate = r.bitrate, lowCount = 0;
+      else a.minBitrate = rate, lowCount = 0;
     }
-    if (r.bitrate > a.maxBitrate) {
+    if (rate > a.maxBitrate) {
       if (highCount < 3) ++highCount;
-      else a.maxBitrate = r.bitrate, highCount = 0;
+      else a.maxBitrate = rate, highCount = 0;
     }
   }
+  if (count == 0) return false;
   a.avgBitrate = static_cast<std::int16_t>(sum / count);
   a.avgFrameLength = MpegFrameLength(a.avgBitrate, a.sampleRate, a.version, a.layer);
-  a.frameCount = a.avgFrameLength > 0 ? (a.fileSize - a.firstFrameOffset) / a.avgFrameLength : 0;
+  std::int64_t audioFrom = a.firstFrameOffset;
+  if (a.vbr.frameOffset == a.firstFrameOffset) audioFrom += MpegWordFrameLength(firstWord);
+  a.frameCount = a.avgFrameLength > 0 ? std::max<std::int64_t>(a.audioEnd - audioFrom, 0) / a.avgFrameLength : 0;
+  return true;
+}
+
+// The average of a variable rate from what the VBR header declares: the
+// stream's bytes over its playing time.
+void AverageFromVbrHeader(MpegAnalyzer& a) {
+  if (!a.vbr.variable || a.vbr.frames <= 0 || a.vbr.bytes <= 0 || a.sampleRate <= 0) return;
+  const double seconds = static_cast<double>(a.vbr.frames) * MpegSamplesPerFrame(a.version, a.layer) / a.sampleRate;
+  const double kbps = static_cast<double>(a.vbr.bytes) * 8 / seconds / 1000;
+  if (kbps >= 1 && kbps <= 640) a.avgBitrate = static_cast<std::int32_t>(kbps + 0.5);
+}
+
+}  // namespace
+
+void ScanFirstFrames(StreamWindow& window, const MpegLayout& layout, MpegAnalyzer& a) {
+  a.firstFrameOffset = -1;
+  a.fileSize = layout.fileSize;
+  a.audioEnd = layout.audioEnd;
+  a.scanned.clear();
+  a.vbr = {};
+  std::vector<VbrHeader> vbr;
+  RecordHeaders(window, layout.audioStart, a, vbr);
+  if (a.scanned.empty()) return;
+  const std::uint32_t firstWord = Vote(a);
+  // A VBR header counts only in the stream's first frame.
+  for (const VbrHeader& header : vbr) {
+    if (header.frameOffset == a.firstFrameOffset) a.vbr = header;
+  }
+  if (!MeasureRates(a, firstWord)) {
+    a.firstFrameOffset = -1;  // the header frame alone: no audio
+    return;
+  }
+  AverageFromVbrHeader(a);
 
   // Rates within 5 kbit/s of an extreme count as constant.
   if (std::abs(a.avgBitrate - a.minBitrate) <= 5) a.avgBitrate = a.maxBitrate = a.minBitrate;
   if (std::abs(a.avgBitrate - a.maxBitrate) <= 5) a.avgBitrate = a.minBitrate = a.maxBitrate;
+}
+
+void ScanFirstFrames(const ByteSource& source, MpegAnalyzer& a) {
+  Diagnostics quiet;
+  MpegLayout layout = LocateMpegParts(source, quiet);
+  StreamWindow window(source, layout.audioEnd);
+  ScanFirstFrames(window, layout, a);
 }
 
 }  // namespace audioinfo

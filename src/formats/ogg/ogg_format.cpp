@@ -21,6 +21,7 @@ const FormatRow& OggVorbisFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source); },
       .probeRank = 30,
       .carriesText = true,
+      .bitrateUnit = "kbit/s",
   };
   return row;
 }

@@ -1,6 +1,6 @@
 #include <utility>
 
-#include "audioinfo/wma_tag_editor.h"
+#include "formats/wma/wma_editor_factory.h"
 
 namespace audioinfo {
 

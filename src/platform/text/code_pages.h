@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "audioinfo/code_page.h"
 #include "audioinfo/types.h"
 
 namespace audioinfo {
@@ -19,10 +20,8 @@ inline constexpr std::uint32_t kCodePageLatin1 = 28591;
 // 28599, 28603, 28605) where the system can convert them; never UTF-8.
 bool IsCodePageSupported(std::uint32_t codePage);
 
-// The code page that 8-bit text is read and written in on this thread.
-// Returns false, and changes nothing, for a code page that is not supported.
-bool SetThreadAnsiCodePage(std::uint32_t codePage);
-std::uint32_t ThreadAnsiCodePage();
+// SetThreadAnsiCodePage and ThreadAnsiCodePage, the code page that 8-bit
+// text is read and written in on this thread, are public: audioinfo/code_page.h.
 
 // Characters up to the first zero, in the thread's code page; each character
 // the code page lacks becomes '?'. A null string counts as empty.

@@ -39,7 +39,7 @@ TEST_P(Id3CodePages, Id3v1TextReadsRightAndIsWrittenBackByteForByte) {
   EXPECT_EQ(ReadBytes(path), file);
 }
 
-TEST_P(Id3CodePages, Id3v2TextIsWrittenInTheCodePageAndReadsBack) {
+TEST_P(Id3CodePages, Id3v2TextBeyondLatin1IsWrittenInUtf16AndReadsBack) {
   const CodePageSample& sample = GetParam();
   ThreadCodePageScope scope(sample.codePage);
   ASSERT_TRUE(scope.accepted());
@@ -52,9 +52,10 @@ TEST_P(Id3CodePages, Id3v2TextIsWrittenInTheCodePageAndReadsBack) {
   o.put_infoComments(sample.texts[3].text);
   ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
   Bytes written = ReadBytes(path);
-  Bytes title = TextBytes(sample.texts[0].bytes);
-  EXPECT_NE(std::search(written.begin(), written.end(), title.begin(), title.end()), written.end())
-      << "the title is stored in the code page";
+  // ISO-8859-1 does not hold the text: UTF-16, which every reader reads alike.
+  Bytes title{1, 0xFF, 0xFE};
+  for (char16_t c : sample.texts[0].text) title.insert(title.end(), {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c >> 8)});
+  EXPECT_NE(std::search(written.begin(), written.end(), title.begin(), title.end()), written.end());
 
   AudioInformation2 back;
   ReadInto(back, path, {false, 2});
@@ -63,6 +64,24 @@ TEST_P(Id3CodePages, Id3v2TextIsWrittenInTheCodePageAndReadsBack) {
   EXPECT_EQ(back.infoComments(), AutomationString(sample.texts[3].text));
   EXPECT_EQ(back.SetAudioInformation(HostName(path)), S_OK);
   EXPECT_EQ(ReadBytes(path), written) << "a second save changes nothing";
+}
+
+TEST_P(Id3CodePages, Id3v2TextInTheCodePageReadsAndStaysWhenUntouched) {
+  const CodePageSample& sample = GetParam();
+  ThreadCodePageScope scope(sample.codePage);
+  ASSERT_TRUE(scope.accepted());
+  Bytes title = Id3v2TextFrame("TIT2", sample.texts[0].bytes);
+  Bytes file = Id3v2TagBytes(title, 200);
+  Append(file, Frames(FrameKind{}, 50));
+  std::string path = dir_.File("v2.mp3");
+  WriteBytes(path, file);
+  AudioInformation2 o;
+  ReadInto(o, path, {false, 2});
+  EXPECT_EQ(o.infoTitle(), AutomationString(sample.texts[0].text));
+  o.put_infoArtist(u"Artist");
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  Bytes written = ReadBytes(path);
+  EXPECT_TRUE(std::equal(title.begin(), title.end(), written.begin() + 10)) << "the title's frame as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, Id3CodePages, ::testing::ValuesIn(CodePageSamples()),

@@ -1,4 +1,5 @@
-// Writing ID3v1 in place and ID3v2.3 through a replacement file.
+// Saving the ID3 tags of MPEG files: ID3v1 in place, ID3v2.3 in the old
+// tag's space when it fits and through a replacement file when it does not.
 #include "formats/mpeg/id3_writer.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,9 @@
 #include <cstring>
 #include <functional>
 
-#include "formats/mpeg/id3v2_reader.h"
+#include "formats/tags/id3v2_reader.h"
 #include "mpeg_fixture.h"
+#include "platform/byte_source.h"
 #include "platform/file.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
@@ -19,6 +21,19 @@ namespace {
 Bytes Audio(int frames = 100) { return Frames(FrameKind{}, frames); }
 
 Bytes Tail(const Bytes& b, std::size_t n) { return Bytes(b.end() - static_cast<std::ptrdiff_t>(n), b.end()); }
+
+std::vector<std::string> FrameIdsOf(const std::string& path) {
+  Bytes bytes = ReadBytes(path);
+  MemoryByteSource source(bytes);
+  Diagnostics quiet;
+  std::vector<std::string> ids;
+  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
+    if (std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, quiet)) {
+      for (const audioinfo::Id3v2Frame& f : tag->frames) ids.push_back(f.id);
+    }
+  }
+  return ids;
+}
 
 std::uint32_t Size7(const Bytes& tag) {
   return (std::uint32_t{tag[6]} << 21) | (std::uint32_t{tag[7]} << 14) | (std::uint32_t{tag[8]} << 7) | tag[9];
@@ -54,7 +69,8 @@ TEST_F(Id3Writing, Id3v1ReplacesAppendsAndCuts) {
     Bytes now = ReadBytes(path);
     ASSERT_EQ(now.size(), audio.size() + 128) << path;
     EXPECT_TRUE(std::equal(audio.begin(), audio.end(), now.begin())) << "audio untouched";
-    Bytes expected = Id3v1Bytes({"New title", "", "", "0", "", 0, 12});
+    // An old tag keeps the bytes of the fields that did not change (its empty year).
+    Bytes expected = Id3v1Bytes({"New title", "", "", path == withTag ? "" : "0", "", 0, 12});
     EXPECT_EQ(Tail(now, 128), expected);
   }
   // An empty request cuts the tag off; a file without one keeps its length.
@@ -87,12 +103,55 @@ TEST_F(Id3Writing, Id3v1FieldLimits) {
     std::uint8_t byte;
   } genres[] = {{17, 17}, {-1, 0xFF}, {12, 12}, {254, 254}, {300, 45}};
   for (const Case& c : genres) {
-    Write(path, 1, [&](AudioInformation2& o) {
+    std::string fresh = Make(Audio(), "fresh.mp3");
+    Write(fresh, 1, [&](AudioInformation2& o) {
       o.put_infoTitle(u"x");
       o.put_infoGenre(c.genre);
     });
-    EXPECT_EQ(ReadBytes(path).back(), c.byte) << c.genre;
+    EXPECT_EQ(ReadBytes(fresh).back(), c.byte) << c.genre;
   }
+}
+
+TEST_F(Id3Writing, Id3v1FieldsThatDidNotChangeKeepTheirBytes) {
+  // Blank padding, a year "99 ", a 30-byte comment of ID3v1.0, genre byte 255.
+  Bytes old = Id3v1Bytes({"Title", "Artist", "Album", "99", std::string(30, 'c'), 0, 255, ' '});
+  Bytes file = Audio();
+  Append(file, old);
+  std::string path = Make(file);
+  AudioInformation2 o;
+  ReadInto(o, path);
+  o.put_infoArtist(u"Band");
+  o.put_DiagnosticsEnabled(true);
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  Bytes expected = old;
+  const Bytes band = Id3v1Bytes({"", "Band"});
+  std::copy_n(band.begin() + 33, 30, expected.begin() + 33);
+  EXPECT_EQ(Tail(ReadBytes(path), 128), expected);
+  EXPECT_TRUE(o.Findings().empty()) << "nothing was lost";
+}
+
+TEST_F(Id3Writing, Id3v1SaysWhatItCouldNotHold) {
+  std::string path = Make(Audio());
+  AudioInformation2 o;
+  o.put_DiagnosticsEnabled(true);
+  o.put_infoTitle(u"Caf\u00e9 \u65e5\u672c\u8a9e");
+  o.put_infoComposer(u"Someone");
+  o.put_infoAlbum(std::u16string(40, u'a'));
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  std::vector<std::string> messages;
+  for (const Finding& f : o.Findings()) {
+    EXPECT_EQ(f.code, "id3v1-field-lost");
+    messages.push_back(f.message);
+  }
+  ASSERT_EQ(messages.size(), 3u);
+  auto said = [&](const std::string& word) {
+    return std::any_of(messages.begin(), messages.end(), [&](const std::string& m) { return m.find(word) != std::string::npos; });
+  };
+  EXPECT_TRUE(said("title"));
+  EXPECT_TRUE(said("album"));
+  EXPECT_TRUE(said("composer"));
+  const Bytes now = ReadBytes(path);
+  EXPECT_EQ(std::string(now.end() - 125, now.end() - 117), "Caf\xE9 ???");
 }
 
 TEST_F(Id3Writing, Id3v1FailedWriteKeepsTheAudio) {
@@ -114,27 +173,22 @@ TEST_F(Id3Writing, Id3v1FailedWriteKeepsTheAudio) {
   EXPECT_TRUE(std::equal(audio.begin(), audio.end(), now.begin()));
 }
 
-TEST_F(Id3Writing, EmptyId3v2TagIs1115Bytes) {
+TEST_F(Id3Writing, NewId3v2TagHoldsWhatIsSetAndRoomForMore) {
   Bytes audio = Audio();
   std::string path = Make(audio);
+  // Nothing to write and no tag to update: the file stays as it is.
   Write(path, 2, [](AudioInformation2&) {});
+  EXPECT_EQ(ReadBytes(path), audio);
+  Write(path, 2, [](AudioInformation2& o) { o.put_infoTitle(u"Title"); });
   Bytes now = ReadBytes(path);
-  ASSERT_EQ(now.size(), audio.size() + 1115);
-  EXPECT_EQ(Bytes(now.begin(), now.begin() + 10), (Bytes{'I', 'D', '3', 3, 0, 0, 0x00, 0x00, 0x08, 0x51}));
-  EXPECT_TRUE(std::equal(audio.begin(), audio.end(), now.begin() + 1115));
-  // The frames in table order, each with its prefix; the year and track "0".
-  Bytes expected;
-  for (const auto& entry : Id3FrameTable) {
-    Bytes body;
-    if (entry.identifier == "COMM") body = {0, 'e', 'n', 'g', 0};
-    else if (entry.identifier == "WXXX") body = {0, 0};
-    else body = {0};
-    if (entry.identifier == "TRCK" || entry.identifier == "TYER") body.push_back('0');
-    Append(expected, Id3v2Frame(entry.identifier, body));
-  }
-  EXPECT_EQ(Bytes(now.begin() + 10, now.begin() + 10 + static_cast<std::ptrdiff_t>(expected.size())), expected);
-  EXPECT_EQ(10 + expected.size() + 966, 1115u);
-  for (std::size_t i = 10 + expected.size(); i < 1115; ++i) ASSERT_EQ(now[i], 0) << i;
+  Bytes frame = Id3v2TextFrame("TIT2", "Title");
+  const std::size_t tagSize = 10 + frame.size() + 1024;
+  ASSERT_EQ(now.size(), audio.size() + tagSize);
+  EXPECT_EQ(Bytes(now.begin(), now.begin() + 6), (Bytes{'I', 'D', '3', 3, 0, 0}));
+  EXPECT_EQ(Bytes(now.begin() + 10, now.begin() + 10 + static_cast<std::ptrdiff_t>(frame.size())), frame);
+  EXPECT_TRUE(std::all_of(now.begin() + 10 + static_cast<std::ptrdiff_t>(frame.size()),
+                          now.begin() + static_cast<std::ptrdiff_t>(tagSize), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(std::equal(audio.begin(), audio.end(), now.begin() + static_cast<std::ptrdiff_t>(tagSize)));
 }
 
 TEST_F(Id3Writing, Id3v2RoundTripThroughTheObject) {
@@ -171,15 +225,18 @@ TEST_F(Id3Writing, Id3v2RoundTripThroughTheObject) {
   EXPECT_EQ(Narrow(o.infoOriginalArtist()), "Orig");
   EXPECT_EQ(o.Frequency(), 44100);
   EXPECT_EQ(o.Samples(), 100 * 1152);
-  // Negative year and track are written as "0".
+  // A year and track below 1, and empty texts, write no frame.
   Write(path, 2, [](AudioInformation2& p) {
+    p.put_infoTitle(u"Only");
     p.put_infoYear(-3);
     p.put_infoTrack(-1);
   });
-  Id3v2Tag tag;
-  ASSERT_TRUE(ReadId3v2Tag(path, tag));
-  EXPECT_EQ(Utf16ToUtf8(tag.frameTexts[kFrameYear]), "0");
-  EXPECT_EQ(Utf16ToUtf8(tag.frameTexts[kFrameTrack]), "0");
+  AudioInformation2 back;
+  ReadInto(back, path, {false, 2});
+  EXPECT_EQ(Narrow(back.infoTitle()), "Only");
+  EXPECT_EQ(back.infoYear(), 0);
+  EXPECT_EQ(Narrow(back.infoArtist()), "");
+  EXPECT_EQ(FrameIdsOf(path), std::vector<std::string>{"TIT2"});
 }
 
 TEST_F(Id3Writing, LongCommentKeepsSevenBitSizeDigits) {
@@ -188,38 +245,222 @@ TEST_F(Id3Writing, LongCommentKeepsSevenBitSizeDigits) {
   Write(path, 2, [&](AudioInformation2& o) { o.put_infoComments(comment); });
   Bytes now = ReadBytes(path);
   for (int i = 6; i < 10; ++i) EXPECT_LT(now[static_cast<std::size_t>(i)], 0x80);
-  EXPECT_EQ(Size7(now), 1105u + 20000u);
-  Id3v2Tag tag;
-  ASSERT_TRUE(ReadId3v2Tag(path, tag));
-  EXPECT_EQ(tag.frameTexts[kFrameComments], comment);
-  EXPECT_EQ(tag.tagSize, 1115 + 20000);
+  const std::uint32_t frames = 10 + 5 + 20000;
+  EXPECT_EQ(Size7(now), frames + frames / 10);
+  AudioInformation2 back;
+  ReadInto(back, path, {false, 2});
+  EXPECT_EQ(back.infoComments(), AutomationString(comment));
 }
 
-TEST_F(Id3Writing, OldVersionThreeTagIsReplacedOthersStay) {
+TEST_F(Id3Writing, OldTagOfAnyVersionIsReplacedAndItsFramesKept) {
   Bytes audio = Audio();
-  // An ID3v2.3 tag of 2000 bytes in all with a picture frame.
-  Bytes frames = Id3v2TextFrame("TIT2", "Old title");
-  Append(frames, Id3v2Frame("APIC", Bytes(1000, 0xAB)));
-  Bytes old = Id3v2TagBytes(frames, 2000 - 10 - static_cast<int>(frames.size()));
-  ASSERT_EQ(old.size(), 2000u);
-  Bytes file = old;
-  Append(file, audio);
-  std::string path = Make(file);
-  Write(path, 2, [](AudioInformation2& o) { o.put_infoTitle(u"New"); });
-  Bytes now = ReadBytes(path);
-  Id3v2Tag tag;
-  ASSERT_TRUE(ReadId3v2Tag(path, tag));
-  EXPECT_EQ(Bytes(now.begin() + tag.tagSize, now.end()), audio);
-  EXPECT_EQ(std::search(now.begin(), now.end(), old.begin() + 10, old.begin() + 30), now.end()) << "old frames gone";
+  Bytes picture = Bytes(1000, 0xAB);
+  struct Case {
+    int version;
+    Bytes frames;
+  } cases[] = {
+      {3, [&] { Bytes f = Id3v2TextFrame("TIT2", "Old title"); Append(f, Id3v23Frame("APIC", picture)); return f; }()},
+      {4, [&] { Bytes f = Id3v24Frame("TIT2", EncodedText(3, {u"Old title"})); Append(f, Id3v24Frame("APIC", picture)); return f; }()},
+      {2, [&] { Bytes f = Id3v22Frame("TT2", EncodedText(0, {u"Old title"})); Append(f, Id3v22Frame("CNT", Bytes{0, 0, 0, 9})); return f; }()},
+  };
+  for (const Case& c : cases) {
+    for (int padding : {0, 2000}) {
+      Bytes file = Id3v2TagBytes(c.frames, padding, c.version);
+      const std::size_t oldSize = file.size();
+      Append(file, audio);
+      std::string path = Make(file, "v" + std::to_string(c.version) + ".mp3");
+      Write(path, 2, [](AudioInformation2& o) { o.put_infoTitle(u"New"); });
+      Bytes now = ReadBytes(path);
+      MemoryByteSource source(now);
+      Diagnostics quiet;
+      std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
+      ASSERT_EQ(places.size(), 1u) << "never two tags, version " << c.version;
+      EXPECT_EQ(places[0].header.majorVersion, 3);
+      const auto tagEnd = static_cast<std::ptrdiff_t>(EndOfId3v2Tags(places));
+      EXPECT_EQ(Bytes(now.begin() + tagEnd, now.end()), audio);
+      if (padding > 0) {
+        EXPECT_EQ(static_cast<std::size_t>(tagEnd), oldSize) << "written in the old tag's space";
+      }
+      std::vector<std::string> ids = FrameIdsOf(path);
+      EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", c.version == 2 ? "PCNT" : "APIC"})) << c.version;
+      AudioInformation2 back;
+      ReadInto(back, path, {false, 2});
+      EXPECT_EQ(Narrow(back.infoTitle()), "New");
+    }
+  }
+}
 
-  Bytes v4 = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Four"), 100, 4);
-  Bytes file4 = v4;
-  Append(file4, audio);
-  std::string path4 = Make(file4, "four.mp3");
-  Write(path4, 2, [](AudioInformation2& o) { o.put_infoTitle(u"New"); });
-  now = ReadBytes(path4);
-  ASSERT_TRUE(ReadId3v2Tag(path4, tag));
-  EXPECT_EQ(Bytes(now.begin() + tag.tagSize, now.end()), file4) << "the ID3v2.4 tag stays behind the new one";
+TEST_F(Id3Writing, TagThatFitsIsWrittenInPlace) {
+  Bytes frames = Id3v2TextFrame("TIT2", "Old title");
+  Append(frames, Id3v23Frame("APIC", Bytes(3000, 0xAB)));
+  Bytes file = Id3v2TagBytes(frames, 500);
+  const std::size_t tagSize = file.size();
+  Append(file, Audio(300));
+  Append(file, Id3v1Bytes({"Old title"}));
+  std::string path = Make(file);
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  AudioInformation2 o;
+  ReadInto(o, path, {true, 2});
+  o.put_infoTitle(u"New title, longer");
+  o.put_mp3TagVersionAuto(true);
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a copy";
+  Bytes now = ReadBytes(path);
+  ASSERT_EQ(now.size(), file.size());
+  EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(tagSize), file.end() - 128,
+                         now.begin() + static_cast<std::ptrdiff_t>(tagSize)))
+      << "only the tags' bytes changed";
+  AudioInformation2 v1, v2;
+  ReadInto(v1, path, {true, 1});
+  ReadInto(v2, path, {true, 2});
+  EXPECT_EQ(Narrow(v1.infoTitle()), "New title, longer");
+  EXPECT_EQ(Narrow(v2.infoTitle()), "New title, longer");
+}
+
+TEST_F(Id3Writing, InPlaceAndRewrittenTagsReadAlike) {
+  Bytes frames = Id3v24Frame("TIT2", EncodedText(3, {u"Old"}));
+  Append(frames, Id3v24Frame("APIC", Bytes{0, 'i', 0, 3, 0, 1, 2, 3}));
+  Append(frames, Id3v24Frame("TRCK", EncodedText(0, {u"2/9"})));
+  std::vector<Bytes> tagFrames[2];
+  std::vector<std::string> tagIds[2];
+  for (int padding : {0, 4000}) {
+    Bytes file = Id3v2TagBytes(frames, padding, 4);
+    Append(file, Audio());
+    std::string path = Make(file, "alike.mp3");
+    Write(path, 2, [](AudioInformation2& o) {
+      o.put_infoTitle(u"New \u00e9\u00e8 \u65e5");
+      o.put_infoTrack(3);
+    });
+    Bytes now = ReadBytes(path);
+    MemoryByteSource source(now);
+    Diagnostics quiet;
+    std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
+    ASSERT_EQ(places.size(), 1u);
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, places[0], Id3v2Bodies::All, quiet);
+    ASSERT_TRUE(tag);
+    const int i = padding == 0 ? 0 : 1;
+    for (const audioinfo::Id3v2Frame& f : tag->frames) {
+      tagIds[i].push_back(f.id);
+      tagFrames[i].push_back(f.body);
+    }
+  }
+  EXPECT_EQ(tagIds[0], tagIds[1]);
+  EXPECT_EQ(tagFrames[0], tagFrames[1]);
+}
+
+TEST_F(Id3Writing, GrownTagGetsRoomForTheNextEdit) {
+  Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "x"), 0);
+  Append(file, Audio());
+  std::string path = Make(file);
+  Write(path, 2, [](AudioInformation2& o) { o.put_infoTitle(u"A longer title"); });
+  struct stat first {};
+  ASSERT_EQ(::stat(path.c_str(), &first), 0);
+  Write(path, 2, [](AudioInformation2& o) {
+    o.put_infoTitle(u"An even longer title");
+    o.put_infoArtist(u"Someone");
+  });
+  struct stat second {};
+  ASSERT_EQ(::stat(path.c_str(), &second), 0);
+  EXPECT_EQ(second.st_ino, first.st_ino) << "the second edit fits the padding";
+  EXPECT_EQ(second.st_size, first.st_size);
+}
+
+TEST_F(Id3Writing, AutomaticChoiceUpdatesTheTagsTheFileHas) {
+  Bytes audio = Audio();
+  Bytes v1 = Id3v1Bytes({"One"});
+  Bytes v2 = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Two"), 100);
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool v1, v2;
+  } cases[] = {
+      {"only ID3v1", [&] { Bytes f = audio; Append(f, v1); return f; }(), true, false},
+      {"only ID3v2", [&] { Bytes f = v2; Append(f, audio); return f; }(), false, true},
+      {"both", [&] { Bytes f = v2; Append(f, audio); Append(f, v1); return f; }(), true, true},
+      {"neither", audio, false, true},
+  };
+  for (const Case& c : cases) {
+    std::string path = Make(c.file, "auto.mp3");
+    AudioInformation2 o;
+    o.put_mp3TagVersionAuto(true);
+    o.put_infoTitle(u"Set");
+    ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+    Bytes now = ReadBytes(path);
+    const bool hasV1 = now.size() >= 128 && std::equal(now.end() - 128, now.end() - 125, "TAG");
+    const bool hasV2 = std::equal(now.begin(), now.begin() + 3, "ID3");
+    EXPECT_EQ(hasV1, c.v1) << c.what;
+    EXPECT_EQ(hasV2, c.v2) << c.what;
+    for (int version : {1, 2}) {
+      if ((version == 1 && !c.v1) || (version == 2 && !c.v2)) continue;
+      AudioInformation2 back;
+      ReadInto(back, path, {true, version});
+      EXPECT_EQ(Narrow(back.infoTitle()), "Set") << c.what << " " << version;
+    }
+  }
+}
+
+TEST_F(Id3Writing, AutomaticChoiceGivesTheId3v1TagOnlyWhatChanged) {
+  // The object reads the ID3v2 tag; the ID3v1 tag keeps its own comment.
+  Bytes frames = Id3v23Frame("TIT2", EncodedText(1, {u"Long title that ID3v1 can not hold whole"}));
+  Append(frames, Id3v23Frame("COMM", EncodedComment(0, "eng", u"", u"v2 comment")));
+  Bytes file = Id3v2TagBytes(frames, 200);
+  Append(file, Audio());
+  const Bytes v1 = Id3v1Bytes({"Long title that ID3v1 can not", "Artist", "", "1999", "v1 comment", 2, 17});
+  Append(file, v1);
+  std::string path = Make(file);
+  AudioInformation2 o;
+  o.put_mp3TagVersionAuto(true);
+  o.put_DiagnosticsEnabled(true);
+  ReadInto(o, path, {true});
+  ASSERT_EQ(Narrow(o.infoComments()), "v2 comment");
+  o.put_infoArtist(u"Band");
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  Bytes expected = v1;
+  const Bytes band = Id3v1Bytes({"", "Band"});
+  std::copy_n(band.begin() + 33, 30, expected.begin() + 33);
+  EXPECT_EQ(Tail(ReadBytes(path), 128), expected);
+  EXPECT_TRUE(o.Findings().empty());
+  AudioInformation2 back;
+  ReadInto(back, path, {true, 2});
+  EXPECT_EQ(Narrow(back.infoArtist()), "Band");
+  EXPECT_EQ(Narrow(back.infoComments()), "v2 comment");
+}
+
+TEST_F(Id3Writing, FilesWithoutMpegAudioOrTagsAreNotWritten) {
+  const Bytes contents[] = {TextBytes("just some text, no audio at all\n"), Bytes(5000, 0),
+                            [] { Bytes aac = {0xFF, 0xF1, 0x50, 0x80, 0x02, 0x1F, 0xFC}; aac.resize(4000, 0x21); return aac; }()};
+  for (const Bytes& content : contents) {
+    std::string path = Make(content, "not-audio.mp3");
+    for (bool automatic : {false, true}) {
+      AudioInformation2 o;
+      o.put_mp3TagVersionAuto(automatic);
+      o.put_mp3TagInfoVersion(2);
+      o.put_DiagnosticsEnabled(true);
+      o.put_infoTitle(u"x");
+      EXPECT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+      EXPECT_EQ(ReadBytes(path), content);
+      ASSERT_FALSE(o.Findings().empty());
+      EXPECT_EQ(o.Findings().back().code, "write-refused");
+      EXPECT_NE(o.Findings().back().message.find("no MPEG audio in this file"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Id3Writing, UnreadableTagIsNotReplaced) {
+  Bytes file = Id3v2TagBytes(Id3v22Frame("TT2", EncodedText(0, {u"x"})), 10, 2, 0x40);
+  Append(file, Audio());
+  std::string path = Make(file);
+  AudioInformation2 o;
+  o.put_mp3TagInfoVersion(2);
+  o.put_DiagnosticsEnabled(true);
+  o.put_infoTitle(u"x");
+  o.SetAudioInformation(HostName(path));
+  EXPECT_EQ(ReadBytes(path), file);
+  ASSERT_FALSE(o.Findings().empty());
+  EXPECT_EQ(o.Findings().back().code, "write-refused");
 }
 
 TEST_F(Id3Writing, SecondSaveChangesNothing) {
@@ -257,13 +498,14 @@ TEST_F(Id3Writing, UsersTildeFileIsNeverTouchedAndNoTemporaryIsLeft) {
 }
 
 TEST_F(Id3Writing, Id3v2DiskFullAtEveryStageLeavesTheOriginal) {
-  Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Keep"), 100);
+  // No padding: the new title does not fit, and the file is copied.
+  Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Keep"), 0);
   Append(file, Audio(300));
   std::string path = Make(file);
   auto size = static_cast<std::int64_t>(file.size());
   for (std::int64_t limit : std::initializer_list<std::int64_t>{0, 10, 500, 1114, 1115, 2000, 60000, size + 900}) {
     SetWriteLimitForTesting(limit);
-    Write(path, 2, [](AudioInformation2& o) { o.put_infoTitle(u"Lost"); });
+    Write(path, 2, [](AudioInformation2& o) { o.put_infoTitle(u"Lost again"); });
     SetWriteLimitForTesting(-1);
     EXPECT_EQ(ReadBytes(path), file) << "limit " << limit;
     EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"song.mp3"}) << "limit " << limit;

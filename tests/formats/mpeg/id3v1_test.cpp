@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/genre_table.h"
-#include "formats/mpeg/id3v1.h"
+#include "formats/tags/id3v1.h"
 #include "mpeg_fixture.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"

@@ -1,8 +1,13 @@
-// The ID3v2.3 reader: the twelve frames, the genre text, and untrusted sizes.
+// ID3v2 tags through the object: the twelve frames, the genre text, the
+// versions, the automatic choice of tag, and untrusted sizes.
 #include <gtest/gtest.h>
 
-#include "formats/mpeg/id3v2_reader.h"
+#include <algorithm>
+
+#include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_header.h"
 #include "mpeg_fixture.h"
+#include "platform/byte_source.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
 
@@ -30,7 +35,7 @@ TEST(GenreFromText, Cases) {
                {"Acoustic", 12}, {"Acoustic ", 99}, {"(RX)", 0},    {"", 12},          {"(1)", 1},
                {"(1234)", 12}, {"()", 12},        {"(", 12},      {"Other", 12},     {"SynthPop", 147},
                {"(-5)", -5}};
-  for (const Case& c : cases) EXPECT_EQ(GenreFromText(c.text), c.genre) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(GenreFromText(Utf8ToUtf16(c.text)), c.genre) << c.text;
 }
 
 TEST_F(Id3v2Reading, TwelveFramesReachTheProperties) {
@@ -42,8 +47,8 @@ TEST_F(Id3v2Reading, TwelveFramesReachTheProperties) {
     Append(frames, Id3v2TextFrame(id, text));
   }
   Append(frames, Id3v2CommentFrame("Nice"));
-  Append(frames, Id3v2Frame("WXXX", Bytes{0, 0, 'h', 't', 't', 'p'}));
-  Append(frames, Id3v2Frame("APIC", Bytes(3000, 0xFF)));
+  Append(frames, Id3v23Frame("WXXX", Bytes{0, 0, 'h', 't', 't', 'p'}));
+  Append(frames, Id3v23Frame("APIC", Bytes(3000, 0xFF)));
   AudioInformation2 o;
   Read(o, Id3v2TagBytes(frames, 500));
   EXPECT_EQ(Narrow(o.infoTitle()), "Title");
@@ -76,80 +81,112 @@ TEST_F(Id3v2Reading, GenreTextsThroughTheObject) {
 }
 
 TEST_F(Id3v2Reading, FrameBodiesAsTheReaderSeesThem) {
-  Bytes frames = Id3v2Frame("TIT2", Bytes{0});  // the encoding byte alone
+  Bytes frames = Id3v23Frame("TIT2", Bytes{0});  // the encoding byte alone
   Append(frames, Id3v2TextFrame("TPE1", "After"));
-  Append(frames, Id3v2CommentFrame("Text proper", "Desc"));  // the description, less its first byte
-  Append(frames, Id3v2Frame("WXXX", Bytes{0, 'D', 'e', 's', 0, 'u', 'r', 'l'}));
+  Append(frames, Id3v2CommentFrame("Text proper", "Desc"));  // the only comment, though described
+  Append(frames, Id3v23Frame("WXXX", Bytes{0, 'D', 'e', 's', 0, 'u', 'r', 'l'}));
   Append(frames, Id3v2TextFrame("TALB", "First"));
   Append(frames, Id3v2TextFrame("TALB", "Second"));
-  Append(frames, Id3v2Frame("TCOM", Bytes{1, 0xFF, 0xFE, 'A', 0, 'B', 0}));  // UTF-16 arrives raw
+  Append(frames, Id3v23Frame("TCOM", Bytes{1, 0xFF, 0xFE, 'A', 0, 'B', 0}));
   AudioInformation2 o;
   Read(o, Id3v2TagBytes(frames, 20));
   EXPECT_EQ(Narrow(o.infoTitle()), "");
   EXPECT_EQ(Narrow(o.infoArtist()), "After");
-  EXPECT_EQ(Narrow(o.infoComments()), "esc");
-  EXPECT_EQ(Narrow(o.infoURL()), "es");
-  EXPECT_EQ(Narrow(o.infoAlbum()), "Second");
-  EXPECT_EQ(Narrow(o.infoComposer()), "ÿþA");
+  EXPECT_EQ(Narrow(o.infoComments()), "Text proper");
+  EXPECT_EQ(Narrow(o.infoURL()), "url");
+  EXPECT_EQ(Narrow(o.infoAlbum()), "First");
+  EXPECT_EQ(Narrow(o.infoComposer()), "AB");
   EXPECT_EQ(o.infoTrack(), 0);
 }
 
-TEST_F(Id3v2Reading, OnlyVersionThreeIsRead) {
-  for (int version : {2, 4}) {
+TEST_F(Id3v2Reading, EveryVersionIsRead) {
+  struct Case {
+    int version;
+    Bytes frames;
+  } cases[] = {
+      {2, Id3v22Frame("TT2", EncodedText(1, {u"Title \u00e9"}))},
+      {3, Id3v23Frame("TIT2", EncodedText(1, {u"Title \u00e9"}))},
+      {4, Id3v24Frame("TIT2", EncodedText(3, {u"Title \u00e9"}))},
+  };
+  for (const Case& c : cases) {
     AudioInformation2 o;
-    o.put_infoGenreS(u"kept");
-    Read(o, Id3v2TagBytes(Id3v2TextFrame("TIT2", "Title"), 10, version));
-    EXPECT_EQ(Narrow(o.infoTitle()), "") << version;
-    EXPECT_EQ(o.infoGenre(), 12);
-    EXPECT_EQ(Narrow(o.infoGenreS()), "");
+    Read(o, Id3v2TagBytes(c.frames, 10, c.version));
+    EXPECT_EQ(Narrow(o.infoTitle()), "Title \u00e9") << c.version;
+    EXPECT_EQ(o.Frequency(), 44100) << "the audio after the tag is found";
   }
 }
 
-TEST_F(Id3v2Reading, RawSizeBytesAndTheLastPosition) {
-  // Size bytes 0 0 2 1: 257 + 10 = 267. A frame header at 267 is still read.
-  Bytes body = Id3v2Frame("TXXX", Bytes(247, 'x'));  // 10 + 10 + 247 = 267
-  Append(body, Id3v2TextFrame("TIT2", "At the end"));
-  const std::array<std::uint8_t, 4> size = {0, 0, 2, 1};
-  Bytes tag = Id3v2TagBytesRawSize(size, body);
-  Id3v2Tag record;
-  std::string path = Make(tag);
-  ASSERT_TRUE(ReadId3v2Tag(path, record));
-  EXPECT_EQ(record.tagSize, 267);
-  EXPECT_EQ(Utf16ToUtf8(record.frameTexts[kFrameTitle]), "At the end");
-
-  // Size bytes above 0x7F are used whole.
+TEST_F(Id3v2Reading, SizeBytesAboveSevenBitsAreUsedWhole) {
   const std::array<std::uint8_t, 4> wide = {0, 0, 0, 0x90};
-  Bytes t = Id3v2TagBytesRawSize(wide, Id3v2TextFrame("TIT2", "x"));
-  ASSERT_TRUE(ReadId3v2Tag(Make(t), record));
-  EXPECT_EQ(record.tagSize, 0x90 + 10);
+  Bytes body = Id3v2TextFrame("TIT2", "x");
+  body.resize(0x90, 0);
+  Bytes tag = Id3v2TagBytesRawSize(wide, body);
+  MemoryByteSource source(tag);
+  Diagnostics quiet;
+  std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
+  ASSERT_EQ(places.size(), 1u);
+  EXPECT_EQ(places[0].header.TotalSize(), 0x90 + 10);
+  AudioInformation2 o;
+  Read(o, tag);
+  EXPECT_EQ(Narrow(o.infoTitle()), "x");
 }
 
-TEST_F(Id3v2Reading, UntrustedSizes) {
+TEST_F(Id3v2Reading, AutomaticChoiceTakesTheVersionTwoTagWhenThereIsOne) {
+  Bytes v1 = Id3v1Bytes({"Title one", "Artist one", "", "1999", "", 3, 17});
   struct Case {
     const char* what;
-    Bytes tag;
-    bool found;
+    Bytes head;
     const char* title;
   } cases[] = {
-      {"tag size beyond the file", Id3v2TagBytesRawSize({0x7F, 0x7F, 0x7F, 0x7F}, Id3v2TextFrame("TIT2", "x")), false, ""},
-      {"tag size 0 still holds its header", Id3v2TagBytesRawSize({0, 0, 0, 0}, Id3v2TextFrame("TIT2", "x")), true, "x"},
-      {"frame larger than the file", Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 'B', 'i', 'g'}, 10), true, "Big"},
-      {"frame size negative", Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x80, 0, 0, 1, 0, 0, 0, 'x'}, 10), true, ""},
-      {"frame size zero ends the list", [] { Bytes f = Id3v2Frame("TPE1", {}); Append(f, Id3v2TextFrame("TIT2", "no")); return Id3v2TagBytes(f, 10); }(), true, ""},
-      {"frame shorter than its prefix", [] { Bytes f = Id3v2Frame("COMM", Bytes{0, 'e'}); Append(f, Id3v2TextFrame("TIT2", "shifted")); return Id3v2TagBytes(f, 10); }(), true, ""},
-      {"truncated header", Bytes{'I', 'D', '3', 3, 0}, false, ""},
+      {"both tags", Id3v2TagBytes(Id3v2TextFrame("TIT2", "Title two"), 10), "Title two"},
+      {"only ID3v1", {}, "Title one"},
+      {"an ID3v2 tag that can't be read", Id3v2TagBytes(Id3v22Frame("TT2", EncodedText(0, {u"x"})), 10, 2, 0x40),
+       "Title one"},
   };
   for (const Case& c : cases) {
-    std::string path = dir_.File("untrusted.mp3");
-    WriteBytes(path, c.tag);
-    Id3v2Tag record;
-    bool found = ReadId3v2Tag(path, record);
-    EXPECT_EQ(found, c.found) << c.what;
-    if (found) {
-      EXPECT_EQ(Utf16ToUtf8(record.frameTexts[kFrameTitle]), c.title) << c.what;
-    }
+    Bytes bytes = c.head;
+    Append(bytes, Frames(FrameKind{}, 100));
+    Append(bytes, v1);
+    std::string path = dir_.File("auto.mp3");
+    WriteBytes(path, bytes);
     AudioInformation2 o;
-    ReadInto(o, Make(c.tag), {false, 2});  // and with audio after it: no crash, no hang
+    o.put_mp3TagVersionAuto(true);
+    o.GetAudioInformation(HostName(path));
+    EXPECT_EQ(Narrow(o.infoTitle()), c.title) << c.what;
+    EXPECT_EQ(o.mp3TagInfoVersion(), 1) << "the host's setting stays";
+  }
+}
+
+TEST_F(Id3v2Reading, FindingsSayWhatWasSkipped) {
+  Bytes frames = Id3v23Frame("TIT2", Bytes{0, 0, 0, 9, 0x78, 0x9C, 1, 2, 3});
+  frames[9] = 0x80;  // compressed
+  Append(frames, Id3v23Frame("TPE1", {}));
+  Append(frames, Id3v23Frame("TALB", EncodedText(0, {u"Album"})));
+  AudioInformation2 o;
+  o.put_DiagnosticsEnabled(true);
+  Read(o, Id3v2TagBytes(frames, 10));
+  std::vector<std::string> codes;
+  for (const Finding& f : o.Findings()) codes.push_back(f.code);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "id3v2-frame-skipped"), 2) << "the compressed and the empty frame";
+  EXPECT_EQ(Narrow(o.infoAlbum()), "Album");
+}
+
+TEST_F(Id3v2Reading, UntrustedSizesNeverHurt) {
+  const Bytes tags[] = {
+      Id3v2TagBytesRawSize({0x7F, 0x7F, 0x7F, 0x7F}, Id3v2TextFrame("TIT2", "x")),
+      Id3v2TagBytesRawSize({0, 0, 0, 0}, Id3v2TextFrame("TIT2", "x")),
+      Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 'B', 'i', 'g'}, 10),
+      Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x80, 0, 0, 1, 0, 0, 0, 'x'}, 10),
+      Id3v2TagBytes(Id3v24Frame("TIT2", Bytes{0x7F, 0xFF}, 0x0003), 10, 4),
+      Bytes{'I', 'D', '3', 3, 0},
+  };
+  for (const Bytes& tag : tags) {
+    for (bool automatic : {false, true}) {
+      AudioInformation2 o;
+      o.put_mp3TagVersionAuto(automatic);
+      ReadInto(o, Make(tag), {false, 2});
+      EXPECT_EQ(o.Frequency(), 44100);
+    }
   }
 }
 

@@ -50,7 +50,8 @@ class RewriteFaults : public ::testing::Test {
     folder_ = dir_.File("music");
     ::mkdir(folder_.c_str(), 0755);
     path_ = folder_ + "/song.mp3";
-    original_ = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Original"), 200);
+    // No padding: the changed title does not fit, so the file is copied.
+    original_ = Id3v2TagBytes(Id3v2TextFrame("TIT2", "O"), 0);
     Append(original_, Frames(FrameKind{}, 400));
     WriteBytes(path_, original_);
     GiveToChild(folder_);

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formats/mpeg/mpeg_analyzer.h"
+#include "platform/byte_source.h"
 #include "mpeg_fixture.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
@@ -14,12 +15,16 @@ namespace {
 
 const FrameKind kCbr128{1, 3, 128, 44100, Mode::JointStereo, false};
 
-MpegAnalyzer Scan(const TempDir& dir, const Bytes& bytes) {
-  std::string path = dir.File("scan.mp3");
-  WriteBytes(path, bytes);
+MpegAnalyzer Scan(const TempDir&, const Bytes& bytes) {
+  MemoryByteSource source(bytes);
   MpegAnalyzer a;
-  ScanFirstFrames(path, a);
+  ScanFirstFrames(source, a);
   return a;
+}
+
+int Probe(const Bytes& bytes) {
+  MemoryByteSource source(bytes);
+  return ProbeMpegFile(source);
 }
 
 std::vector<int> Rates(std::initializer_list<std::pair<int, int>> runs) {
@@ -142,16 +147,80 @@ TEST(MpegScan, VoteTieOrder) {
       {{1, 3, 128, 44100, Mode::JointStereo}, {1, 3, 128, 44100, Mode::Stereo}, 44100, 3, 2},
   };
   for (const Case& c : cases) {
-    Bytes bytes;
-    for (int i = 0; i < 101; ++i) {
-      Append(bytes, Frame(c.a));
-      Append(bytes, Frame(c.b));
-    }
+    // Two runs of 50 voters each: the last frame of a run chains into
+    // nothing of its kind, unless only the mode differs.
+    const bool sameStream = c.a.sampleRate == c.b.sampleRate && c.a.layer == c.b.layer;
+    Bytes bytes = Frames(c.a, 51);
+    const std::size_t bAt = bytes.size();
+    Append(bytes, Frames(c.b, sameStream ? 52 : 51));
     MpegAnalyzer a = Scan(dir, bytes);
     EXPECT_EQ(a.sampleRate, c.sampleRate);
     EXPECT_EQ(a.layer, c.layer);
     EXPECT_EQ(a.channelMode, c.mode);
-    EXPECT_EQ(a.firstFrameOffset, FrameBytes(c.a)) << "the first voter of the winning kind";
+    // The stream starts at its first frame of the winner's version, layer and
+    // frequency, in whatever channel mode.
+    EXPECT_EQ(a.firstFrameOffset, sameStream ? 0 : static_cast<std::int64_t>(bAt));
+  }
+}
+
+TEST(MpegScan, OnlyChainedHeadersVote) {
+  TempDir dir;
+  // Sync patterns of another kind scattered through garbage, none where the
+  // one before it ends: they outnumber the stream's frames, and lose.
+  FrameKind fake{3, 3, 8, 12000, Mode::Mono};
+  Bytes garbage;
+  for (int i = 0; i < 300; ++i) {
+    Append(garbage, Frame(fake));
+    Append(garbage, Bytes(37, 0x11));
+  }
+  Bytes bytes = garbage;
+  const std::size_t audioAt = bytes.size();
+  Append(bytes, Frames(kCbr128, 40));
+  MpegAnalyzer a = Scan(dir, bytes);
+  EXPECT_EQ(a.sampleRate, 44100);
+  EXPECT_EQ(a.firstFrameOffset, static_cast<std::int64_t>(audioAt));
+  // The garbage alone holds no stream.
+  EXPECT_EQ(Scan(dir, garbage).firstFrameOffset, -1);
+}
+
+TEST(MpegScan, ChannelModeChangingMidStreamCountsEveryFrame) {
+  TempDir dir;
+  std::string path = dir.File("modes.mp3");
+  FrameKind stereo = kCbr128;
+  stereo.mode = Mode::Stereo;
+  Bytes bytes = Frames(kCbr128, 90);
+  Append(bytes, Frames(stereo, 110));
+  WriteBytes(path, bytes);
+  for (bool fast : {true, false}) {
+    AudioInformation2 o;
+    ReadInto(o, path, {fast});
+    EXPECT_EQ(o.Samples(), 200 * 1152) << "fast " << fast;
+    EXPECT_EQ(Narrow(o.FormatString()), "MPEG 1.0 layer-3: 44,100 kHz Stereo;  128 Kbps;");
+  }
+}
+
+TEST(MpegScan, TagsAtTheEndAreNoAudio) {
+  TempDir dir;
+  // An APEv2 tag full of sync patterns, then an ID3v1 tag.
+  Bytes items;
+  for (int i = 0; i < 40; ++i) Append(items, Frames(FrameKind{1, 2, 192, 48000, Mode::Stereo}, 1));
+  Bytes footer = TextBytes("APETAGEX");
+  const std::uint32_t apeSize = static_cast<std::uint32_t>(items.size() + 32);
+  for (std::uint32_t v : {2000u, apeSize, 1u, 0u}) {
+    for (int i = 0; i < 4; ++i) footer.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  Append(footer, Bytes(8, 0));
+  Bytes bytes = Frames(kCbr128, 30);
+  Append(bytes, items);
+  Append(bytes, footer);
+  Append(bytes, Id3v1Bytes({"T", "A", "B", "2000", "C", 1, 17}));
+  std::string path = dir.File("ape.mp3");
+  WriteBytes(path, bytes);
+  for (bool fast : {true, false}) {
+    AudioInformation2 o;
+    ReadInto(o, path, {fast});
+    EXPECT_EQ(o.Samples(), 30 * 1152) << "fast " << fast;
+    EXPECT_EQ(o.Frequency(), 44100);
   }
 }
 
@@ -172,7 +241,10 @@ TEST(MpegScan, NoStreamLeavesResetValues) {
     std::string path = dir.File("none.mp3");
     WriteBytes(path, c.bytes);
     AudioInformation2 o;
+    o.put_DiagnosticsEnabled(true);
     ReadInto(o, path);
+    ASSERT_FALSE(o.Findings().empty()) << c.what;
+    EXPECT_EQ(o.Findings().back().code, "no-mpeg-frame") << c.what;
     EXPECT_EQ(o.Frequency(), 0) << c.what;
     EXPECT_EQ(o.Bitrate(), 0) << c.what;
     EXPECT_EQ(o.Duration(), 0) << c.what;
@@ -181,7 +253,7 @@ TEST(MpegScan, NoStreamLeavesResetValues) {
     EXPECT_EQ(Narrow(o.FormatString()), "") << c.what;
     EXPECT_EQ(o.Size(), static_cast<std::int32_t>(c.bytes.size())) << c.what;
     EXPECT_EQ(o.Type(), FileTypeMpeg) << c.what;
-    EXPECT_EQ(ProbeMpegFile(path), 0) << c.what;
+    EXPECT_EQ(Probe(c.bytes), 0) << c.what;
   }
 }
 
@@ -205,7 +277,7 @@ TEST(MpegScan, LargeId3v2TagBeforeTheAudio) {
   for (int i = 0; i < 20; ++i) {
     Append(junk, Frame(other));
   }
-  Bytes frames = Id3v2Frame("APIC", junk);
+  Bytes frames = Id3v23Frame("APIC", junk);
   Bytes bytes = Id3v2TagBytes(frames, 3000);
   std::size_t audioAt = bytes.size();
   Append(bytes, Frames(kCbr128, 400));
@@ -224,10 +296,10 @@ TEST(MpegScan, GivesUpPastTheFirstMillionBytes) {
 
 TEST(MpegScan, NeverLooksPastFourMillionBytes) {
   TempDir dir;
-  // Three early frames keep the search going; the stream near byte 4,000,000 is never seen.
+  // Three early frames keep the search going; the stream from byte 4,000,000 on is never seen.
   FrameKind early{1, 2, 192, 48000, Mode::Stereo};
   Bytes bytes = Frames(early, 3);
-  bytes.resize(3999000, 0);
+  bytes.resize(4000000, 0);
   Append(bytes, Frames(kCbr128, 300));
   MpegAnalyzer a = Scan(dir, bytes);
   EXPECT_EQ(a.sampleRate, 48000);
@@ -250,7 +322,7 @@ TEST(MpegScan, ProbeNeedsTenFramesByTheEstimate) {
   };
   for (const Case& c : cases) {
     WriteBytes(path, c.bytes);
-    EXPECT_EQ(ProbeMpegFile(path), c.probe);
+    EXPECT_EQ(Probe(c.bytes), c.probe);
     AudioInformation2 o;
     VariantBool mp3 = -7, mp2 = -7;
     EXPECT_EQ(o.IsMP3File(HostName(path), mp3), S_OK);
@@ -261,17 +333,49 @@ TEST(MpegScan, ProbeNeedsTenFramesByTheEstimate) {
 }
 
 TEST(MpegScan, AnalyzeResults) {
-  TempDir dir;
-  std::string path = dir.File("a.mp3");
-  WriteBytes(path, Frames(kCbr128, 20));
+  Diagnostics diagnostics;
+  Bytes frames = Frames(kCbr128, 20);
+  MemoryByteSource stream(frames);
   MpegAnalyzer found;
-  EXPECT_EQ(AnalyzeMpegFile(path, 1, false, found), 0);
+  EXPECT_EQ(AnalyzeMpegFile(stream, Mp3TagChoice::Id3v1, false, found, diagnostics), 0);
   EXPECT_EQ(found.frameCount, 20);
-  WriteBytes(path, Bytes(3000, 0));
+  Bytes zeros(3000, 0);
+  MemoryByteSource empty(zeros);
   MpegAnalyzer none;
-  EXPECT_EQ(AnalyzeMpegFile(path, 1, false, none), 4);
-  MpegAnalyzer missing;
-  EXPECT_EQ(AnalyzeMpegFile(dir.File("missing.mp3"), 2, true, missing), 4);
+  EXPECT_EQ(AnalyzeMpegFile(empty, Mp3TagChoice::Id3v1, false, none, diagnostics), 4);
+}
+
+TEST(MpegScan, ReadsFailingPartWayEndTheAnalysisCleanly) {
+  Bytes bytes = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Title"), 100);
+  Append(bytes, Frames(kCbr128, 2000));
+  MemoryByteSource memory(bytes);
+  FailingByteSource counting(memory, 1000);
+  AudioState whole;
+  whole.mp3TagInfoVersion = 2;
+  ReadMpegFile(whole, counting);
+  ASSERT_EQ(counting.ioError(), 0);
+  for (std::int64_t reads = 0; reads < counting.readsMade(); ++reads) {
+    FailingByteSource failing(memory, reads);
+    AudioState state;
+    state.mp3TagInfoVersion = 2;
+    ReadMpegFile(state, failing);
+    EXPECT_GE(state.Duration, 0) << reads;
+    EXPECT_LE(state.Samples, whole.Samples) << reads;
+    EXPECT_NE(failing.ioError(), 0) << reads;
+  }
+}
+
+TEST(MpegScan, ContainersCarryingMpegFramesAreNoMpegFiles) {
+  // A RIFF WAVE of MPEG Layer III data, an Ogg page, an ASF header and a
+  // Musepack stream header, each before real MPEG frames.
+  const Bytes asf = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+  for (const Bytes& start : {TextBytes("RIFF\x10\x27\0\0WAVEfmt "), TextBytes("OggS\0\2"), asf, TextBytes("MP+\x07"),
+                             TextBytes("MPCKSH")}) {
+    Bytes bytes = start;
+    Append(bytes, Frames(kCbr128, 100));
+    EXPECT_EQ(Probe(bytes), 0) << std::string(start.begin(), start.begin() + 4);
+  }
+  EXPECT_EQ(Probe(Frames(kCbr128, 100)), 3);
 }
 
 TEST(MpegScan, WaveNamedMp3IsAnAudioFileButNoMpegOne) {
@@ -298,7 +402,6 @@ TEST(MpegScan, WaveNamedMp3IsAnAudioFileButNoMpegOne) {
 
 TEST(MpegScan, ProbeOfAMissingFile) {
   TempDir dir;
-  EXPECT_EQ(ProbeMpegFile(dir.File("missing.mp3")), 0);
   AudioInformation2 o;
   VariantBool result = -7;
   EXPECT_NE(o.IsMP3File(HostName(dir.File("missing.mp3")), result), S_OK);

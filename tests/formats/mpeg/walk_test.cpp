@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/mpeg/mpeg_analyzer.h"
+#include "platform/byte_source.h"
 #include "mpeg_fixture.h"
 #include "support/id3_builder.h"
 #include "support/mpeg_builder.h"
@@ -23,12 +24,11 @@ struct Walked {
   std::int64_t frames;
 };
 
-Walked Walk(const TempDir& dir, const Bytes& bytes) {
-  std::string path = dir.File("walk.mp3");
-  WriteBytes(path, bytes);
+Walked Walk(const TempDir&, const Bytes& bytes) {
+  MemoryByteSource source(bytes);
   Walked w;
-  ScanFirstFrames(path, w.analyzer);
-  w.frames = WalkAllFrames(path, w.analyzer);
+  ScanFirstFrames(source, w.analyzer);
+  w.frames = WalkAllFrames(source, w.analyzer);
   return w;
 }
 
@@ -146,6 +146,25 @@ TEST(MpegWalk, PaddedFramesAndMpeg2LayerTwoHopsLandOnFrames) {
   }
 }
 
+// A first frame that carries a VBR header declaring `frames` frames and
+// `bytes` bytes, of the given kind; at the header's place for the kind.
+Bytes VbrFrame(const FrameKind& kind, std::size_t at, const char* magic, std::uint32_t frames, std::uint32_t bytes) {
+  Bytes first = Frame(kind);
+  std::copy_n(magic, 4, first.begin() + static_cast<std::ptrdiff_t>(at));
+  auto put = [&](std::size_t where, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) first[where + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+  };
+  if (std::string(magic) == "VBRI") {
+    put(at + 10, bytes);
+    put(at + 14, frames);
+  } else {
+    put(at + 4, 3);  // frame and byte counts present
+    put(at + 8, frames);
+    put(at + 12, bytes);
+  }
+  return first;
+}
+
 TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
   TempDir dir;
   struct Case {
@@ -162,13 +181,8 @@ TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
   for (const Case& c : cases) {
     std::vector<int> rates(250, 32);
     rates.insert(rates.end(), 1749, c.kind.version == 1 ? 320 : 160);
-    Bytes first = Frame(c.kind);
-    std::copy_n(c.magic, 4, first.begin() + static_cast<std::ptrdiff_t>(c.at));
-    std::size_t countAt = std::string(c.magic) == "VBRI" ? c.at + 14 : c.at + 8;
-    if (std::string(c.magic) != "VBRI") first[c.at + 7] = 1;  // frame count present
-    std::uint32_t declared = 2000;
-    for (int i = 0; i < 4; ++i) first[countAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(declared >> (24 - 8 * i));
-    Bytes bytes = first;
+    // The header counts the audio frames after it, as encoders write it.
+    Bytes bytes = VbrFrame(c.kind, c.at, c.magic, 1999, 0);
     Append(bytes, FramesWithRates(c.kind, rates));
     std::string path = dir.File("xing.mp3");
     WriteBytes(path, bytes);
@@ -176,8 +190,49 @@ TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
     ReadInto(fast, path, {true});
     ReadInto(walked, path);
     int perFrame = c.kind.version == 1 ? 1152 : 576;
-    EXPECT_EQ(fast.Samples(), 2000 * perFrame) << c.magic;
-    EXPECT_EQ(walked.Samples(), 2000 * perFrame) << c.magic;
+    EXPECT_EQ(fast.Samples(), 1999 * perFrame) << c.magic;
+    EXPECT_EQ(walked.Samples(), 1999 * perFrame) << c.magic << ": the header's frame carries no audio";
+  }
+}
+
+TEST(MpegWalk, VbrHeaderGivesTheFastAverage) {
+  TempDir dir;
+  const FrameKind kind{1, 3, 128, 44100, Mode::JointStereo};
+  std::vector<int> rates(300, 32);
+  rates.insert(rates.end(), 700, 320);
+  const Bytes audio = FramesWithRates(kind, rates);
+  struct Case {
+    const char* magic;
+    std::size_t at;
+  } cases[] = {{"Xing", 36}, {"VBRI", 36}};
+  for (const Case& c : cases) {
+    Bytes bytes = VbrFrame(kind, c.at, c.magic, 1000, static_cast<std::uint32_t>(audio.size()));
+    Append(bytes, audio);
+    std::string path = dir.File("vbr.mp3");
+    WriteBytes(path, bytes);
+    AudioInformation2 fast, walked;
+    ReadInto(fast, path, {true});
+    ReadInto(walked, path);
+    const double seconds = 1000 * 1152 / 44100.0;
+    const int expected = static_cast<int>(audio.size() * 8 / seconds / 1000 + 0.5);
+    EXPECT_EQ(fast.Bitrate(), expected * 1000) << c.magic << ": not the first frames' 32 kbit/s";
+    EXPECT_EQ(fast.Samples(), 1000 * 1152);
+    EXPECT_EQ(walked.Samples(), 1000 * 1152);
+  }
+}
+
+TEST(MpegWalk, VbrHeaderCountsThatCantBeAreIgnored) {
+  TempDir dir;
+  const FrameKind kind{1, 3, 128, 44100, Mode::JointStereo};
+  for (std::uint32_t declared : {0u, 0xFFFFFFFFu, 3000000u}) {
+    Bytes bytes = VbrFrame(kind, 36, "Xing", declared, 0);
+    Append(bytes, Frames(kind, 500));
+    std::string path = dir.File("count.mp3");
+    WriteBytes(path, bytes);
+    AudioInformation2 fast;
+    ReadInto(fast, path, {true});
+    EXPECT_EQ(fast.Samples(), 500 * 1152) << declared << ": the estimate";
+    EXPECT_GE(fast.Duration(), 0);
   }
 }
 
@@ -186,21 +241,74 @@ TEST(MpegWalk, XingFrameOfAnotherModeBeforeTheStream) {
   // stereo stream): it loses the vote but still declares the count.
   TempDir dir;
   FrameKind info{1, 3, 64, 48000, Mode::Stereo};
-  Bytes first = Frame(info);
-  std::copy_n("Xing", 4, first.begin() + 36);
-  first[43] = 1;
-  first[46] = 0x07;  // 2000 frames
-  first[47] = 0xD0;
   std::vector<int> rates(250, 32);
   rates.insert(rates.end(), 1749, 320);
-  Bytes bytes = first;
+  Bytes bytes = VbrFrame(info, 36, "Xing", 1999, 0);
   Append(bytes, FramesWithRates(FrameKind{1, 3, 128, 48000, Mode::JointStereo}, rates));
   std::string path = dir.File("xing-mode.mp3");
   WriteBytes(path, bytes);
   AudioInformation2 fast;
   ReadInto(fast, path, {true});
-  EXPECT_EQ(fast.Samples(), 2000 * 1152);
+  EXPECT_EQ(fast.Samples(), 1999 * 1152);
   EXPECT_EQ(Narrow(fast.FormatString()).rfind("MPEG 1.0 layer-3: 48,000 kHz Joint Stereo;", 0), 0u);
+}
+
+}  // namespace
+}  // namespace audioinfo::test
+
+namespace audioinfo::test {
+namespace {
+
+// Records every read made through it.
+class RecordingSource final : public ByteSource {
+ public:
+  explicit RecordingSource(const ByteSource& inner) : inner_(inner) {}
+  std::int64_t Size() const override { return inner_.Size(); }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
+    reads.push_back({offset, static_cast<std::int64_t>(count)});
+    return inner_.ReadAt(offset, buffer, count);
+  }
+  mutable std::vector<std::pair<std::int64_t, std::int64_t>> reads;
+
+ private:
+  const ByteSource& inner_;
+};
+
+TEST(MpegWalk, ScanAndWalkReadEveryByteOfTheAudioOnceAndNoEmptyReads) {
+  // Over a megabyte of audio between two tags: more than one window of it.
+  Bytes bytes = Id3v2TagBytes(Id3v23Frame("TIT2", EncodedText(0, {u"Title"})), 100);
+  const auto audioStart = static_cast<std::int64_t>(bytes.size());
+  std::vector<int> rates;
+  for (int i = 0; i < 4000; ++i) rates.push_back(i % 3 == 0 ? 320 : 128);
+  Append(bytes, FramesWithRates(kJoint, rates));
+  const auto audioEnd = static_cast<std::int64_t>(bytes.size());
+  Append(bytes, Id3v1Bytes({"T", "A", "B", "2000", "C", 1, 17}));
+  MemoryByteSource memory(bytes);
+  for (bool fast : {false, true}) {
+    RecordingSource source(memory);
+    AudioState state;
+    state.mp3FastAnalysis = fast ? 1 : 0;
+    ReadMpegFile(state, source);
+    if (!fast) {
+      EXPECT_EQ(state.Samples, 4000 * 1152);
+    }
+    std::vector<int> timesRead(bytes.size(), 0);
+    for (auto [offset, count] : source.reads) {
+      EXPECT_GT(count, 0) << "a read of nothing at " << offset;
+      EXPECT_TRUE(offset >= audioStart || offset + count <= audioStart) << "the scan reads no tag bytes";
+      for (std::int64_t i = offset; i < std::min<std::int64_t>(offset + count, audioEnd); ++i) {
+        ++timesRead[static_cast<std::size_t>(i)];
+      }
+    }
+    // The tags are looked for in the first 10 bytes after the ID3v2 tag and
+    // the last 160 of the file.
+    for (std::int64_t i = audioStart + 10; i < audioEnd - 32; ++i) {
+      ASSERT_LE(timesRead[static_cast<std::size_t>(i)], 1) << "byte " << i << (fast ? " fast" : " walk");
+      if (!fast) {
+        ASSERT_EQ(timesRead[static_cast<std::size_t>(i)], 1) << "byte " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

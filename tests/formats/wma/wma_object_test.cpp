@@ -9,6 +9,7 @@
 #include "audioinfo/audio_information.h"
 #include "core/probes.h"
 #include "formats/wma/asf_tag_editor.h"
+#include "formats/wma/wma_editor_factory.h"
 #include "formats/wma/wma_format.h"
 #include "support/asf_builder.h"
 #include "support/byte_builder.h"

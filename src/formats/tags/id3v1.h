@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "audioinfo/diagnostics.h"
+#include "formats/tags/id3_values.h"
+
 namespace audioinfo {
 
 inline constexpr std::size_t kId3v1Size = 128;
@@ -36,5 +39,24 @@ Id3v1Block BuildId3v1(const Id3v1Tag& tag);
 
 // The field's text up to its first zero byte.
 std::string_view TagFieldText(const std::array<char, 31>& field);
+
+// What the block holds, as the object reads it: the texts in the thread's
+// code page, the track when it is above 0, the genre byte.
+Id3Values Id3v1Values(const Id3v1Block& block);
+
+// The genre number the object shows for a genre value: 12 for any value
+// outside the table.
+std::int16_t SelectedGenre(std::int32_t genre);
+
+// No text, year, track or genre to write: the tag is removed instead.
+bool IsEmptyForId3v1(const Id3Values& values);
+
+// The block that holds the values. From an old block every field whose value
+// equals what its bytes read as keeps those bytes (blank padding, a 30-byte
+// comment, a genre byte of 255); the others are written as BuildId3v1 does.
+// What the block can't hold (more than 30 bytes, characters beyond the code
+// page, a year past 9999) is lost, and each field that lost something is
+// noted with the code "id3v1-field-lost".
+Id3v1Block UpdateId3v1(const Id3v1Block* old, const Id3Values& values, Diagnostics& diagnostics);
 
 }  // namespace audioinfo

@@ -1,0 +1,65 @@
+# cmake --install: the headers, the library, the CMake package
+# (find_package(audioinfo) gives audioinfo::audioinfo), the pkg-config file,
+# the tool with its man page and bash completion, and the documents.
+include(CMakePackageConfigHelpers)
+
+set(AUDIOINFO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/audioinfo)
+set(AUDIOINFO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/audioinfo)
+
+install(TARGETS audioinfo EXPORT audioinfoTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/audioinfo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  FILES_MATCHING PATTERN "*.h")
+install(FILES ${AUDIOINFO_VERSION_INCLUDE_DIR}/audioinfo/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/audioinfo)
+install(EXPORT audioinfoTargets NAMESPACE audioinfo:: DESTINATION ${AUDIOINFO_CMAKE_DIR})
+
+set(AUDIOINFO_STATIC_LIBRARY OFF)
+if(NOT BUILD_SHARED_LIBS)
+  set(AUDIOINFO_STATIC_LIBRARY ON)
+endif()
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/audioinfoConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/audioinfoConfig.cmake
+  INSTALL_DESTINATION ${AUDIOINFO_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/audioinfoConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/audioinfoConfig.cmake ${PROJECT_BINARY_DIR}/package/audioinfoConfigVersion.cmake
+  DESTINATION ${AUDIOINFO_CMAKE_DIR})
+
+# pkg-config: a static library names the Vorbis libraries it needs.
+if(BUILD_SHARED_LIBS)
+  set(AUDIOINFO_PC_REQUIRES_PRIVATE "vorbisfile vorbisenc vorbis ogg")
+  set(AUDIOINFO_PC_REQUIRES "")
+else()
+  set(AUDIOINFO_PC_REQUIRES_PRIVATE "")
+  set(AUDIOINFO_PC_REQUIRES "vorbisfile vorbisenc vorbis ogg")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(AUDIOINFO_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(AUDIOINFO_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(AUDIOINFO_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(AUDIOINFO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+# The prefix is written when the file is installed, so that an install into
+# another prefix (cmake --install --prefix, CPack) names its own.
+set(AUDIOINFO_PC_PREFIX "@prefix@")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/audioinfo.pc.in ${PROJECT_BINARY_DIR}/package/audioinfo.pc.in @ONLY)
+install(CODE "
+  set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  configure_file(\"${PROJECT_BINARY_DIR}/package/audioinfo.pc.in\" \"${PROJECT_BINARY_DIR}/package/audioinfo.pc\" @ONLY)
+")
+install(FILES ${PROJECT_BINARY_DIR}/package/audioinfo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+if(TARGET audioinfo_cli)
+  install(TARGETS audioinfo_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.bash
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME audioinfo)
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
+  DESTINATION ${AUDIOINFO_DOC_DIR})

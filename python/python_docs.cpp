@@ -1,0 +1,153 @@
+#include "python_docs.h"
+
+#include "server/member_docs.h"
+
+namespace audioinfo::server {
+namespace {
+
+std::string PythonDefault(const Parameter& p) {
+  if (p.type == ValueType::Bstr) return "'" + std::string(p.defaultText) + "'";
+  return std::to_string(p.defaultNumber);
+}
+
+bool IsFileName(const Parameter& p) { return p.name == "fileName"; }
+
+// Cue texts are the only texts that may be None.
+bool MayBeNone(const Member& m) { return m.dispid >= 76 && m.dispid <= 78; }
+
+std::string ArgumentType(const Parameter& p) {
+  if (IsFileName(p)) return "_Path";
+  switch (p.type) {
+    case ValueType::Bstr: return "Optional[str]";
+    case ValueType::Bool: return "Union[bool, int]";
+    case ValueType::I2:
+    case ValueType::I4: return "int";
+  }
+  return "Any";
+}
+
+std::string ResultType(const Member& m, const Parameter* result) {
+  if (!result) return "None";
+  switch (result->type) {
+    case ValueType::Bstr: return MayBeNone(m) ? "Optional[str]" : "str";
+    // A method's yes or no is a bool; a boolean property reads True, False,
+    // or the exact number it was set to.
+    case ValueType::Bool: return m.kind == MemberKind::Method ? "bool" : "Union[bool, int]";
+    case ValueType::I2:
+    case ValueType::I4: return "int";
+  }
+  return "Any";
+}
+
+std::string Described(const Member& m, std::string_view lead) {
+  std::string_view description = MemberDescription(m.dispid);
+  return std::string(lead) + (description.empty() ? "" : ": ") + std::string(description);
+}
+
+// A docstring as a stub writes it, indented under its definition.
+std::string StubDoc(std::string_view text, std::string_view indent) {
+  std::string escaped;
+  for (char c : text) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+  return std::string(indent) + "\"\"\"" + escaped + "\"\"\"\n";
+}
+
+const Member* PutterOf(std::span<const Member> members, std::size_t getter) {
+  return getter + 1 < members.size() && members[getter + 1].kind == MemberKind::Put ? &members[getter + 1] : nullptr;
+}
+
+}  // namespace
+
+std::string PythonSignature(const Member& method) {
+  std::string out = std::string(method.name) + "(";
+  bool first = true;
+  for (const Parameter& p : method.parameters) {
+    if (p.direction == Direction::Out) continue;
+    out += (first ? "" : ", ") + std::string(p.name);
+    first = false;
+    if (p.optional) out += "=" + PythonDefault(p);
+  }
+  return out + ")";
+}
+
+std::string MethodDocstring(const Member& method) {
+  std::string doc = PythonSignature(method) + "\n\n" + Described(method, HelpString(method));
+  if (doc.back() != '.') doc += ".";
+  if (const Parameter* r = method.Result()) doc += " Returns " + std::string(r->name) + ".";
+  return doc;
+}
+
+std::string PropertyDocstring(const Member& getter, const Member* putter) {
+  return Described(getter, HelpString(getter) + (putter ? "" : " (read-only)"));
+}
+
+std::string PythonStub(std::string_view version) {
+  std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
+                    ", made from the interface table.\n"
+                    "import os\n"
+                    "from typing import Any, Dict, Iterable, List, Optional, Union\n\n"
+                    "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
+                    "__version__: str\n"
+                    "PROGID: str\n"
+                    "VERSIONED_PROGID: str\n";
+  for (const char* type : {"FileTypeNone", "FileTypeWav", "FileTypeMpeg", "FileTypeOggVorbis", "FileTypeMpc",
+                           "FileTypeAvi", "FileTypeWma"}) {
+    out += std::string(type) + ": int\n";
+  }
+  out += "\nclass ScanIterator:\n"
+         "    \"\"\"The results of scan(), one dict per file, in path order.\"\"\"\n"
+         "    def __iter__(self) -> \"ScanIterator\": ...\n"
+         "    def __next__(self) -> Dict[str, Any]: ...\n"
+         "    def close(self) -> None: ...\n"
+         "    @property\n    def problems(self) -> List[Dict[str, Any]]: ...\n\n"
+         "def scan(paths: Union[_Path, Iterable[_Path]], *, jobs: Optional[int] = None,\n"
+         "         tag_version: Optional[int] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
+         "    \"\"\"Reads every audio file under the folders and files on worker threads; one dict per file, as\n"
+         "    audioinfo --json has it.\"\"\"\n";
+  out += "\nclass AudioInformationError(Exception):\n"
+         "    hresult: int\n"
+         "    description: str\n"
+         "    source: Optional[str]\n\n"
+         "class AudioInformationOSError(AudioInformationError, OSError):\n"
+         "    \"\"\"A save the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
+         "class AudioInformation2:\n"
+         "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
+         "    def __init__(self) -> None: ...\n";
+  const std::span<const Member> members = InterfaceMembers();
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Member& m = members[i];
+    if (m.kind == MemberKind::Method) {
+      std::string parameters = "self";
+      for (const Parameter& p : m.parameters) {
+        if (p.direction == Direction::Out) continue;
+        parameters += ", " + std::string(p.name) + ": " + ArgumentType(p);
+        if (p.optional) parameters += " = " + PythonDefault(p);
+      }
+      out += "    def " + std::string(m.name) + "(" + parameters + ") -> " + ResultType(m, m.Result()) + ":\n";
+      out += StubDoc(MethodDocstring(m), "        ");
+    } else if (m.kind == MemberKind::Get) {
+      const Member* putter = PutterOf(members, i);
+      const std::string name(m.name);
+      out += "    @property\n    def " + name + "(self) -> " + ResultType(m, m.Result()) + ":\n";
+      out += StubDoc(PropertyDocstring(m, putter), "        ");
+      if (putter) {
+        out += "    @" + name + ".setter\n    def " + name + "(self, value: " + ArgumentType(putter->parameters[0]) +
+               ") -> None: ...\n";
+      }
+    }
+  }
+  out += "    @property\n    def cues(self) -> List[Dict[str, Any]]:\n" +
+         StubDoc("Every cue point as a dict keyed by the cue properties' names (cuePosition ... cueCodePage), in order.",
+                 "        ") +
+         "    @property\n    def DiagnosticsEnabled(self) -> bool: ...\n"
+         "    @DiagnosticsEnabled.setter\n    def DiagnosticsEnabled(self, value: bool) -> None: ...\n"
+         "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
+         "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
+         StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
+                 "AudioInformationError when the file's content or type rules the save out.",
+                 "        ") +
+         "    @property\n    def SyncOnSave(self) -> bool: ...\n"
+         "    @SyncOnSave.setter\n    def SyncOnSave(self, value: bool) -> None: ...\n";
+  return out;
+}
+
+}  // namespace audioinfo::server

@@ -1,0 +1,168 @@
+#include "formats/tags/id3v2_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+
+#include "formats/tags/id3v2_convert.h"
+#include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_text.h"
+
+namespace audioinfo {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::array<std::u16string, kId3FieldCount> TextsOf(const Id3Values& v) {
+  std::array<std::u16string, kId3FieldCount> t;
+  t[kFieldTitle] = v.title;
+  t[kFieldArtist] = v.artist;
+  t[kFieldAlbum] = v.album;
+  t[kFieldGenre] = v.genreText;
+  t[kFieldComments] = v.comments;
+  t[kFieldComposer] = v.composer;
+  t[kFieldUrl] = v.url;
+  t[kFieldEncodedBy] = v.encodedBy;
+  t[kFieldCopyright] = v.copyright;
+  t[kFieldOriginalArtist] = v.originalArtist;
+  return t;
+}
+
+std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// What the old track text had after its number: "/12" of "03/12".
+std::u16string TrackTotal(std::u16string_view oldTrack) {
+  const std::size_t slash = oldTrack.find(u'/');
+  return slash == std::u16string_view::npos ? std::u16string() : std::u16string(oldTrack.substr(slash));
+}
+
+struct OldFrame {
+  int version = 3;
+  const Id3v2Frame* frame = nullptr;
+};
+
+// The language and description a replaced comment keeps, and the
+// description a replaced link keeps.
+void OldPrefix(const OldFrame& old, std::size_t field, std::array<std::uint8_t, 3>& language,
+               std::u16string& description) {
+  if (!old.frame) return;
+  std::optional<ByteSpan> content = old.frame->Content(old.version);
+  if (!content) return;
+  if (field == kFieldComments && content->size() >= 4) {
+    std::copy_n(content->begin() + 1, 3, language.begin());
+    description = ReadCommentContent(old.version, *content).description;
+  } else if (field == kFieldUrl) {
+    description = ReadLinkContent(*content).description;
+  }
+}
+
+// The new frame of a field; empty for a value that writes none.
+Bytes FieldFrame(std::size_t field, const Id3Values& values, const std::u16string& text,
+                 const Id3v2Fields& oldFields, const OldFrame& old) {
+  std::u16string value = text;
+  if (field == kFieldYear) {
+    if (values.year <= 0) return {};
+    value = U16(std::to_string(values.year));
+  } else if (field == kFieldTrack) {
+    if (values.track <= 0) return {};
+    value = U16(std::to_string(values.track)) + TrackTotal(oldFields.text[kFieldTrack]);
+  }
+  value = value.substr(0, value.find(u'\0'));
+  if (value.empty()) return {};
+
+  Bytes body;
+  if (field == kFieldComments || field == kFieldUrl) {
+    std::array<std::uint8_t, 3> language = {'e', 'n', 'g'};
+    std::u16string description;
+    OldPrefix(old, field, language, description);
+    const std::uint8_t encoding = field == kFieldUrl ? ChooseId3Encoding(description)
+                                                     : std::max(ChooseId3Encoding(description), ChooseId3Encoding(value));
+    body.push_back(encoding);
+    if (field == kFieldComments) body.insert(body.end(), language.begin(), language.end());
+    AppendId3String(body, encoding, description, true);
+    // A link is 8-bit text whatever the encoding of its description.
+    AppendId3String(body, field == kFieldUrl ? std::uint8_t{kId3Latin1} : encoding, value, false);
+  } else {
+    const std::uint8_t encoding = ChooseId3Encoding(value);
+    body.push_back(encoding);
+    AppendId3String(body, encoding, value, false);
+  }
+  return Id3v23FrameBytes(kId3FieldFrames[field], 0, body);
+}
+
+void Append(Bytes& out, const Bytes& frame) { out.insert(out.end(), frame.begin(), frame.end()); }
+
+void CarryOver(Bytes& out, const Id3v2Tag& tag, const Id3v2Frame& frame, Diagnostics& diagnostics) {
+  for (const Bytes& converted : ToId3v23Frames(tag.header.majorVersion, frame, diagnostics)) {
+    Append(out, converted);
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, const Id3Values& values,
+                                           Diagnostics& diagnostics) {
+  const Id3v2Fields oldFields = old.empty() ? Id3v2Fields{} : ReadId3v2Fields(old.front());
+  const Id3Values was = Id3v2Values(oldFields);
+  const std::array<std::u16string, kId3FieldCount> texts = TextsOf(values), oldTexts = TextsOf(was);
+  std::array<bool, kId3FieldCount> changed{};
+  for (std::size_t f = 0; f < kId3FieldCount; ++f) changed[f] = texts[f] != oldTexts[f];
+  changed[kFieldYear] = values.year != was.year;
+  changed[kFieldTrack] = values.track != was.track;
+
+  Bytes out;
+  std::set<std::string> idsOfFirst;
+  if (!old.empty()) {
+    const Id3v2Tag& first = old.front();
+    const int version = first.header.majorVersion;
+    for (std::size_t i = 0; i < first.frames.size(); ++i) {
+      const Id3v2Frame& frame = first.frames[i];
+      const std::string_view id = Id3v23IdOf(version, frame.id);
+      idsOfFirst.insert(std::string(id.empty() ? std::string_view(frame.id) : id));
+      const int field = Id3FieldOfFrame(id);
+      // ID3v2.4's recording time becomes TYER: a TYER beside it would be a second year.
+      const bool otherYear = field == kFieldYear && version == 4 && static_cast<int>(i) != oldFields.frame[kFieldYear];
+      if (otherYear) continue;
+      if (field < 0 || !changed[static_cast<std::size_t>(field)]) {
+        CarryOver(out, first, frame, diagnostics);
+        continue;
+      }
+      const auto f = static_cast<std::size_t>(field);
+      if (static_cast<int>(i) == oldFields.frame[f]) {
+        Append(out, FieldFrame(f, values, texts[f], oldFields, {version, &frame}));
+      } else if (f == kFieldComments || f == kFieldUrl) {
+        CarryOver(out, first, frame, diagnostics);  // another comment, another link
+      }
+      // Repeats of a changed field would contradict its new value.
+    }
+  }
+  for (std::size_t t = 1; t < old.size(); ++t) {
+    for (const Id3v2Frame& frame : old[t].frames) {
+      const std::string_view id = Id3v23IdOf(old[t].header.majorVersion, frame.id);
+      if (idsOfFirst.count(std::string(id)) != 0 || Id3FieldOfFrame(id) >= 0) continue;
+      CarryOver(out, old[t], frame, diagnostics);
+    }
+  }
+  for (std::size_t f = 0; f < kId3FieldCount; ++f) {
+    if (changed[f] && oldFields.frame[f] < 0) Append(out, FieldFrame(f, values, texts[f], oldFields, {}));
+  }
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> AssembleId3v2Tag(const std::vector<std::uint8_t>& frames, std::size_t total) {
+  if (total > kLargestId3v2Tag || frames.size() + 10 > total) return std::nullopt;
+  Bytes tag(total, 0);
+  const std::uint8_t header[] = {'I', 'D', '3', 3, 0, 0};
+  std::copy(std::begin(header), std::end(header), tag.begin());
+  StoreSynchsafe32(tag.data() + 6, static_cast<std::uint32_t>(total - 10));
+  std::copy(frames.begin(), frames.end(), tag.begin() + 10);
+  return tag;
+}
+
+std::size_t Id3v2PaddingFor(std::size_t framesSize) {
+  // A tenth of the frames, between 1 KiB and 64 KiB.
+  return std::clamp<std::size_t>(framesSize / 10, 1024, 64 * 1024);
+}
+
+}  // namespace audioinfo

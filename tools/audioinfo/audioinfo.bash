@@ -1,0 +1,51 @@
+# bash completion for audioinfo
+_audioinfo() {
+  local cur prev words cword
+  _init_completion 2>/dev/null || {
+    cur="${COMP_WORDS[COMP_CWORD]}"
+    prev="${COMP_WORDS[COMP_CWORD-1]}"
+    words=("${COMP_WORDS[@]}")
+    cword=$COMP_CWORD
+  }
+  local command="" i
+  for ((i = 1; i < cword; i++)); do
+    case "${words[i]}" in
+      probe | write | scan | genres) command="${words[i]}"; break ;;
+      -*) ;;
+      *) break ;;
+    esac
+  done
+  local audio='@(wav|WAV|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA|asf|ASF)'
+  case "$prev" in
+    --tag-version)
+      COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))
+      return ;;
+    --cue | --jobs | --lock-timeout) return ;;
+    --db) COMPREPLY=($(compgen -f -- "$cur")); return ;;
+    --set)
+      compopt -o nospace 2>/dev/null
+      COMPREPLY=($(compgen -S = -W "infoAlbum infoArtist infoComments infoCopyright infoGenre infoTitle infoYear
+        infoURL infoTrack infoEncodedBy infoComposer infoGenreS infoOriginalArtist" -- "$cur"))
+      return ;;
+  esac
+  if [[ "$cur" == -* ]]; then
+    case "$command" in
+      probe) COMPREPLY=($(compgen -W "--json -r --recursive --help --" -- "$cur")) ;;
+      write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --help" -- "$cur")) ;;
+      scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
+              --lock-timeout --help" -- "$cur")) ;;
+      genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
+      *) COMPREPLY=($(compgen -W "--json --tag-version --fast --no-wma --diagnostics -r --recursive --version
+           --help --" -- "$cur")) ;;
+    esac
+    return
+  fi
+  if [[ -z "$command" && $cword -eq 1 ]]; then
+    COMPREPLY=($(compgen -W "probe write scan genres" -- "$cur"))
+  fi
+  [[ "$command" == genres ]] && return
+  local IFS=$'\n'
+  shopt -s extglob
+  COMPREPLY+=($(compgen -d -- "$cur") $(compgen -f -X "!*.$audio" -- "$cur"))
+}
+complete -F _audioinfo audioinfo

@@ -1,0 +1,98 @@
+// audioinfo [options] FILE...: reads each file and prints its properties, as
+// text or as one JSON object per line.
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "audio_check.h"
+#include "audioinfo/version.h"
+#include "cli_output.h"
+#include "command_line.h"
+#include "commands.h"
+#include "file_arguments.h"
+#include "read_record.h"
+
+namespace audioinfo::cli {
+namespace {
+
+struct ReadOptions {
+  bool json = false;
+  std::string tagVersion = "auto";
+  bool fast = false;
+  bool noWma = false;
+  bool diagnostics = false;
+  bool recursive = false;
+  std::vector<std::string> files;
+};
+
+// What one object needs to print a file: the record and line are reused.
+struct Output {
+  FileRecord record;
+  std::string line;
+};
+
+void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
+  ApplyTagVersion(object, options.tagVersion);
+  if (options.fast) object.put_mp3FastAnalysis(1);
+  if (options.noWma) object.put_WmaFormatEnabled(0);
+  // Always on: a file that is not audio is reported with the reason the
+  // findings give; they are printed only with --diagnostics.
+  object.put_DiagnosticsEnabled(true);
+}
+
+// Reads one file and prints it; false when the call failed or the file is not audio.
+bool ReadOne(AudioInformation2& object, const ReadOptions& options, Output& output, const std::string& file) {
+  HRESULT hr = object.GetAudioInformation(HostFileName(file));
+  std::string error;
+  if (Failed(hr)) {
+    error = ErrorMessage(hr);
+  } else if (auto reason = NotAudioReason(object, file)) {
+    error = *reason;
+  }
+  if (!error.empty()) ReportFailure(file, error);
+  if (options.json) {
+    CaptureRecord(output.record, file, hr, error, object, options.diagnostics);
+    output.line.clear();
+    AppendJsonLine(output.line, output.record);
+    std::cout << output.line;
+  } else {
+    std::cout << PropertiesText(file, hr, error, object);
+    if (options.diagnostics) std::cout << FindingsText(object);
+  }
+  return error.empty();
+}
+
+std::string Description() {
+  std::string text = "Reads audio files and prints their properties.\nOther commands:";
+  for (const Command& command : Commands()) text += fmt::format("\n  audioinfo {:<8}{}", command.name, command.summary);
+  return text;
+}
+
+}  // namespace
+
+int ReadCommand(int argc, char** argv) {
+  CLI::App app{Description(), "audioinfo"};
+  ReadOptions options;
+  app.set_version_flag("--version", "audioinfo " AUDIOINFO_VERSION_STRING, "print the version and exit");
+  app.add_flag("--json", options.json, "one JSON object per line");
+  AddTagVersionOption(app, options.tagVersion, "reads");
+  app.add_flag("--fast", options.fast, "MPEG: skip the walk over every frame");
+  app.add_flag("--no-wma", options.noWma, "read no WMA file");
+  app.add_flag("--diagnostics", options.diagnostics, "add what each read skipped, clamped or refused, and why");
+  app.add_flag("-r,--recursive", options.recursive, "read the audio files in folders and their subfolders");
+  app.add_option("FILE", options.files, "files to read (after -- a name may start with -)")->required();
+  app.footer("A name that starts with - goes after --: audioinfo -- -name.mp3");
+  if (auto status = Parse(app, argc, argv)) return *status;
+
+  FileList list = ExpandFileArguments(options.files, options.recursive);
+  AudioInformation2 object;
+  ApplySettings(object, options);
+  int status = list.failed ? kExitFailure : kExitOk;
+  Output output;
+  for (const std::string& file : list.files) {
+    if (!ReadOne(object, options, output, file)) status = kExitFailure;
+  }
+  return status;
+}
+
+}  // namespace audioinfo::cli
