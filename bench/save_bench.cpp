@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -50,14 +52,16 @@ const std::string& Target() {
 
 std::vector<std::uint8_t> Bytes(int run) { return std::vector<std::uint8_t>(kPatchBytes, static_cast<std::uint8_t>('A' + run % 2)); }
 
+bool OurPatch(int run) {
+  auto file = File::Open(Target(), File::Access::ReadWrite);
+  return file && ApplyFilePatches(*file, PatchPlan{{{kPatchOffset, Bytes(run)}}, -1}).ok();
+}
+
 void BM_ApplyFilePatches(benchmark::State& state) {
   ScopedSaveSync sync(state.range(0) != 0);
   int run = 0;
   for (auto _ : state) {
-    auto file = File::Open(Target(), File::Access::ReadWrite);
-    if (!file || !ApplyFilePatches(*file, PatchPlan{{{kPatchOffset, Bytes(run++)}}, -1}).ok()) {
-      state.SkipWithError("the patch failed");
-    }
+    if (!OurPatch(run++)) state.SkipWithError("the patch failed");
   }
 }
 
@@ -71,12 +75,10 @@ bool SyncFolderOf(const std::string& path) {
 // The floor: open, keep the old bytes in a journal, write, remove the
 // journal; synced, the journal and its folder before the write and the file
 // and the folder after it.
-void BM_PatchFloor(benchmark::State& state) {
-  const bool sync = state.range(0) != 0;
+bool FloorPatch(int run, bool sync) {
   const std::string journal = Folder() + "/.floor.undo";
-  int run = 0;
-  for (auto _ : state) {
-    const std::vector<std::uint8_t> fresh = Bytes(run++);
+  {
+    const std::vector<std::uint8_t> fresh = Bytes(run);
     std::vector<std::uint8_t> old(kPatchBytes);
     int fd = ::open(Target().c_str(), O_RDWR);
     int j = ::open(journal.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
@@ -87,11 +89,47 @@ void BM_PatchFloor(benchmark::State& state) {
     ok = ok && ::pwrite(fd, fresh.data(), fresh.size(), kPatchOffset) == static_cast<ssize_t>(fresh.size()) &&
          (!sync || ::fdatasync(fd) == 0) && ::unlink(journal.c_str()) == 0 && (!sync || SyncFolderOf(journal));
     if (fd >= 0) ::close(fd);
-    if (!ok) state.SkipWithError("the floor failed");
+    return ok;
   }
+}
+
+void BM_PatchFloor(benchmark::State& state) {
+  int run = 0;
+  for (auto _ : state) {
+    if (!FloorPatch(run++, state.range(0) != 0)) state.SkipWithError("the floor failed");
+  }
+}
+
+// The two in turn, so that both meet the same disk: the medians of each,
+// and their ratio. A synced save's time swings with what else the disk does.
+void BM_OursBesideTheFloor(benchmark::State& state) {
+  const bool sync = state.range(0) != 0;
+  ScopedSaveSync syncs(sync);
+  std::vector<double> ours, floor;
+  int run = 0;
+  for (auto _ : state) {
+    auto started = std::chrono::steady_clock::now();
+    bool ok = OurPatch(run);
+    auto between = std::chrono::steady_clock::now();
+    ok = FloorPatch(run++, sync) && ok;
+    auto done = std::chrono::steady_clock::now();
+    if (!ok) state.SkipWithError("a patch failed");
+    ours.push_back(std::chrono::duration<double, std::micro>(between - started).count());
+    floor.push_back(std::chrono::duration<double, std::micro>(done - between).count());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  if (ours.empty()) return;
+  const double oursMedian = median(ours), floorMedian = median(floor);
+  state.counters["ours_us"] = oursMedian;
+  state.counters["floor_us"] = floorMedian;
+  state.counters["ratio"] = oursMedian / floorMedian;
 }
 
 }  // namespace
 
 BENCHMARK(BM_ApplyFilePatches)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_PatchFloor)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_OursBesideTheFloor)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->MinTime(2.0);

@@ -79,10 +79,11 @@ for line in open(sys.argv[1]):
     m = re.match(r"(BM_\w+)/(\d)\S*\s+([\d.]+) (ms|us|ns)", line)
     if m:
         times[m.group(1), m.group(2)] = float(m.group(3)) * {"ms": 1000, "us": 1, "ns": 1e-3}[m.group(4)]
-for sync, label in (("1", "synced"), ("0", "unsynced")):
-    if ("BM_ApplyFilePatches", sync) in times and ("BM_PatchFloor", sync) in times:
-        print(f"in one process, {label}: ApplyFilePatches / floor: "
-              f"{times['BM_ApplyFilePatches', sync] / times['BM_PatchFloor', sync]:.2f}")
+for line in open(sys.argv[1]):
+    m = re.match(r"BM_OursBesideTheFloor/(\d).*floor_us=([\d.]+)(k?)\s+ours_us=([\d.]+)(k?)\s+ratio=([\d.]+)", line)
+    if m:
+        label = "synced" if m.group(1) == "1" else "unsynced"
+        print(f"in one process, {label}, in turn: ApplyFilePatches / floor (medians): {float(m.group(6)):.2f}")
 PY
 
 echo "== whole processes, best of $runs runs"
