@@ -6,7 +6,9 @@
 //       FILE, removes the journal and syncs the folder;
 //   save_floor copy FILE
 //       copies FILE into a new file beside it, syncs it, renames it over
-//       FILE and syncs the folder.
+//       FILE and syncs the folder;
+//   save_floor replace FILE
+//       the same without the syncs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,7 +54,7 @@ int Patch(const std::string& file, const std::string& newFile, off_t offset, std
   return ::close(target) == 0 ? 0 : 1;
 }
 
-int Copy(const std::string& file) {
+int Copy(const std::string& file, bool sync) {
   const std::string temp = FolderOf(file) + "/.floor.new";
   int in = ::open(file.c_str(), O_RDONLY);
   int out = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
@@ -63,8 +65,8 @@ int Copy(const std::string& file) {
     if (n <= 0) return 1;
     left -= n;
   }
-  if (::fdatasync(out) != 0 || ::close(out) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) return 1;
-  return SyncFolder(file) ? 0 : 1;
+  if ((sync && ::fdatasync(out) != 0) || ::close(out) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) return 1;
+  return !sync || SyncFolder(file) ? 0 : 1;
 }
 
 }  // namespace
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "patch") == 0) {
     return Patch(argv[2], argv[3], std::strtoll(argv[4], nullptr, 10), std::strtoull(argv[5], nullptr, 10));
   }
-  if (argc == 3 && std::strcmp(argv[1], "copy") == 0) return Copy(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "copy") == 0) return Copy(argv[2], true);
+  if (argc == 3 && std::strcmp(argv[1], "replace") == 0) return Copy(argv[2], false);
   return 2;
 }

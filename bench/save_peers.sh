@@ -156,6 +156,7 @@ rows["mp3 v2 grows, ours --no-sync"] = best(
     lambda i: [cli, "write", scratch["mp3"], "--tag-version", "2", "--set", "infoComments=" + long_comment,
                "--no-sync"], restore)
 rows["mp3 v2 grows, cp"] = best(lambda i: ["cp", scratch["mp3"], scratch["mp3"] + ".copy"], restore)
+rows["mp3 v2 grows, floor: copy and rename, no sync"] = best(lambda i: [floor, "replace", scratch["mp3"]], restore)
 # What replacing a file costs beyond a copy: the old file's blocks are freed.
 rows["rm of the 57 MB file"] = best(lambda i: ["rm", scratch["mp3"]], restore)
 
@@ -186,6 +187,7 @@ ratio("mp3 v2 fits, ours --no-sync", "mp3 v2 fits, TagLib", 1.5)
 ratio("mp3 v2 fits, ours synced", "mp3 v2 fits, floor: journal, write, sync", 1.3)
 ratio("mp3 v2 grows, ours synced", "mp3 v2 grows, floor: copy with fsync", 1.3)
 ratio("mp3 v2 grows, ours --no-sync", "mp3 v2 grows, cp", 1.3)
+ratio("mp3 v2 grows, ours --no-sync", "mp3 v2 grows, floor: copy and rename, no sync", 1.3)
 ratio("ogg fits, ours --no-sync", "ogg fits, TagLib", 1.5)
 ratio("asf fits, ours --no-sync", "asf fits, TagLib", 1.5)
 ratio("mp3 v1, ours --no-sync", "mp3 v1, TagLib", 1.5)
