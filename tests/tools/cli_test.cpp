@@ -449,3 +449,24 @@ TEST(AudioinfoVersion, PrintsTheProjectVersion) {
 
 }  // namespace
 }  // namespace audioinfo
+
+namespace audioinfo {
+namespace {
+
+// A file that is not audio of its type reads the same in a scan as in
+// `audioinfo --json`: the reason in "error", and a failing exit status.
+TEST(AudioinfoScan, ReportsAFileThatIsNotAudioAsAReadDoes) {
+  test::TempDir dir;
+  test::Bytes noise(4000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+  test::WriteBytes(dir.File("noise.mp3"), noise);
+  CliRun read = Audioinfo("--json " + Quote(dir.File("noise.mp3")));
+  CliRun scan = Audioinfo("scan --quiet " + Quote(dir.path()));
+  EXPECT_EQ(read.status, 1);
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_EQ(scan.out, read.out);
+  EXPECT_NE(read.out.find("\"error\": \"not MPEG audio: "), std::string::npos) << read.out;
+}
+
+}  // namespace
+}  // namespace audioinfo

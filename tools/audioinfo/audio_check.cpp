@@ -2,10 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "command_line.h"
+#include "platform/text/file_names.h"
 #include "core/format_registry.h"
-#include "core/probes.h"
-#include "platform/text.h"
 
 namespace audioinfo::cli {
 namespace {
@@ -19,7 +17,7 @@ std::optional<std::string> LastFinding(const std::vector<Finding>& findings) {
 }  // namespace
 
 std::optional<std::string> NotAudioReason(const AudioInformation2& object, const std::string& file) {
-  const AutomationString name = HostFileName(file);
+  const AutomationString name = FromPath(file);
   const FormatRow* row = FormatRowOfType(FormatTypeOfName(name));
   if (!row) {
     return "not audio of a known type: " +
@@ -32,10 +30,10 @@ std::optional<std::string> NotAudioReason(const AudioInformation2& object, const
     reason = LastFinding(object.Findings());
     if (!reason) reason = "no audio stream was found";
   }
-  AudioState probe;
-  probe.diagnostics.Enable(true);
-  if (!reason && RunProbe(probe, row->type, ToPath(name)) <= 0) {
-    reason = LastFinding(probe.diagnostics.findings()).value_or("the content is not of this format");
+  // A reader that read what its type's probe would refuse says so; the
+  // file is not probed again.
+  for (const Finding& finding : object.Findings()) {
+    if (!reason && finding.code == "probe-refuses") reason = finding.message;
   }
   if (!reason) return std::nullopt;
   return fmt::format("not {} audio: {}", row->name, *reason);

@@ -1,7 +1,8 @@
 // Whether a file that was read is audio of the type its name selects: its
-// reader found a stream (a frequency) and the type's probe says yes. A file
-// that is not gets a reason, from the diagnostics of the read or the probe,
-// as tools that read audio report files they can't read.
+// reader found a stream (a frequency) and noted nothing that the type's probe
+// would refuse (the finding "probe-refuses"). A file that is not gets a
+// reason, from the diagnostics of the read, as tools that read audio report
+// files they can't read.
 #pragma once
 
 #include <optional>

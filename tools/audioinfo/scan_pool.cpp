@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "audio_check.h"
 #include "audioinfo/error_info.h"
 #include "platform/text.h"
 
@@ -26,7 +27,7 @@ void ScanCounts::Count(const ScanItem& item) {
     case ScanItem::Kind::Read:
       ++seen;
       ++read;
-      if (Failed(item.record.hresult)) ++failed;
+      if (!item.record.error.empty()) ++failed;
       break;
     case ScanItem::Kind::Unchanged:
       ++seen;
@@ -179,7 +180,8 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
     object.put_infoGenreS(std::u16string());
     if (options_.beforeReadForTesting) options_.beforeReadForTesting(item.path, attempt);
     HRESULT hr = object.GetAudioInformation(name);
-    std::string error = Failed(hr) ? ErrorMessage(hr) : std::string();
+    // As `audioinfo --json` has it: the failure's message, or why the file is not audio.
+    std::string error = Failed(hr) ? ErrorMessage(hr) : NotAudioReason(object, item.path).value_or(std::string());
     if (Failed(hr) && Gone(item.path)) {
       item.kind = ScanItem::Kind::Vanished;
       return;
@@ -214,7 +216,9 @@ void Scanner::Configure(AudioInformation2& object) const {
   if (settings.tagVersion) object.put_mp3TagInfoVersion(static_cast<std::int16_t>(*settings.tagVersion));
   if (settings.fast) object.put_mp3FastAnalysis(1);
   if (!settings.wma) object.put_WmaFormatEnabled(0);
-  object.put_DiagnosticsEnabled(settings.diagnostics);
+  // Always on: a file that is not audio is told by the findings' reason;
+  // they are kept only when asked for.
+  object.put_DiagnosticsEnabled(true);
 }
 
 void Scanner::Work() {

@@ -41,7 +41,7 @@ struct ScanCounts {
   std::int64_t seen = 0;       // files walked
   std::int64_t read = 0;       // files read (the others were up to date)
   std::int64_t unchanged = 0;
-  std::int64_t failed = 0;     // reads that returned a failure
+  std::int64_t failed = 0;     // reads that returned a failure or found no audio of the type
   std::int64_t removed = 0;    // rows of files that are gone
   std::int64_t vanished = 0;   // files gone between the walk and the read
   std::int64_t problems = 0;   // folders that could not be walked, link loops, missing roots

@@ -29,6 +29,8 @@ int AnalyzeMpegFile(const ByteSource& source, Mp3TagChoice tags, bool fast, Mpeg
   // One window serves the scan and the walk.
   StreamWindow window(source, layout.audioEnd);
   ScanFirstFrames(window, layout, a);
+  a.audioStart = layout.audioStart;
+  a.scannedFrames = a.frameCount;
   if (a.firstFrameOffset < 0) return 4;
   // The scan's count is an estimate from the first frames' rates. The walk
   // counts the frames themselves; without it, a count that the encoder put

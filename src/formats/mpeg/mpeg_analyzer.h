@@ -49,6 +49,8 @@ struct MpegAnalyzer {
   std::int64_t fileSize = 0;
   std::int64_t frameCount = 0;
   std::int64_t audioEnd = 0;  // the walk stops here: the tags at the end follow
+  std::int64_t audioStart = 0;      // after the ID3v2 tags at the start
+  std::int64_t scannedFrames = 0;   // the fast scan's estimate, before the walk counts
   VbrHeader vbr;
   // The headers the scan recorded, in file order, for the walk to go on from
   // without reading them again.

@@ -60,6 +60,9 @@ void FillState(AudioState& state, const MpegAnalyzer& a) {
   SelectTags(state, a);
 }
 
+// The frames the probe wants before it calls a file an MPEG stream.
+constexpr std::int64_t kProbeFrames = 10;
+
 // Files of other formats that may carry MPEG audio frames inside: a WAV or
 // AVI (RIFF), Ogg, ASF, Musepack, FLAC or AIFF file is none of ours.
 bool IsOtherContainer(const ByteSource& source, std::int64_t at) {
@@ -72,6 +75,19 @@ bool IsOtherContainer(const ByteSource& source, std::int64_t at) {
          std::memcmp(start, kAsf, sizeof kAsf) == 0;
 }
 
+// The probe asks more of a file than the reader does: what it would refuse
+// is said, so a host can tell a stream from a few stray frames.
+void NoteWhatTheProbeRefuses(Diagnostics& diagnostics, const ByteSource& source, const MpegAnalyzer& a) {
+  if (!diagnostics.enabled()) return;
+  if (IsOtherContainer(source, a.audioStart)) {
+    diagnostics.Note("probe-refuses", a.audioStart, "the file is another format's container that holds MPEG frames");
+  } else if (a.scannedFrames < kProbeFrames) {
+    diagnostics.Note("probe-refuses", a.firstFrameOffset, [&] {
+      return "only " + std::to_string(a.scannedFrames) + " MPEG frames: too few for a stream";
+    });
+  }
+}
+
 }  // namespace
 
 void ReadMpegFile(AudioState& state, const ByteSource& source) {
@@ -79,6 +95,7 @@ void ReadMpegFile(AudioState& state, const ByteSource& source) {
     MpegAnalyzer analyzer;
     if (AnalyzeMpegFile(source, TagChoiceOf(state), state.mp3FastAnalysis != 0, analyzer, state.diagnostics) == 0) {
       FillState(state, analyzer);
+      NoteWhatTheProbeRefuses(state.diagnostics, source, analyzer);
     } else {
       state.diagnostics.Note("no-mpeg-frame", -1, "no MPEG frame found: the file holds no Layer II or III stream");
     }
@@ -97,7 +114,7 @@ int ProbeMpegFile(const ByteSource& source) {
     StreamWindow window(source, layout.audioEnd);
     ScanFirstFrames(window, layout, analyzer);
     if (analyzer.firstFrameOffset < 0) return 0;
-    return analyzer.frameCount >= 10 ? analyzer.layer : 0;
+    return analyzer.frameCount >= kProbeFrames ? analyzer.layer : 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
