@@ -107,6 +107,8 @@ std::string PythonStub(std::string_view version) {
          "    hresult: int\n"
          "    description: str\n"
          "    source: Optional[str]\n\n"
+         "class AudioInformationOSError(AudioInformationError, OSError):\n"
+         "    \"\"\"A save the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
          "class AudioInformation2:\n"
          "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
          "    def __init__(self) -> None: ...\n";
@@ -138,7 +140,13 @@ std::string PythonStub(std::string_view version) {
                  "        ") +
          "    @property\n    def DiagnosticsEnabled(self) -> bool: ...\n"
          "    @DiagnosticsEnabled.setter\n    def DiagnosticsEnabled(self, value: bool) -> None: ...\n"
-         "    def Findings(self) -> List[Dict[str, Any]]: ...\n";
+         "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
+         "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
+         StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
+                 "AudioInformationError when the file's content or type rules the save out.",
+                 "        ") +
+         "    @property\n    def SyncOnSave(self) -> bool: ...\n"
+         "    @SyncOnSave.setter\n    def SyncOnSave(self, value: bool) -> None: ...\n";
   return out;
 }
 
