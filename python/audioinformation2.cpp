@@ -400,12 +400,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   AddScan(m);
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
-  m.attr("FileTypeWav") = static_cast<int>(FileTypeWav);
-  m.attr("FileTypeMpeg") = static_cast<int>(FileTypeMpeg);
-  m.attr("FileTypeOggVorbis") = static_cast<int>(FileTypeOggVorbis);
-  m.attr("FileTypeMpc") = static_cast<int>(FileTypeMpc);
-  m.attr("FileTypeAvi") = static_cast<int>(FileTypeAvi);
-  m.attr("FileTypeWma") = static_cast<int>(FileTypeWma);
+  for (const FormatRow* row : FormatRows()) m.attr(std::string(row->typeName).c_str()) = static_cast<int>(row->type);
   m.attr("__version__") = AUDIOINFO_VERSION_STRING;
   // The text of the module's type stubs (audioinformation2.pyi), for the build.
   m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });

@@ -1,5 +1,6 @@
 #include "python_docs.h"
 
+#include "core/format_registry.h"
 #include "server/member_docs.h"
 
 namespace audioinfo::server {
@@ -89,10 +90,8 @@ std::string PythonStub(std::string_view version) {
                     "__version__: str\n"
                     "PROGID: str\n"
                     "VERSIONED_PROGID: str\n";
-  for (const char* type : {"FileTypeNone", "FileTypeWav", "FileTypeMpeg", "FileTypeOggVorbis", "FileTypeMpc",
-                           "FileTypeAvi", "FileTypeWma"}) {
-    out += std::string(type) + ": int\n";
-  }
+  out += "FileTypeNone: int\n";
+  for (const FormatRow* row : FormatRows()) out += std::string(row->typeName) + ": int\n";
   out += "\nclass ScanIterator:\n"
          "    \"\"\"The results of scan(), one dict per file, in path order.\"\"\"\n"
          "    def __iter__(self) -> \"ScanIterator\": ...\n"
