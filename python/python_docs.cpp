@@ -1,5 +1,6 @@
 #include "python_docs.h"
 
+#include "core/format_registry.h"
 #include "server/member_docs.h"
 
 namespace audioinfo::server {
@@ -84,15 +85,13 @@ std::string PythonStub(std::string_view version) {
   std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
                     ", made from the interface table.\n"
                     "import os\n"
-                    "from typing import Any, Dict, Iterable, List, Optional, Union\n\n"
+                    "from typing import Any, Dict, Iterable, List, Literal, Optional, Union\n\n"
                     "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
                     "__version__: str\n"
                     "PROGID: str\n"
                     "VERSIONED_PROGID: str\n";
-  for (const char* type : {"FileTypeNone", "FileTypeWav", "FileTypeMpeg", "FileTypeOggVorbis", "FileTypeMpc",
-                           "FileTypeAvi", "FileTypeWma"}) {
-    out += std::string(type) + ": int\n";
-  }
+  out += "FileTypeNone: int\n";
+  for (const FormatRow* row : FormatRows()) out += std::string(row->typeName) + ": int\n";
   out += "\nclass ScanIterator:\n"
          "    \"\"\"The results of scan(), one dict per file, in path order.\"\"\"\n"
          "    def __iter__(self) -> \"ScanIterator\": ...\n"
@@ -100,13 +99,15 @@ std::string PythonStub(std::string_view version) {
          "    def close(self) -> None: ...\n"
          "    @property\n    def problems(self) -> List[Dict[str, Any]]: ...\n\n"
          "def scan(paths: Union[_Path, Iterable[_Path]], *, jobs: Optional[int] = None,\n"
-         "         tag_version: Optional[int] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
+         "         tag_version: Optional[Literal[1, 2, 'auto']] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
          "    \"\"\"Reads every audio file under the folders and files on worker threads; one dict per file, as\n"
          "    audioinfo --json has it.\"\"\"\n";
   out += "\nclass AudioInformationError(Exception):\n"
          "    hresult: int\n"
          "    description: str\n"
          "    source: Optional[str]\n\n"
+         "class AudioInformationOSError(AudioInformationError, OSError):\n"
+         "    \"\"\"A save the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
          "class AudioInformation2:\n"
          "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
          "    def __init__(self) -> None: ...\n";
@@ -138,7 +139,13 @@ std::string PythonStub(std::string_view version) {
                  "        ") +
          "    @property\n    def DiagnosticsEnabled(self) -> bool: ...\n"
          "    @DiagnosticsEnabled.setter\n    def DiagnosticsEnabled(self, value: bool) -> None: ...\n"
-         "    def Findings(self) -> List[Dict[str, Any]]: ...\n";
+         "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
+         "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
+         StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
+                 "AudioInformationError when the file's content or type rules the save out.",
+                 "        ") +
+         "    @property\n    def SyncOnSave(self) -> bool: ...\n"
+         "    @SyncOnSave.setter\n    def SyncOnSave(self, value: bool) -> None: ...\n";
   return out;
 }
 
