@@ -345,7 +345,17 @@ void NoteCutTexts(const AsfEdits& edits, Diagnostics& findings) {
 WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
   if (path.empty()) return WriteOutcome::Refused("the file name can't be spelled", ErrFileAccess);
   const AsfEdits edits = PendingEdits(path);
-  if (!AsfEditsChangeAnything(edits)) return WriteOutcome::Success();
+  if (!AsfEditsChangeAnything(edits)) {
+    // Nothing is written; a file that could not be written is still refused.
+    errno = 0;
+    auto file = File::Open(path, File::Access::Read);
+    if (!file) return SystemFailure("opening the WMA file");
+    AsfHeader header = ReadAsfHeader(*file, findings_);
+    if (header.error == AsfErrFileAccess) {
+      return WriteOutcome::SystemError(file->ioError() != 0 ? file->ioError() : EIO, "reading the ASF header");
+    }
+    return header.error == AsfOk ? WriteOutcome::Success() : RefusalFor(header.error);
+  }
   NoteCutTexts(edits, findings_);
   errno = 0;
   auto file = File::Open(path, File::Access::ReadWrite);

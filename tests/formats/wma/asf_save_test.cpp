@@ -428,6 +428,13 @@ TEST(AsfSave, RefusalsSayWhy) {
   EXPECT_TRUE(noted);
   e.Save(test::HostName(dir.File("missing.wma")));
   EXPECT_EQ(e.lastSaveOutcome().systemError, ENOENT);
+  // A save that changes nothing still says the file can't be written.
+  WmaTagEditorInitial unchanged;
+  unchanged.Save(test::HostName(bad));
+  EXPECT_EQ(unchanged.lastSaveOutcome().reason, "the ASF header is damaged");
+  unchanged.Save(test::HostName(text));
+  EXPECT_EQ(unchanged.lastSaveOutcome().reason, "no ASF header in this file");
+  EXPECT_EQ(test::ReadBytes(bad), damaged);
 }
 
 TEST(AsfSave, KeepsThePermissionBits) {
