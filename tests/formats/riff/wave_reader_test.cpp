@@ -242,6 +242,23 @@ TEST_F(WaveReaderTest, LtxtOfHeaderOnlyGivesAnEmptyText) {
   EXPECT_EQ(s.cues.cues()[0].length, 7);
 }
 
+// The published 20-byte "ltxt" without text, as other tools store a
+// region's length: its fields are read, its text is empty.
+TEST_F(WaveReaderTest, LtxtOfThePublishedTwentyBytesGivesTheRegionLength) {
+  const Bytes ltxt = Chunk("ltxt", ByteBuilder().U32LE(2).U32LE(22050).Text("rgn ").U16LE(1).U16LE(9).U16LE(1)
+                                       .U16LE(1252).Build());
+  const AudioState& s = Read(Pcm({CueChunk({10, 500}), AdtlList({CueTextChunk("labl", 2, "Region"), ltxt})}));
+  ASSERT_EQ(s.cues.cueCount(), 2);
+  const CuePoint& region = s.cues.cues()[1];
+  EXPECT_EQ(region.label, u"Region");
+  EXPECT_EQ(region.length, 22050);
+  EXPECT_EQ(region.country, 1);
+  EXPECT_EQ(region.language, 9);
+  EXPECT_EQ(region.dialect, 1);
+  EXPECT_EQ(region.codePage, 1252);
+  EXPECT_EQ(region.text, u"");
+}
+
 TEST_F(WaveReaderTest, LeadingTopLevelChunkIsSkipped) {
   const AudioState& s = Read(Concat({Chunk("JUNK", Bytes(5, 1)), PcmWave(1, 8000, 8, 8000)}));
   EXPECT_EQ(s.Type, FileTypeWav);
@@ -351,7 +368,7 @@ TEST_F(WaveReaderTest, CueTextsWithoutCuesOrFixedPartAreIgnored) {
 
   const AudioState& b = Read(Pcm({CueChunk({10}), AdtlList({Chunk("labl", Bytes{1, 0}),
                                                             Chunk("note", {}),
-                                                            Chunk("ltxt", Bytes(20, 0))}),
+                                                            Chunk("ltxt", Bytes(19, 0))}),
                                   Chunk("DISP", Bytes{1, 0})}));
   ASSERT_EQ(b.cues.cueCount(), 1);
   EXPECT_FALSE(b.cues.cues()[0].label.has_value());
