@@ -1,5 +1,6 @@
 #include "formats/riff/wave_properties.h"
 
+#include <limits>
 #include <string>
 
 #include "formats/riff/decoded_format.h"
@@ -7,6 +8,11 @@
 
 namespace audioinfo {
 namespace {
+
+// Without an exact count, a fact chunk is still bounded by what the bytes
+// could hold: MPEG's densest frames carry 16 samples a byte (Layer II at
+// 8 kbit/s and 16 kHz), so three times that is beyond any stream.
+constexpr std::uint64_t kMaxFramesPerStoredByte = 48;
 
 std::uint64_t ChooseFrames(AudioState& state, const WaveFormatRecord& format, std::uint64_t storedBytes,
                            const DecodedLength& length, const DeclaredFrames& declared) {
@@ -20,6 +26,15 @@ std::uint64_t ChooseFrames(AudioState& state, const WaveFormatRecord& format, st
     state.diagnostics.Note("fact-ignored", -1, [&] {
       return "the fact chunk's " + std::to_string(*declared.fact) + " samples exceed the " +
              std::to_string(*estimate) + " the audio bytes hold; the estimate is used";
+    });
+    return fallback;
+  }
+  const bool beyondBytes = storedBytes <= std::numeric_limits<std::uint64_t>::max() / kMaxFramesPerStoredByte &&
+                           *declared.fact > storedBytes * kMaxFramesPerStoredByte;
+  if (!length.exact && beyondBytes) {
+    state.diagnostics.Note("fact-ignored", -1, [&] {
+      return "the fact chunk's " + std::to_string(*declared.fact) + " samples are more than " +
+             std::to_string(storedBytes) + " audio bytes can hold";
     });
     return fallback;
   }

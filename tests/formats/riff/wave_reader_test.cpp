@@ -114,6 +114,13 @@ TEST_F(WaveReaderTest, FactChunksAndExtensibleLawsGiveTheLength) {
        "PCM 8,000 kHz, 8 Bit, Mono"},
       {"mpeg without byte rate", {FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0)), fact(44100),
                                   Chunk("data", Bytes(4000, 0))}, 44100, 16, 1000, ""},
+      // ffmpeg's empty MP3 in WAV says 1 sample; a fact beyond 48 samples a byte is no count at all.
+      {"mpeg with a fact that no bytes hold", {FormatChunk(0x55, 2, 44100, 16000, 1152, 0, Bytes(12, 0)), fact(1),
+                                              Chunk("data", {})}, 0, 16, 0,
+       "MPEG Layer-3 128 kBit/s, 44,100 kHz, Stereo"},
+      {"mpeg without byte rate and a fact beyond its bytes", {FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0)),
+                                                             fact(48 * 100 + 1), Chunk("data", Bytes(100, 0))},
+       100, 16, 2, ""},
       // ffmpeg's MP2 in WAV: the byte rate makes 4,410 frames of 4,800 bytes; its fact chunk counts 4 frames of 1,152.
       {"mpeg with a fact beyond the byte-rate estimate",
        {FormatChunk(0x50, 2, 44100, 48000, 1254, 0, ByteBuilder().U16LE(2).Zeros(20).Build()), fact(4608),
