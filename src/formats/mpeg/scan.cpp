@@ -139,12 +139,15 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
 }
 
 // The average of a variable rate from what the VBR header declares: the
-// stream's bytes over its playing time.
-void AverageFromVbrHeader(MpegAnalyzer& a) {
-  if (!a.vbr.variable || a.vbr.frames <= 0 || a.vbr.bytes <= 0 || a.sampleRate <= 0) return;
+// stream's bytes over its playing time. False when the header declares no
+// usable counts.
+bool AverageFromVbrHeader(MpegAnalyzer& a) {
+  if (!a.vbr.variable || a.vbr.frames <= 0 || a.vbr.bytes <= 0 || a.sampleRate <= 0) return false;
   const double seconds = static_cast<double>(a.vbr.frames) * MpegSamplesPerFrame(a.version, a.layer) / a.sampleRate;
   const double kbps = static_cast<double>(a.vbr.bytes) * 8 / seconds / 1000;
-  if (kbps >= 1 && kbps <= 640) a.avgBitrate = static_cast<std::int32_t>(kbps + 0.5);
+  if (kbps < 1 || kbps > 640) return false;
+  a.avgBitrate = static_cast<std::int32_t>(kbps + 0.5);
+  return true;
 }
 
 }  // namespace
@@ -167,7 +170,9 @@ void ScanFirstFrames(StreamWindow& window, const MpegLayout& layout, MpegAnalyze
     a.firstFrameOffset = -1;  // the header frame alone: no audio
     return;
   }
-  AverageFromVbrHeader(a);
+  // The header's average stands: snapping it to the first frames' rate
+  // would undo it (a VBR stream often starts at its lowest rate).
+  if (AverageFromVbrHeader(a)) return;
 
   // Rates within 5 kbit/s of an extreme count as constant.
   if (std::abs(a.avgBitrate - a.minBitrate) <= 5) a.avgBitrate = a.maxBitrate = a.minBitrate;

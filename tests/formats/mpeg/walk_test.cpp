@@ -221,6 +221,31 @@ TEST(MpegWalk, VbrHeaderGivesTheFastAverage) {
   }
 }
 
+TEST(MpegWalk, VbrHeaderAverageNearTheFirstFramesRateStands) {
+  // As LAME's -V files of quiet music: the first frames all at the lowest
+  // rate, louder ones later raise the average by a few kbit/s. The scan's
+  // snapping of near-constant rates must not undo the header's average.
+  TempDir dir;
+  const FrameKind kind{1, 3, 128, 44100, Mode::JointStereo};
+  std::vector<int> rates(900, 48);
+  rates.insert(rates.end(), 100, 96);
+  const Bytes audio = FramesWithRates(kind, rates);
+  Bytes bytes = VbrFrame(kind, 36, "Xing", 1000, static_cast<std::uint32_t>(audio.size()));
+  Append(bytes, audio);
+  const std::string path = dir.File("quiet-start.mp3");
+  WriteBytes(path, bytes);
+  AudioInformation2 fast, walked;
+  ReadInto(fast, path, {true});
+  ReadInto(walked, path);
+  const double seconds = 1000 * 1152 / 44100.0;
+  const int expected = static_cast<int>(audio.size() * 8 / seconds / 1000 + 0.5);
+  ASSERT_EQ(expected, 53);
+  EXPECT_EQ(fast.Bitrate(), expected * 1000) << "not the first frames' 48 kbit/s";
+  EXPECT_EQ(walked.Bitrate(), 53000);
+  EXPECT_EQ(Narrow(fast.FormatString()), "MPEG 1.0 layer-3: 44,100 kHz Joint Stereo;  53 Kbps;")
+      << "the first 200 frames are all at one rate";
+}
+
 TEST(MpegWalk, VbrHeaderCountsThatCantBeAreIgnored) {
   TempDir dir;
   const FrameKind kind{1, 3, 128, 44100, Mode::JointStereo};
