@@ -108,7 +108,7 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
   // Extremes resist outliers: a new one counts on the fourth rate beyond the old.
   bool first = true;
   int lowCount = 0, highCount = 0, count = 0;
-  std::int64_t sum = 0;
+  std::int64_t sum = 0, lengths = 0;
   for (const ScannedFrame& f : a.scanned) {
     if (f.offset < a.firstFrameOffset || MpegWordStreamKind(f.word) != streamKind || f.offset == a.vbr.frameOffset) {
       continue;
@@ -120,6 +120,7 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
     }
     ++count;
     sum += rate;
+    lengths += MpegWordFrameLength(f.word);
     if (rate < a.minBitrate) {
       if (lowCount < 3) ++lowCount;
       else a.minBitrate = rate, lowCount = 0;
@@ -134,7 +135,13 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
   a.avgFrameLength = MpegFrameLength(a.avgBitrate, a.sampleRate, a.version, a.layer);
   std::int64_t audioFrom = a.firstFrameOffset;
   if (a.vbr.frameOffset == a.firstFrameOffset) audioFrom += MpegWordFrameLength(firstWord);
-  a.frameCount = a.avgFrameLength > 0 ? std::max<std::int64_t>(a.audioEnd - audioFrom, 0) / a.avgFrameLength : 0;
+  // The estimate divides by the frames' mean length, their padding bytes
+  // included: the length at the mean rate without them is short by up to
+  // half a percent (a 44.1 kHz stream pads every other frame or so), which
+  // would add seconds to an hour. Rounded to nearest, as the audio rarely
+  // ends exactly on a frame's end.
+  const std::int64_t span = std::max<std::int64_t>(a.audioEnd - audioFrom, 0);
+  a.frameCount = (2 * span * count + lengths) / (2 * lengths);
   return true;
 }
 

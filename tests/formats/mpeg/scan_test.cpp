@@ -101,6 +101,42 @@ TEST(MpegScan, ThousandFrameDurations) {
   }
 }
 
+// count frames padded as encoders pad a constant rate: a frame gets the
+// padding byte whenever the stream's bytes fall behind rate x time.
+Bytes PaddedAsEncodersPad(FrameKind kind, int count) {
+  const std::int64_t perFrame = (kind.layer == 3 && kind.version > 1 ? 72000 : 144000) * std::int64_t{kind.bitrate};
+  Bytes out;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t length = (i + 1) * perFrame / kind.sampleRate - i * perFrame / kind.sampleRate;
+    kind.padding = length > perFrame / kind.sampleRate;
+    Append(out, Frame(kind));
+  }
+  return out;
+}
+
+TEST(MpegScan, EstimateOfAPaddedConstantRateIsTheFrameCount) {
+  // No Xing or Info frame (ffmpeg's -write_xing 0, LAME at rates too low
+  // for one): the fast analysis counts the padding bytes in, as ffprobe's
+  // bytes over bit rate does; leaving them out added 1.4 s to ten minutes.
+  TempDir dir;
+  const FrameKind kinds[] = {
+      kCbr128,
+      {2, 3, 32, 22050, Mode::JointStereo},
+      {3, 3, 16, 11025, Mode::Mono},
+      {1, 2, 192, 44100, Mode::Stereo},
+  };
+  for (const FrameKind& kind : kinds) {
+    const std::string path = dir.File("padded.mp3");
+    WriteBytes(path, PaddedAsEncodersPad(kind, 3000));
+    AudioInformation2 fast, walked;
+    ReadInto(fast, path, {true});
+    ReadInto(walked, path);
+    const int perFrame = kind.layer == 3 && kind.version > 1 ? 576 : 1152;
+    EXPECT_EQ(walked.Samples(), 3000 * perFrame) << kind.sampleRate;
+    EXPECT_EQ(fast.Samples(), 3000 * perFrame) << kind.sampleRate << " fast";
+  }
+}
+
 TEST(MpegScan, FourthLowFrameMovesTheMinimumAndSnappingHidesIt) {
   TempDir dir;
   // 196 at 128 and 4 at 96 vote; the 201st is recorded but does not vote.
