@@ -1,5 +1,6 @@
 #include "formats/mpeg/id3_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_writer.h"
+#include "model/genre_table.h"
 #include "platform/file.h"
 
 namespace audioinfo {
@@ -38,8 +40,12 @@ void NoteFieldsId3v1Lacks(const Id3Values& v, Diagnostics& diagnostics) {
   } fields[] = {{"composer", v.composer},   {"URL", v.url},
                 {"encoded-by text", v.encodedBy}, {"copyright", v.copyright},
                 {"original artist", v.originalArtist}, {"genre text", v.genreText}};
+  // A genre text that is the name of the genre number loses nothing: the number is written.
+  const std::string_view genreName = GenreName(SelectedGenre(v.genre));
+  const bool genreTextIsTheNumber = std::equal(genreName.begin(), genreName.end(), v.genreText.begin(),
+                                               v.genreText.end(), [](char a, char16_t b) { return char16_t(a) == b; });
   for (const auto& field : fields) {
-    if (field.text.empty()) continue;
+    if (field.text.empty() || (&field.text == &v.genreText && genreTextIsTheNumber)) continue;
     diagnostics.Note("id3v1-field-lost", -1, [&] { return std::string("ID3v1 holds no ") + field.name; });
   }
 }

@@ -154,6 +154,27 @@ TEST_F(Id3Writing, Id3v1SaysWhatItCouldNotHold) {
   EXPECT_EQ(std::string(now.end() - 125, now.end() - 117), "Caf\xE9 ???");
 }
 
+TEST_F(Id3Writing, Id3v1LosesNoGenreTextThatNamesTheGenreNumber) {
+  // `audioinfo write --set infoGenre=Rock` sets the number and its name.
+  struct Case {
+    std::int16_t genre;
+    const char16_t* text;
+    bool lost;
+  } cases[] = {{17, u"Rock", false}, {12, u"Other", false}, {12, u"Synthwave", true}, {17, u"Pop", true},
+               {17, u"(17)", true}};
+  for (const Case& c : cases) {
+    std::string path = Make(Audio());
+    AudioInformation2 o;
+    o.put_DiagnosticsEnabled(true);
+    o.put_infoTitle(u"Title");  // genre 12 alone writes no tag
+    o.put_infoGenre(c.genre);
+    o.put_infoGenreS(c.text);
+    ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(o.Findings().size(), c.lost ? 1u : 0u) << Narrow(std::u16string(c.text));
+    EXPECT_EQ(ReadBytes(path).back(), c.genre);
+  }
+}
+
 TEST_F(Id3Writing, Id3v1FailedWriteKeepsTheAudio) {
   Bytes audio = Audio();
   std::string path = Make(audio);
