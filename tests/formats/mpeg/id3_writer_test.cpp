@@ -470,6 +470,35 @@ TEST_F(Id3Writing, FilesWithoutMpegAudioOrTagsAreNotWritten) {
   }
 }
 
+TEST_F(Id3Writing, FilesOfOtherFormatsThatHoldMpegFramesAreNotWritten) {
+  using namespace std::literals;
+  // ffmpeg's WAV of MP3 data and its MP4 of MP3, named .mp3: an ID3 tag in
+  // front of either would leave a file no WAV or MP4 reader opens.
+  Bytes wave = TextBytes("RIFF\x10\x27\0\0WAVEfmt \x1e\0\0\0\x55\0\2\0"sv);
+  wave.resize(50, 0);
+  Append(wave, TextBytes("data"));
+  Append(wave, Bytes{0x10, 0x27, 0, 0});
+  Append(wave, Audio());
+  Bytes mp4 = {0, 0, 0, 0x18};
+  Append(mp4, TextBytes("ftypisom\0\0\2\0isommp41\0\0\x28\x30mdat"sv));
+  Append(mp4, Audio());
+  for (const Bytes& content : {wave, mp4}) {
+    std::string path = Make(content, "other.mp3");
+    for (int version : {1, 2, 0}) {
+      AudioInformation2 o;
+      o.put_mp3TagVersionAuto(version == 0);
+      o.put_mp3TagInfoVersion(static_cast<std::int16_t>(version == 0 ? 1 : version));
+      o.put_DiagnosticsEnabled(true);
+      o.put_infoTitle(u"x");
+      EXPECT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+      EXPECT_EQ(ReadBytes(path), content) << version;
+      ASSERT_FALSE(o.Findings().empty());
+      EXPECT_EQ(o.Findings().back().code, "write-refused");
+      EXPECT_NE(o.Findings().back().message.find("another format"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(Id3Writing, UnreadableTagIsNotReplaced) {
   Bytes file = Id3v2TagBytes(Id3v22Frame("TT2", EncodedText(0, {u"x"})), 10, 2, 0x40);
   Append(file, Audio());

@@ -402,11 +402,14 @@ TEST(MpegScan, ReadsFailingPartWayEndTheAnalysisCleanly) {
 }
 
 TEST(MpegScan, ContainersCarryingMpegFramesAreNoMpegFiles) {
-  // A RIFF WAVE of MPEG Layer III data, an Ogg page, an ASF header and a
-  // Musepack stream header, each before real MPEG frames.
+  using namespace std::literals;
+  // A RIFF WAVE of MPEG Layer III data, an Ogg page, an ASF header, a
+  // Musepack stream header, an MP4 file type box and a Matroska header,
+  // each before real MPEG frames.
   const Bytes asf = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
   for (const Bytes& start : {TextBytes("RIFF\x10\x27\0\0WAVEfmt "), TextBytes("OggS\0\2"), asf, TextBytes("MP+\x07"),
-                             TextBytes("MPCKSH")}) {
+                             TextBytes("MPCKSH"), TextBytes("\0\0\0\x18" "ftypisom"sv),
+                             TextBytes("\x1A\x45\xDF\xA3\x9F\x42\x86\x81")}) {
     Bytes bytes = start;
     Append(bytes, Frames(kCbr128, 100));
     EXPECT_EQ(Probe(bytes), 0) << std::string(start.begin(), start.begin() + 4);
