@@ -89,7 +89,7 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
     }
     old.push_back(std::move(*tag));
   }
-  if (!old.empty()) oldValues = Id3v2Values(ReadId3v2Fields(old.front()));
+  if (!old.empty()) oldValues = Id3v2Values(ReadStackedId3v2Fields(old).fields);
   const Bytes frames = BuildId3v2Frames(old, values, diagnostics);
   const std::int64_t space = layout.audioStart;
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update

@@ -30,7 +30,7 @@ std::vector<Id3v2Tag> TagsOf(const Bytes& bytes) {
 
 Id3Values ValuesOf(const Bytes& tag) {
   std::vector<Id3v2Tag> tags = TagsOf(tag);
-  return Id3v2Values(tags.empty() ? Id3v2Fields{} : ReadId3v2Fields(tags.front()));
+  return Id3v2Values(ReadStackedId3v2Fields(tags).fields);
 }
 
 struct Built {
@@ -260,6 +260,30 @@ TEST(Id3v2Writer, StackedTagsBecomeOne) {
   Built b = Rebuild(file, [](Id3Values&) {});
   EXPECT_EQ(FrameIds(b.tag), (std::vector<std::string>{"TIT2", "APIC"}));
   EXPECT_EQ(ValuesOf(b.tag).title, u"Front");
+}
+
+TEST(Id3v2Writer, FieldsOfTagsStackedBehindTheFirstAreKept) {
+  // ffprobe reads the album of the second tag; a save keeps it, or changes
+  // or clears it as asked, and writes no second album beside it.
+  Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Front"), 10);
+  Bytes behind = Id3v24Frame("TIT2", EncodedText(3, {u"Behind"}));
+  Append(behind, Id3v24Frame("TALB", EncodedText(3, {u"Alb\u00e9"})));
+  Append(behind, Id3v24Frame("TDRC", EncodedText(3, {u"1999"})));
+  Append(file, Id3v2TagBytes(behind, 10, 4));
+  ASSERT_EQ(ValuesOf(file).album, u"Alb\u00e9");
+  ASSERT_EQ(ValuesOf(file).year, 1999);
+
+  Built kept = Rebuild(file, [](Id3Values& v) { v.title = u"New"; });
+  EXPECT_EQ(FrameIds(kept.tag), (std::vector<std::string>{"TIT2", "TALB", "TYER"}));
+  EXPECT_TRUE(Contains(kept.frames, Id3v23Frame("TALB", EncodedText(1, {u"Alb\u00e9"}))));
+  EXPECT_EQ(ValuesOf(kept.tag).year, 1999);
+
+  Built changed = Rebuild(file, [](Id3Values& v) { v.album = u"Other"; });
+  EXPECT_EQ(FrameIds(changed.tag), (std::vector<std::string>{"TIT2", "TALB", "TYER"}));
+  EXPECT_EQ(ValuesOf(changed.tag).album, u"Other");
+
+  Built cleared = Rebuild(file, [](Id3Values& v) { v.album.clear(), v.year = 0; });
+  EXPECT_EQ(FrameIds(cleared.tag), (std::vector<std::string>{"TIT2"}));
 }
 
 TEST(Id3v2Writer, TagBytesAndPadding) {
