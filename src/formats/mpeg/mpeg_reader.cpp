@@ -9,7 +9,6 @@
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/mpeg/stream_window.h"
 #include "formats/tags/id3v1.h"
-#include "platform/muldiv.h"
 
 namespace audioinfo {
 namespace {
@@ -49,10 +48,14 @@ void SelectTags(AudioState& state, const MpegAnalyzer& a) {
 void FillState(AudioState& state, const MpegAnalyzer& a) {
   state.Frequency = a.sampleRate;
   state.Channels = a.channelMode == 1 ? 1 : 2;
-  // Kept within 32 bits: a stream too long for them never wraps to a negative duration.
-  const std::int64_t samples = a.frameCount * MpegSamplesPerFrame(a.version, a.layer);
-  state.Samples = static_cast<std::int32_t>(std::clamp<std::int64_t>(samples, 0, INT32_MAX));
-  state.Duration = MulDiv(1000, state.Samples, state.Frequency);
+  // Kept within 32 bits: a stream too long for them never wraps to a negative
+  // count. The duration comes from the whole count: the milliseconds of an
+  // audiobook past 13.5 hours at 44.1 kHz still fit.
+  const std::int64_t samples = std::max<std::int64_t>(a.frameCount * MpegSamplesPerFrame(a.version, a.layer), 0);
+  state.Samples = static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX));
+  state.Duration = state.Frequency > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(
+                                             (samples * 1000 + state.Frequency / 2) / state.Frequency, INT32_MAX))
+                                       : 0;
   state.Bitrate = a.avgBitrate * 1000;
   state.BitsPerSample = 16;
   state.FormatTag = 0;

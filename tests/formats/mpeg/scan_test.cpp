@@ -2,6 +2,7 @@
 // and the limits of the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "formats/mpeg/mpeg_analyzer.h"
@@ -135,6 +136,38 @@ TEST(MpegScan, EstimateOfAPaddedConstantRateIsTheFrameCount) {
     EXPECT_EQ(walked.Samples(), 3000 * perFrame) << kind.sampleRate;
     EXPECT_EQ(fast.Samples(), 3000 * perFrame) << kind.sampleRate << " fast";
   }
+}
+
+// A stream of one frame repeated to any length, made as it is read.
+class RepeatedFrameSource final : public ByteSource {
+ public:
+  RepeatedFrameSource(Bytes frame, std::int64_t frames) : frame_(std::move(frame)), frames_(frames) {}
+  std::int64_t Size() const override { return frames_ * static_cast<std::int64_t>(frame_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
+    const std::int64_t n = std::clamp<std::int64_t>(Size() - offset, 0, static_cast<std::int64_t>(count));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto length = static_cast<std::int64_t>(frame_.size());
+    for (std::int64_t i = 0; i < n; ++i) out[i] = frame_[static_cast<std::size_t>((offset + i) % length)];
+    return n;
+  }
+
+ private:
+  Bytes frame_;
+  std::int64_t frames_;
+};
+
+TEST(MpegScan, DurationOfAStreamLongerThanTheSampleCountHolds) {
+  // A 20-hour audiobook at 44.1 kHz has more samples than 32 bits hold; its
+  // duration in ms still fits and is not cut to the 13.5 hours they do hold.
+  const FrameKind kind{1, 3, 32, 44100, Mode::Mono};
+  const std::int64_t frames = 20LL * 3600 * 44100 / 1152;
+  RepeatedFrameSource source(Frame(kind), frames);
+  AudioState state;
+  state.mp3FastAnalysis = 1;
+  ReadMpegFile(state, source);
+  EXPECT_EQ(state.Samples, INT32_MAX);
+  EXPECT_EQ(state.Duration, static_cast<std::int32_t>((frames * 1152 * 1000 + 22050) / 44100));
+  EXPECT_GT(state.Duration, 19 * 3600 * 1000);
 }
 
 TEST(MpegScan, FourthLowFrameMovesTheMinimumAndSnappingHidesIt) {
