@@ -166,13 +166,13 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
     plan.outcome = WriteOutcome::Refused("the file begins with an ID3v2 tag that can't be read");
     return plan;
   }
-  // A WAV or MP4 file named .mp3 may hold MPEG frames; a tag in front of it would break it.
-  if (IsOtherContainer(file, layout.audioStart)) {
-    plan.outcome = WriteOutcome::Refused("the file is of another format that holds MPEG audio, not an MPEG audio file");
-    return plan;
-  }
   if (!hasId3v2 && !hasId3v1 && !HasMpegAudio(file, layout)) {
     plan.outcome = WriteOutcome::Refused("no MPEG audio in this file");
+    return plan;
+  }
+  // A WAV or MP4 file named .mp3 may hold MPEG frames; a tag in front of it would break it.
+  if (IsOtherContainer(file, layout.audioStart)) {
+    plan.outcome = WriteOutcome::Refused("the file is of another format (WAV, MP4, Ogg, ...), not MPEG audio");
     return plan;
   }
   const bool writeV1 = choice == Mp3TagChoice::Id3v1 || (choice == Mp3TagChoice::Auto && hasId3v1);
