@@ -77,10 +77,15 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioSt
     // Version 8 keeps its text in APEv2: a stream without a tag gets one.
     patch.bytes = BuildApeTag(MergeApeItems({}, state), true);
   }
-  MpcTagFields fields;
-  FillMpcTagFields(state, fields);
-  const Id3v1Block block = BuildMpcTag(fields);
-  patch.bytes.insert(patch.bytes.end(), block.begin(), block.end());
+  // Version 8 streams carry APEv2 alone: an ID3v1 tag is kept up to date
+  // where one is, never added (after an APEv2 tag it makes some decoders
+  // take the APEv2 tag for audio).
+  if (!info.header.sv8 || info.hasTag) {
+    MpcTagFields fields;
+    FillMpcTagFields(state, fields);
+    const Id3v1Block block = BuildMpcTag(fields);
+    patch.bytes.insert(patch.bytes.end(), block.begin(), block.end());
+  }
   const std::int64_t newLength = patch.offset + static_cast<std::int64_t>(patch.bytes.size());
   // The bytes past the old end are a patch of their own, so that they are
   // written first and a full disk is met before an old byte changes.

@@ -1,8 +1,8 @@
 // The tags at the end of a Musepack file as a save writes them: the APEv2
 // tag, when the file has one (a version 8 stream always gets one), with the
 // fields the host changed replaced and every other item kept, followed by
-// the ID3v1 tag built from the object's fields; both from where the old
-// tags began.
+// the ID3v1 tag built from the object's fields (for a version 8 stream only
+// when it has one already); both from where the old tags began.
 #pragma once
 
 #include <optional>

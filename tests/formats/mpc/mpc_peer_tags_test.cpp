@@ -87,6 +87,16 @@ Bytes Decoded(const std::string& path, const TempDir& dir) {
   return ReadBytes(out);
 }
 
+// The stream as ffmpeg decodes it, which takes whatever follows the last
+// packet and is no tag it recognises for audio.
+Bytes FfmpegDecoded(const std::string& path, const TempDir& dir) {
+  std::string out = dir.File("ffmpeg.raw");
+  int status = -1;
+  RunCommand("ffmpeg -v error -y -i " + Quote(path) + " -f s16le " + Quote(out) + " 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  return ReadBytes(out);
+}
+
 struct EncoderCase {
   const char* name;
   int rate;
@@ -151,6 +161,7 @@ TEST_P(MpcencStreams, AgreeWithFfprobeMutagenAndTheTags) {
   // A retitle keeps every other item and the audio.
   auto before = MutagenItems(path);
   Bytes pcm = Decoded(path, dir);
+  Bytes ffmpegPcm = FfmpegDecoded(path, dir);
   ASSERT_EQ(AudioinfoWrite(path, "infoTitle=New \xCE\xA9"), 0);
   auto after = MutagenItems(path);
   ASSERT_EQ(after.count("Title"), 1u);
@@ -159,6 +170,9 @@ TEST_P(MpcencStreams, AgreeWithFfprobeMutagenAndTheTags) {
   before.erase("Title");
   EXPECT_EQ(after, before);
   EXPECT_EQ(Decoded(path, dir), pcm);
+  EXPECT_TRUE(FfmpegDecoded(path, dir) == ffmpegPcm) << "ffmpeg decodes the saved stream differently";
+  auto tags = KeyValues(RunCommand("ffprobe -v error -show_entries format_tags=title -of default=nw=1 " + Quote(path)));
+  EXPECT_EQ(tags["TAG:Title"], "New \xCE\xA9");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MpcencStreams,
