@@ -5,6 +5,9 @@
 // defaults. A failing call raises AudioInformationError with the HRESULT, the
 // description and the source of the error. File names may be str, bytes or
 // os.PathLike, as os.fsdecode takes them; yes-or-no answers are bools.
+// Beyond the interface, the save that reports (SaveAudioInformation) raises
+// AudioInformationOSError, which is also an OSError with errno and
+// filename, when the system refused.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -67,6 +70,7 @@ py::str FromUtf16(std::u16string_view text) {
 // The exception type; a plain reference that lives as long as the
 // interpreter (a py::object here would be released after the interpreter is gone).
 PyObject* errorType = nullptr;
+PyObject* osErrorType = nullptr;
 
 [[noreturn]] void Raise(HRESULT hr, std::u16string_view description, const std::optional<std::u16string>& source) {
   py::object error = py::reinterpret_borrow<py::object>(errorType)(FromUtf16(description));
@@ -116,6 +120,21 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
   }
   if (py::isinstance<py::str>(value)) return Variant::Bstr(ToUtf16(value));
   throw py::type_error("expected str, int, bool or None, not " + std::string(py::str(value.get_type().attr("__name__"))));
+}
+
+// The error information of a failed SaveAudioInformation as an exception:
+// an OSError too when the system refused.
+[[noreturn]] void RaiseSaveFailure(HRESULT hr, py::handle fileName) {
+  std::shared_ptr<const ErrorInfo> info = GetErrorInfo();
+  const std::u16string description = info ? info->description : std::u16string(ComponentErrorMessage(ErrUnexpected));
+  const std::optional<std::u16string> source = info ? info->source : std::nullopt;
+  if (!info || info->systemError == 0) Raise(hr, description, source);
+  py::object error = py::reinterpret_borrow<py::object>(osErrorType)(info->systemError, FromUtf16(description), fileName);
+  error.attr("hresult") = static_cast<std::uint32_t>(hr);
+  error.attr("description") = FromUtf16(description);
+  error.attr("source") = source ? py::object(FromUtf16(*source)) : py::none();
+  PyErr_SetObject(osErrorType, error.ptr());
+  throw py::error_already_set();
 }
 
 py::object FromVariant(const Variant& v) {
@@ -308,6 +327,14 @@ PYBIND11_MODULE(audioinformation2, m) {
                                         PyExc_Exception, nullptr);
   if (!errorType) throw py::error_already_set();
   m.add_object("AudioInformationError", py::reinterpret_borrow<py::object>(errorType));
+  py::tuple osErrorBases = py::make_tuple(py::reinterpret_borrow<py::object>(errorType),
+                                          py::reinterpret_borrow<py::object>(PyExc_OSError));
+  osErrorType = PyErr_NewExceptionWithDoc(
+      "audioinformation2.AudioInformationOSError",
+      "A save the system refused: an AudioInformationError and an OSError, with errno, strerror and filename.",
+      osErrorBases.ptr(), nullptr);
+  if (!osErrorType) throw py::error_already_set();
+  m.add_object("AudioInformationOSError", py::reinterpret_borrow<py::object>(osErrorType));
 
   py::class_<BoundObject> cls(m, "AudioInformation2", "AudioInformation2 Class");
   cls.def(py::init<>());
@@ -323,6 +350,26 @@ PYBIND11_MODULE(audioinformation2, m) {
       AddProperty(cls, member, putter);
     }
   }
+
+  // Beyond the interface: the save that reports, and whether saves sync.
+  cls.def(
+      "SaveAudioInformation",
+      [](BoundObject& self, py::object fileName) {
+        const AutomationString name = ToVariant(FileNameText(fileName), nullptr).text;
+        HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
+        if (Failed(hr)) RaiseSaveFailure(hr, fileName);
+      },
+      py::arg("fileName"),
+      "SaveAudioInformation(fileName)\n\nWrites the properties into the file as SetAudioInformation does, and "
+      "raises when the file does not now hold them: AudioInformationOSError (also an OSError, with errno and "
+      "filename) when the system refused, AudioInformationError when the file's content or type rules the "
+      "save out. A failed save leaves the file as it was.");
+  cls.def_property(
+      "SyncOnSave", [](BoundObject& self) { return WithObject(self, false, [&] { return self.SyncOnSave(); }); },
+      [](BoundObject& self, bool sync) { WithObject(self, false, [&] { self.put_SyncOnSave(sync); }); },
+      "True (the default): a save waits for the disk before it returns, and the saved file survives a power "
+      "loss. False skips the syncs for bulk retagging: a killed process still leaves the old or the new file.");
+
 
   // Beyond the interface: the cue points at once, and the findings of the
   // last call, when asked for.
@@ -353,12 +400,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   AddScan(m);
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
-  m.attr("FileTypeWav") = static_cast<int>(FileTypeWav);
-  m.attr("FileTypeMpeg") = static_cast<int>(FileTypeMpeg);
-  m.attr("FileTypeOggVorbis") = static_cast<int>(FileTypeOggVorbis);
-  m.attr("FileTypeMpc") = static_cast<int>(FileTypeMpc);
-  m.attr("FileTypeAvi") = static_cast<int>(FileTypeAvi);
-  m.attr("FileTypeWma") = static_cast<int>(FileTypeWma);
+  for (const FormatRow* row : FormatRows()) m.attr(std::string(row->typeName).c_str()) = static_cast<int>(row->type);
   m.attr("__version__") = AUDIOINFO_VERSION_STRING;
   // The text of the module's type stubs (audioinformation2.pyi), for the build.
   m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });

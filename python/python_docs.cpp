@@ -1,5 +1,6 @@
 #include "python_docs.h"
 
+#include "core/format_registry.h"
 #include "server/member_docs.h"
 
 namespace audioinfo::server {
@@ -89,10 +90,8 @@ std::string PythonStub(std::string_view version) {
                     "__version__: str\n"
                     "PROGID: str\n"
                     "VERSIONED_PROGID: str\n";
-  for (const char* type : {"FileTypeNone", "FileTypeWav", "FileTypeMpeg", "FileTypeOggVorbis", "FileTypeMpc",
-                           "FileTypeAvi", "FileTypeWma"}) {
-    out += std::string(type) + ": int\n";
-  }
+  out += "FileTypeNone: int\n";
+  for (const FormatRow* row : FormatRows()) out += std::string(row->typeName) + ": int\n";
   out += "\nclass ScanIterator:\n"
          "    \"\"\"The results of scan(), one dict per file, in path order.\"\"\"\n"
          "    def __iter__(self) -> \"ScanIterator\": ...\n"
@@ -107,6 +106,8 @@ std::string PythonStub(std::string_view version) {
          "    hresult: int\n"
          "    description: str\n"
          "    source: Optional[str]\n\n"
+         "class AudioInformationOSError(AudioInformationError, OSError):\n"
+         "    \"\"\"A save the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
          "class AudioInformation2:\n"
          "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
          "    def __init__(self) -> None: ...\n";
@@ -138,7 +139,13 @@ std::string PythonStub(std::string_view version) {
                  "        ") +
          "    @property\n    def DiagnosticsEnabled(self) -> bool: ...\n"
          "    @DiagnosticsEnabled.setter\n    def DiagnosticsEnabled(self, value: bool) -> None: ...\n"
-         "    def Findings(self) -> List[Dict[str, Any]]: ...\n";
+         "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
+         "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
+         StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
+                 "AudioInformationError when the file's content or type rules the save out.",
+                 "        ") +
+         "    @property\n    def SyncOnSave(self) -> bool: ...\n"
+         "    @SyncOnSave.setter\n    def SyncOnSave(self, value: bool) -> None: ...\n";
   return out;
 }
 

@@ -43,12 +43,37 @@ class AUDIOINFO_API AudioInformation2 {
   // file that turns out not to be audio of its type or whose extension is
   // unknown (the properties then stay at their reset values; with
   // diagnostics on, Findings() says why); the File Access error
-  // (0x80040309) when it can't be opened for reading.
+  // (0x80040309) when it can't be opened for reading or a read of it fails
+  // (an I/O error: the error information's systemError tells which). The
+  // state of a read that failed is reset, and no save writes it.
   HRESULT GetAudioInformation(const AutomationString& fileName);
   // Writes the descriptive properties and the cues into the file by the type
   // its extension selects. Returns S_OK, as the interface does, also when the
-  // writer refused the file (see Findings()).
+  // writer refused the file (see Findings()) and when the last read failed
+  // (nothing is written then). SaveAudioInformation tells.
   HRESULT SetAudioInformation(const AutomationString& fileName);
+
+  // Beyond the interface: the save that reports. Writes as
+  // SetAudioInformation does, and returns S_OK only when the file now holds
+  // the state. Otherwise a failure HRESULT, and error information
+  // (GetErrorInfo) whose description says what happened and whose
+  // systemError is the errno of a system error:
+  //   File Access error (0x80040309)    the system refused: "writing the new
+  //                                     file: No space left on device"
+  //   FormatFile error (0x80040303)     the file's content rules the save out:
+  //                                     "no MPEG audio in this file"
+  //   Invalid operation (0x8004030A)    a format that is read only ("AVI files
+  //                                     are read only"), or a state from a
+  //                                     read that failed
+  //   Format is not supported (0x80040304)  a name of no format that is written
+  // A save that fails leaves the file as it was. Every save is atomic: after
+  // a crash at any instant the next open finds the old or the new file.
+  HRESULT SaveAudioInformation(const AutomationString& fileName);
+  // Whether saves sync the disk before they report success (default true):
+  // a saved file then survives a power loss. False skips the syncs for bulk
+  // retagging; a killed process still leaves the old or the new file.
+  bool SyncOnSave() const { return state_.SyncOnSave; }
+  void put_SyncOnSave(bool sync) { state_.SyncOnSave = sync; }
 
   // Content probes: each looks at the file's bytes, whatever its name.
   // Result is set to 0 first and to 1 for yes. Return S_OK, or the File
@@ -121,7 +146,7 @@ class AUDIOINFO_API AudioInformation2 {
   // Descriptive text and numbers: empty text, infoYear 0, infoTrack 0 and
   // infoGenre 12 ("Other") when the file has none. infoGenre is a genre
   // number (GenreToString); infoGenreS the genre as text, which formats with
-  // genre text set and a read of a file without one leaves as it was. A
+  // genre text set and a read of a file without one leaves empty. A
   // text put stores the text up to its first zero character and returns
   // S_OK (E_OUTOFMEMORY when it can't be stored); number puts store the
   // value unchanged.

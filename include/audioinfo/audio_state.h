@@ -33,6 +33,12 @@ struct AUDIOINFO_API AudioState {
   // mp3TagInfoVersion is then not looked at.
   bool mp3TagVersionAuto = false;
   std::unique_ptr<WmaTagEditor> wmaTagEditor;
+  // Saves sync the disk before they report success (see SaveAudioInformation).
+  bool SyncOnSave = true;
+
+  // Set when the last GetAudioInformation failed: what the state holds then
+  // is no file's, and no save writes it. Cleared by a read that succeeds.
+  bool fromFailedRead = false;
 
   CueList cues;
 

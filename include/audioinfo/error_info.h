@@ -40,11 +40,19 @@ struct ErrorInfo {
   std::u16string description;
   std::optional<std::u16string> source;  // none when no ProgID is registered
   Guid interfaceId;
+  // Beyond COM's: the errno value when the operating system refused (a file
+  // that can't be opened, read or written), 0 otherwise.
+  int systemError = 0;
 };
 
 // Code 0 returns S_OK and sets nothing; any other code sets the calling
 // thread's error information and returns the code's HRESULT.
 AUDIOINFO_API HRESULT ReportError(int code);
+// The same, with the errno value of a system error; the description is the
+// code's message.
+AUDIOINFO_API HRESULT ReportError(int code, int systemError);
+// The same, with a description of what happened instead of the code's message.
+AUDIOINFO_API HRESULT ReportError(int code, std::u16string description, int systemError);
 
 // Takes the calling thread's error information and clears it (null when none).
 AUDIOINFO_API std::shared_ptr<const ErrorInfo> GetErrorInfo();

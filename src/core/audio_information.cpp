@@ -56,6 +56,11 @@ HRESULT AudioInformation2::SetAudioInformation(const AutomationString& fileName)
   return audioinfo::SetAudioInformation(state_, fileName);
 }
 
+HRESULT AudioInformation2::SaveAudioInformation(const AutomationString& fileName) {
+  state_.diagnostics.Clear();
+  return audioinfo::SaveAudioInformation(state_, fileName);
+}
+
 void AudioInformation2::put_DiagnosticsEnabled(bool on) { state_.diagnostics.Enable(on); }
 
 HRESULT AudioInformation2::ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,

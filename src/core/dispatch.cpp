@@ -1,11 +1,20 @@
 #include "core/dispatch.h"
 
+#include <cerrno>
+#include <optional>
+
 #include "audioinfo/error_info.h"
 #include "core/format_registry.h"
 #include "platform/file.h"
+#include "platform/save_sync.h"
 #include "platform/text.h"
 
 namespace audioinfo {
+namespace {
+
+thread_local std::int64_t readFaultAfter = -1;
+
+}  // namespace
 
 AudioFileType FileTypeOfName(const AutomationString& fileName) {
   return static_cast<AudioFileType>(FormatTypeOfName(fileName));
@@ -17,31 +26,64 @@ std::int64_t MeasureFileSize(const Path& path) { return MeasureFileLength(path);
 
 HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName) {
   state.ResetState();
+  // No text crosses from one file into the next.
+  state.infoGenreS = std::u16string();
+  state.fromFailedRead = true;  // until the read is done
   DetectFileType(state, fileName);
+  const std::int16_t type = state.Type;
   // One open serves the size and the reader.
+  errno = 0;
   auto file = File::Open(ToPath(fileName), File::Access::Read);
   std::int64_t size = file ? file->Size() : -1;
   if (size < 0) {
+    const int error = errno != 0 ? errno : ENOENT;
     state.diagnostics.Note("open-failed", -1, "the file can't be opened for reading");
-    return ReportError(ErrFileAccess);
+    return ReportError(ErrFileAccess, error);
   }
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
   const FormatRow* row = FormatRowOfType(state.Type);
   if (!row) {
     state.diagnostics.Note("unknown-type", -1, "the name's extension is not one of a known format");
+    state.fromFailedRead = false;
     return S_OK;
   }
-  if (row->read) row->read(state, *file);
+  if (row->read) {
+    std::optional<FailingByteSource> failing;
+    if (readFaultAfter >= 0) failing.emplace(*file, readFaultAfter);
+    const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : *file;
+    row->read(state, source);
+    // A read the system failed is not a file's content: what the reader got
+    // that far is no file's state.
+    if (int error = source.ioError() != 0 ? source.ioError() : file->ioError(); error != 0) {
+      state.ResetState();
+      state.Type = type;
+      state.diagnostics.Note("read-failed", -1, "a read of the file failed; nothing of it is kept");
+      return ReportError(ErrFileAccess, error);
+    }
+  }
+  state.fromFailedRead = false;
   return S_OK;
 }
 
 WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fileName) {
   DetectFileType(state, fileName);
+  auto refuse = [&](WriteOutcome refusal) {
+    state.diagnostics.Note("write-refused", -1, [&] { return refusal.reason; });
+    return refusal;
+  };
   const FormatRow* row = FormatRowOfType(state.Type);
-  if (!row) return WriteOutcome::Success();
+  if (!row) {
+    return refuse(WriteOutcome::Refused("the name's extension is not one of a format that can be written",
+                                        ErrFormatNotSupported));
+  }
   Path path = ToPath(fileName);
   ClearReadOnlyMark(path);
-  if (!row->write) return WriteOutcome::Success();
+  if (!row->write) return refuse(WriteOutcome::Refused(std::string(row->name) + " files are read only", ErrInvalidOperation));
+  // The writer is not called: what the state holds is no file's.
+  if (state.fromFailedRead) {
+    return refuse(WriteOutcome::Refused("nothing was written: the last read of the object failed", ErrInvalidOperation));
+  }
+  ScopedSaveSync sync(state.SyncOnSave);
   WriteOutcome outcome = row->write(state, path);
   if (!outcome.ok()) state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
   return outcome;
@@ -51,5 +93,17 @@ HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName)
   WriteAudioInformation(state, fileName);
   return S_OK;
 }
+
+HRESULT SaveAudioInformation(AudioState& state, const AutomationString& fileName) {
+  WriteOutcome outcome = WriteAudioInformation(state, fileName);
+  if (outcome.ok()) return S_OK;
+  return ReportError(outcome.error, Utf8ToUtf16(outcome.reason), outcome.systemError);
+}
+
+ScopedReadFaultForTesting::ScopedReadFaultForTesting(std::int64_t readsBeforeFailure) {
+  readFaultAfter = readsBeforeFailure;
+}
+
+ScopedReadFaultForTesting::~ScopedReadFaultForTesting() { readFaultAfter = -1; }
 
 }  // namespace audioinfo

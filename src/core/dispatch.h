@@ -20,12 +20,35 @@ void DetectFileType(AudioState& state, const AutomationString& fileName);
 // The file's length, -1 when it can't be opened for reading.
 std::int64_t MeasureFileSize(const Path& path);
 
+// Reads the file into the freshly reset state. ErrFileAccess when the file
+// can't be opened, and when a read of it failed (an I/O error, not damaged
+// content): the state is then reset again and marked as no file's
+// (AudioState::fromFailedRead), so that no save writes it.
 HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName);
 
-// Sets Type from the name and writes the state with the type's writer; what
-// the writer told of the save is returned (success for a type without a
-// writer or without a row, as the interface's SetAudioInformation has it).
+// Sets Type from the name and writes the state with the type's writer,
+// syncing as state.SyncOnSave says; what the writer told of the save is
+// returned. Refused without a writer: a state from a failed read
+// (ErrInvalidOperation), a name of no known format (ErrFormatNotSupported),
+// a format that is read only (ErrInvalidOperation: the format is known, the
+// operation is not one it has).
 WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fileName);
+// The interface's method: S_OK whatever the outcome, as automation hosts
+// have it.
 HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName);
+// S_OK only when the file now holds the state; otherwise the outcome's
+// HRESULT, with the reason as the error information's description and the
+// errno of a system error.
+HRESULT SaveAudioInformation(AudioState& state, const AutomationString& fileName);
+
+// Test seam: while in scope, readers get the opened file through a
+// FailingByteSource that fails every read after the given number.
+class ScopedReadFaultForTesting {
+ public:
+  explicit ScopedReadFaultForTesting(std::int64_t readsBeforeFailure);
+  ~ScopedReadFaultForTesting();
+  ScopedReadFaultForTesting(const ScopedReadFaultForTesting&) = delete;
+  ScopedReadFaultForTesting& operator=(const ScopedReadFaultForTesting&) = delete;
+};
 
 }  // namespace audioinfo

@@ -44,14 +44,26 @@ HRESULT ComponentErrorHResult(int code) { return code == 0 ? S_OK : RowOf(code).
 
 const char16_t* ComponentErrorMessage(int code) { return RowOf(code).message; }
 
-HRESULT ReportError(int code) {
+HRESULT ReportError(int code) { return ReportError(code, 0); }
+
+HRESULT ReportError(int code, int systemError) {
+  if (code == 0) return S_OK;
+  try {
+    return ReportError(code, RowOf(code).message, systemError);
+  } catch (...) {
+    return RowOf(code).hresult;  // without an error object the host still gets the code
+  }
+}
+
+HRESULT ReportError(int code, std::u16string description, int systemError) {
   if (code == 0) return S_OK;
   const ErrorRow& row = RowOf(code);
   try {
     auto info = std::make_shared<ErrorInfo>();
-    info->description = row.message;
+    info->description = std::move(description);
     info->source = std::u16string(kVersionedProgId);
     info->interfaceId = kInterfaceId;
+    info->systemError = systemError;
     threadErrorInfo = std::move(info);
   } catch (...) {
     // Without an error object the host still gets the code.

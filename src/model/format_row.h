@@ -17,6 +17,7 @@ namespace audioinfo {
 struct FormatRow {
   std::int16_t type = FileTypeNone;  // the value of Type for the format's files
   std::string_view name;             // for people: "WAV", "Ogg Vorbis"
+  std::string_view typeName;         // the name of the type's value for hosts: "FileTypeWav"
   // The extensions that select the format, with their dot, in lower case.
   std::span<const std::u16string_view> extensions;
   // Fills the freshly reset state from the file's bytes; reports only through

@@ -6,11 +6,17 @@
 namespace audioinfo {
 
 BufferedReader::BufferedReader(const ByteSource& source, std::size_t window)
-    : source_(source), size_(source.Size()), window_(std::max<std::size_t>(window, 16)) {}
+    : source_(source),
+      size_(source.Size()),
+      capacity_(std::max<std::size_t>(window, 16)),
+      fill_(std::min(capacity_, kFirstFill)) {}
 
 bool BufferedReader::Fill(std::int64_t position) {
+  // A fill that follows on from the last one doubles; one elsewhere starts small again.
+  const bool followsOn = windowLength_ > 0 && position == windowStart_ + static_cast<std::int64_t>(windowLength_);
+  fill_ = followsOn ? std::min(capacity_, fill_ * 2) : std::min(capacity_, kFirstFill);
   // Nothing is asked of the source at or past the end it had when the reader was made.
-  std::size_t want = window_.size();
+  std::size_t want = fill_;
   if (size_ >= 0) {
     if (position >= size_) {
       windowLength_ = 0;
@@ -18,7 +24,11 @@ bool BufferedReader::Fill(std::int64_t position) {
     }
     want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), size_ - position));
   }
-  std::int64_t n = source_.ReadAt(position, window_.data(), want);
+  if (want > allocated_) {
+    window_.reset(new unsigned char[want]);
+    allocated_ = want;
+  }
+  std::int64_t n = source_.ReadAt(position, window_.get(), want);
   if (n <= 0) {
     windowLength_ = 0;
     return false;
@@ -37,7 +47,7 @@ std::size_t BufferedReader::Read(void* buffer, std::size_t count) {
     if (!inWindow && !Fill(position_)) break;
     auto offset = static_cast<std::size_t>(position_ - windowStart_);
     std::size_t piece = std::min(count - done, windowLength_ - offset);
-    std::memcpy(out + done, window_.data() + offset, piece);
+    std::memcpy(out + done, window_.get() + offset, piece);
     done += piece;
     position_ += static_cast<std::int64_t>(piece);
   }

@@ -1,10 +1,13 @@
 // Reads a byte source through a large window, so scans that hop through a file with
-// small reads cost memory accesses rather than system calls.
+// small reads cost memory accesses rather than system calls. The window starts
+// small and doubles with every fill that follows on from the last one, so a
+// reader that needs a file's first pages reads those, and a scan through the
+// whole file soon reads it a whole window at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "platform/byte_source.h"
 
@@ -13,6 +16,7 @@ namespace audioinfo {
 class BufferedReader {
  public:
   static constexpr std::size_t kDefaultWindow = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstFill = std::size_t{1} << 16;
 
   explicit BufferedReader(const ByteSource& source, std::size_t window = kDefaultWindow);
 
@@ -30,7 +34,10 @@ class BufferedReader {
   const ByteSource& source_;
   std::int64_t size_;
   std::int64_t position_ = 0;
-  std::vector<unsigned char> window_;
+  std::size_t capacity_;  // the largest fill
+  std::size_t fill_;      // the next fill's size
+  std::unique_ptr<unsigned char[]> window_;  // not zeroed: only filled bytes are read
+  std::size_t allocated_ = 0;
   std::int64_t windowStart_ = 0;
   std::size_t windowLength_ = 0;
 };

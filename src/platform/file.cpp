@@ -1,7 +1,10 @@
 #include "platform/file.h"
 #include "platform/file_common.h"
+#include "platform/save_recovery.h"
+#include "platform/save_sync.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,42 +26,76 @@ std::size_t AllowedBytes(std::size_t count) {
   return allowed;
 }
 
-Path DirectoryOf(const Path& path) {
-  auto slash = path.find_last_of('/');
-  if (slash == Path::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// Runs a cleanup step without letting it change errno, which tells why the
+// step before it failed.
+template <typename F>
+void KeepingErrno(F step) {
+  int saved = errno;
+  step();
+  errno = saved;
 }
 
-Path BaseNameOf(const Path& path) {
-  auto slash = path.find_last_of('/');
-  return slash == Path::npos ? path : path.substr(slash + 1);
+int OpenRegularFile(const Path& path, int flags) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int error = errno;
+    ::close(fd);
+    errno = st.st_mode == 0 ? error : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  // The flag that kept a FIFO from blocking the open stays: it changes
+  // nothing for the reads and writes of a regular file.
+  return fd;
 }
 
 }  // namespace
 
 void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 
-std::optional<File> File::Open(const Path& path, Access access) {
-  if (path.empty()) return std::nullopt;
-  int flags = (access == Access::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = ::open(path.c_str(), flags);
+std::optional<File> File::OpenAsIs(const Path& path, Access access) {
+  int fd = OpenRegularFile(path, access == Access::Read ? O_RDONLY : O_RDWR);
   if (fd < 0) return std::nullopt;
   File file(fd, path);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  // The flag that kept a FIFO from blocking the open stays: it changes
-  // nothing for the reads and writes of a regular file.
-  if (access == Access::Read) file.readOnlyLength_ = st.st_size;
+  if (access == Access::Read) file.readOnlyLength_ = file.MeasuredLength();
   return file;
+}
+
+std::optional<File> File::Open(const Path& path, Access access) {
+  auto file = OpenAsIs(path, access);
+  bool rolledBack = false;
+  if (!file || !RecoverInterruptedSave(*file, &rolledBack)) return std::nullopt;
+  // The length kept for reading is the one after the roll-back.
+  if (rolledBack && file->readOnlyLength_ >= 0) file->readOnlyLength_ = file->MeasuredLength();
+  return file;
+}
+
+std::optional<File> File::CreateExclusive(const Path& path) {
+  // O_EXCL with O_CREAT also refuses a symbolic link of that name.
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return std::nullopt;
+  return File(fd, path);
 }
 
 File::~File() { Close(); }
 
 std::int64_t File::Size() const {
   if (fd_ >= 0 && readOnlyLength_ >= 0) return readOnlyLength_;
+  return MeasuredLength();
+}
+
+std::int64_t File::MeasuredLength() const {
   struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;
+  if (fd_ < 0) return -1;
+  if (::fstat(fd_, &st) != 0) {
+    NoteIoError(errno);  // a length that can't be read fails the read as much as a byte would
+    return -1;
+  }
   return st.st_size;
 }
 
@@ -84,7 +121,10 @@ std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) 
 }
 
 bool File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
-  if (fd_ < 0 || offset < 0) return false;
+  if (fd_ < 0 || offset < 0) {
+    errno = EBADF;
+    return false;
+  }
   std::size_t allowed = AllowedBytes(count);
   const auto* in = static_cast<const unsigned char*>(buffer);
   std::size_t done = 0;
@@ -96,6 +136,7 @@ bool File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
     }
     done += static_cast<std::size_t>(n);
   }
+  if (allowed != count) errno = ENOSPC;  // the test limit stands for a full disk
   return allowed == count;
 }
 
@@ -105,11 +146,88 @@ bool File::Truncate(std::int64_t length) {
 
 bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
 
+bool File::SyncData() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
+
 bool File::Close() {
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
   return ::close(fd) == 0;
+}
+
+std::optional<FileIdentity> File::Identity() const {
+  struct statx st {};
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  identity.index = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) {
+    identity.birth = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
+  }
+  return identity;
+}
+
+bool File::TryLockForSave() {
+  while (fd_ >= 0) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+  errno = EBADF;
+  return false;
+}
+
+void File::UnlockAfterSave() {
+  if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
+bool File::MadeByTrustedUserFor(const File& target) const {
+  struct stat mine {}, theirs {};
+  if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::fstat(target.fd_, &theirs) != 0) return false;
+  return S_ISREG(mine.st_mode) && (mine.st_uid == ::geteuid() || mine.st_uid == 0 || mine.st_uid == theirs.st_uid);
+}
+
+bool File::ShareReadingLike(const File& target) {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(target.fd_, &st) != 0) return false;
+  return ::fchmod(fd_, st.st_mode & 0644) == 0;
+}
+
+Path SavePathOf(const Path& path) {
+  char ignored;
+  if (path.empty() || ::readlink(path.c_str(), &ignored, 1) < 0) return path;  // not a link
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    Path target = resolved;
+    std::free(resolved);
+    return target;
+  }
+  return path;
+}
+
+Path FolderOf(const Path& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == Path::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+Path LastPartOf(const Path& path) {
+  auto slash = path.find_last_of('/');
+  return slash == Path::npos ? path : path.substr(slash + 1);
+}
+
+bool PathExists(const Path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool RemoveFile(const Path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool SyncFolder(const Path& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  KeepingErrno([&] { ::close(fd); });
+  return ok;
 }
 
 std::int64_t MeasureFileLength(const Path& path) {
@@ -143,7 +261,8 @@ bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int
           kernelCopyWorks = false;
           break;
         }
-        return false;  // a read error, a full disk, or a source shorter than promised
+        if (n == 0) errno = EIO;  // the source is shorter than promised
+        return false;             // a read error, a full disk, or a file-size limit
       }
       left -= n;
     }
@@ -156,56 +275,92 @@ bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int
 }
 
 std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) {
-  if (given.empty()) return std::nullopt;
+  if (given.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
   // A link's own file is the one to replace, not the link.
   Path target = given;
   if (char* resolved = ::realpath(given.c_str(), nullptr)) {
     target = resolved;
     std::free(resolved);
   }
-  std::string stem = DirectoryOf(target) + "/." + BaseNameOf(target) + ".";
-  TemporaryNames names(stem);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = names.Next();
-    // O_EXCL: never take over a file that exists, a user's or another writer's.
-    int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0) return ReplacementFile(File(fd), target, name);
-    if (errno != EEXIST) return std::nullopt;
+  // Only a file the caller may write is replaced: the folder's permission to
+  // rename must not stand in for the file's own. The handle holds the save
+  // lock until the replacement is done.
+  int lockFd = OpenRegularFile(target, O_WRONLY);
+  if (lockFd < 0) return std::nullopt;
+  File targetLock(lockFd, target);
+  if (!targetLock.TryLockForSave()) return std::nullopt;
+  auto identity = targetLock.Identity();
+  if (!identity) return std::nullopt;
+  const SaveSideFiles side = SideFilesOf(target, *identity);
+  // Holding the lock, anything under the short name is a dead save's.
+  RemoveFile(side.fresh);
+
+  const Path folder = FolderOf(target);
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  bool unnamed = fd >= 0;
+  if (!unnamed) {
+    // EISDIR and EOPNOTSUPP: a kernel or file system without unnamed files.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::nullopt;
+    fd = ::open(side.fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return std::nullopt;
   }
-  return std::nullopt;
+  ReplacementFile replacement(File(fd), target, side.fresh);
+  replacement.unnamed_ = unnamed;
+  replacement.targetLock_ = std::move(targetLock);
+  return replacement;
 }
 
 bool ReplacementFile::Commit() {
-  if (done_) return false;
+  if (done_) {
+    errno = EINVAL;
+    return false;
+  }
   done_ = true;
   struct stat st {};
-  bool ok = ::stat(target_.c_str(), &st) == 0;
+  const int fd = file_.descriptor();
+  bool ok = ::fstat(targetLock_.descriptor(), &st) == 0;
   // The owner and group stay the original's where this user may keep them
   // (a save run by root must not hand a user's file to root).
-  if (ok && ::fchown(file_.descriptor(), st.st_uid, st.st_gid) != 0) {
-    [[maybe_unused]] int keepGroupOnly = ::fchown(file_.descriptor(), static_cast<uid_t>(-1), st.st_gid);
+  if (ok && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    [[maybe_unused]] int keepGroupOnly = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   }
-  ok = ok && ::fchmod(file_.descriptor(), st.st_mode & 07777) == 0;
-  ok = ok && file_.Sync();
+  ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
+  const bool sync = SavesSync();
+  ok = ok && (!sync || file_.SyncData());
+  if (ok && unnamed_) {
+    // The new file gets its short name only now, just before the rename.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+           (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, tempPath_.c_str(), AT_EMPTY_PATH) == 0);
+      // A name left by a dead save goes: this save holds the target's lock.
+      if (ok || errno != EEXIST) break;
+      RemoveFile(tempPath_);
+    }
+    unnamed_ = !ok;
+  }
   ok = file_.Close() && ok;
   ok = ok && ::rename(tempPath_.c_str(), target_.c_str()) == 0;
   if (!ok) {
-    ::unlink(tempPath_.c_str());
+    if (!unnamed_) KeepingErrno([&] { ::unlink(tempPath_.c_str()); });
+    KeepingErrno([&] { targetLock_.Close(); });
     return false;
   }
   // Make the rename itself durable.
-  int dir = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  ok = !sync || SyncFolder(FolderOf(target_));
+  KeepingErrno([&] { targetLock_.Close(); });
+  return ok;
 }
 
 ReplacementFile::~ReplacementFile() {
   if (done_) return;
-  file_.Close();
-  ::unlink(tempPath_.c_str());
+  KeepingErrno([&] {
+    file_.Close();
+    if (!unnamed_) ::unlink(tempPath_.c_str());
+  });
 }
 
 }  // namespace audioinfo

@@ -1,5 +1,12 @@
 // Files: an RAII handle over a POSIX descriptor with positioned reads and
 // writes, and the replacement of a file by a fully written temporary file.
+//
+// Saves leave nothing half done behind them. An in-place save keeps an undo
+// journal beside the file while it patches (platform/file_patch.h); a
+// replacement is written where no name shows it until it takes the file's
+// place. Opening a file rolls back what a save that died left (an undo
+// journal, a replacement that never took the file's place), so every open
+// sees the complete old or the complete new file.
 #pragma once
 
 #include <cstddef>
@@ -11,13 +18,33 @@
 
 namespace audioinfo {
 
+// What stays the same for a file under every name it has: the volume, the
+// file's number on it and, where the file system keeps it, its birth time.
+struct FileIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+  std::uint64_t birth = 0;  // 0 where unknown; then it matches any
+  bool SameFileAs(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index &&
+           (birth == 0 || other.birth == 0 || birth == other.birth);
+  }
+};
+
 class File final : public ByteSource {
  public:
   enum class Access { Read, ReadWrite };
 
   // Opens an existing regular file. Directories, FIFOs and devices are refused,
-  // and opening never blocks.
+  // and opening never blocks. A save of the file that died half way is rolled
+  // back first; when that can't be done (the caller may not write the file)
+  // the open fails, and errno says why.
   static std::optional<File> Open(const Path& path, Access access);
+  // Opens as Open does, without looking for a dead save's leftovers: for the
+  // save machinery's own files.
+  static std::optional<File> OpenAsIs(const Path& path, Access access);
+  // Creates a new file that no one else may open while it is being written
+  // (mode 0600 on POSIX); fails when the name exists, a link included.
+  static std::optional<File> CreateExclusive(const Path& path);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -37,13 +64,31 @@ class File final : public ByteSource {
   bool WriteAt(std::int64_t offset, const void* buffer, std::size_t count);
   bool Truncate(std::int64_t length);
   bool Sync();
+  // Makes the file's bytes and length durable, not necessarily its times.
+  bool SyncData();
   // Closes the descriptor; false when the close reported an error.
   bool Close();
+
+  // The file's identity; none when the system can't tell it.
+  std::optional<FileIdentity> Identity() const;
+  // Takes the lock that saves of this file hold while they run; false at once
+  // (errno EWOULDBLOCK) when another handle holds it. It goes with the handle:
+  // when the file is closed or its process dies.
+  bool TryLockForSave();
+  void UnlockAfterSave();
+  // True when the file could be a save's leftover of the given file: made by
+  // this user, by an administrator, or by the given file's owner.
+  bool MadeByTrustedUserFor(const File& target) const;
+  // Lets those read this file who may read the given one, and no others
+  // (POSIX permission bits; nothing on Windows).
+  bool ShareReadingLike(const File& target);
 
   int descriptor() const { return fd_; }
 
  private:
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
+  // The length the system tells now.
+  std::int64_t MeasuredLength() const;
   friend class ReplacementFile;
 
   int fd_ = -1;
@@ -61,17 +106,33 @@ std::int64_t MeasureFileLength(const Path& path);
 // Failures are ignored.
 void ClearReadOnlyMark(const Path& path);
 
+// The name a save writes through: a symbolic link at the end of the path is
+// followed to the file it names, whose folder holds the save's own files.
+Path SavePathOf(const Path& path);
+// The folder part of a path ("." when there is none) and its last part.
+Path FolderOf(const Path& path);
+Path LastPartOf(const Path& path);
+bool PathExists(const Path& path);
+// Removes a file; true when it is gone (also when there was none).
+bool RemoveFile(const Path& path);
+// Makes a folder's entries (new, renamed, removed names) durable.
+bool SyncFolder(const Path& folder);
+
 // Copies length bytes from one file to another, in the kernel where it can.
 bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                    std::int64_t length);
 
 // A new file beside a target that takes the target's place only once it is
 // wholly written. Until Commit succeeds the target is untouched; a
-// replacement that is not committed is removed.
+// replacement that is not committed is removed, and one whose process died
+// is removed by the next open of the target. Only a target the caller may
+// open for writing is replaced, and only by one save at a time.
 class ReplacementFile {
  public:
-  // A uniquely named temporary file in the target's directory; none when it
-  // can't be created.
+  // A temporary file in the target's directory, unnamed where the file
+  // system allows (else under a short name made from the target's
+  // identity); none when it can't be created or the target can't be opened
+  // for writing, with errno telling why.
   static std::optional<ReplacementFile> CreateBeside(const Path& target);
 
   ReplacementFile(ReplacementFile&& other) noexcept;
@@ -80,11 +141,13 @@ class ReplacementFile {
   ~ReplacementFile();
 
   File& file() { return file_; }
+  // The name the new file has, or is given just before it takes the target's place.
   const Path& temporaryPath() const { return tempPath_; }
 
-  // Syncs, gives the temporary file the target's permission bits, closes it and
-  // renames it over the target in one step. On failure the target stays and
-  // the temporary file is removed.
+  // Gives the temporary file the target's owner, group and permission bits,
+  // syncs it (unless saves skip syncs: platform/save_sync.h), renames it over
+  // the target in one step and syncs the folder. On failure the target
+  // stays, the temporary file is removed, and errno tells why.
   bool Commit();
 
  private:
@@ -94,6 +157,8 @@ class ReplacementFile {
   Path target_;
   Path tempPath_;
   bool done_ = false;
+  bool unnamed_ = false;  // the new file has no name until Commit links it
+  File targetLock_;       // the target, held open with its save lock
 };
 
 // Test seam: after this many more bytes have been written through File, every

@@ -53,13 +53,15 @@ File& File::operator=(File&& other) noexcept {
 }
 
 ReplacementFile::ReplacementFile(File file, Path target, Path temp)
-    : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)) {}
+    : file_(std::move(file)), target_(std::move(target)), tempPath_(std::move(temp)), targetLock_(-1) {}
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : file_(std::move(other.file_)),
       target_(std::move(other.target_)),
       tempPath_(std::move(other.tempPath_)),
-      done_(other.done_) {
+      done_(other.done_),
+      unnamed_(other.unnamed_),
+      targetLock_(std::move(other.targetLock_)) {
   other.done_ = true;
 }
 

@@ -3,26 +3,115 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/save_recovery.h"
+#include "platform/save_sync.h"
+#include "platform/undo_journal.h"
+
 namespace audioinfo {
 namespace {
 
-struct SavedRegion {
-  std::int64_t offset;
-  std::vector<std::uint8_t> bytes;  // what the file held there (up to its old end)
-};
-
 WriteOutcome Failure(const char* operation) { return WriteOutcome::SystemError(errno != 0 ? errno : EIO, operation); }
 
-// Puts the old bytes and length back; best effort, as the failure that led
-// here may stand in the way too.
-void Restore(File& file, const std::vector<SavedRegion>& saved, std::int64_t oldLength) {
-  for (const SavedRegion& region : saved) file.WriteAt(region.offset, region.bytes.data(), region.bytes.size());
-  file.Truncate(oldLength);
+// Puts the old bytes and length back; false when that failed too, as the
+// failure that led here may stand in the way still.
+bool Restore(File& file, const std::vector<UndoRegion>& saved, std::int64_t oldLength) {
+  bool ok = true;
+  for (const UndoRegion& region : saved) ok = file.WriteAt(region.offset, region.bytes.data(), region.bytes.size()) && ok;
+  return file.Truncate(oldLength) && ok;
+}
+
+// Holds the file's save lock, and the journal while it exists.
+class JournaledSave {
+ public:
+  explicit JournaledSave(File& file) : file_(file) {}
+  ~JournaledSave() {
+    if (!journalPath_.empty() && !keepJournal_) RemoveFile(journalPath_);
+    if (locked_) file_.UnlockAfterSave();
+  }
+  JournaledSave(const JournaledSave&) = delete;
+  JournaledSave& operator=(const JournaledSave&) = delete;
+
+  WriteOutcome Begin(const UndoJournal& journal) {
+    errno = 0;
+    if (!file_.TryLockForSave()) return Failure("waiting for another save of the file");
+    locked_ = true;
+    if (file_.Name().empty()) return WriteOutcome::Success();  // no name, no folder for a journal
+    const Path path = SideFilesOf(file_.Name(), journal.identity).undo;
+    errno = 0;
+    auto created = File::CreateExclusive(path);
+    if (!created && errno == EEXIST) {
+      // A dead save's journal, found while holding the lock: its roll-back
+      // changes bytes this save was planned from, so the save stops here.
+      if (!RollBackUndoJournal(path, file_)) return Failure("rolling back an interrupted save");
+      return WriteOutcome::SystemError(EAGAIN, "an interrupted save of the file was rolled back first");
+    }
+    if (!created) return Failure("creating the undo journal");
+    journalPath_ = path;
+    const std::vector<std::uint8_t> bytes = EncodeUndoJournal(journal);
+    errno = 0;
+    if (!created->ShareReadingLike(file_) || !created->WriteAt(0, bytes.data(), bytes.size())) {
+      return Failure("writing the undo journal");
+    }
+    errno = 0;
+    if (SavesSync() && (!created->SyncData() || !SyncFolder(FolderOf(path)))) {
+      return Failure("syncing the undo journal");
+    }
+    if (!created->Close()) return Failure("writing the undo journal");
+    return WriteOutcome::Success();
+  }
+
+  // The file's new bytes are complete: durable first, then the journal goes.
+  WriteOutcome Finish() {
+    const bool sync = SavesSync();
+    errno = 0;
+    if (sync && !file_.SyncData()) return Failure("syncing the file");
+    if (journalPath_.empty()) return WriteOutcome::Success();
+    errno = 0;
+    if (!RemoveFile(journalPath_)) return Failure("removing the undo journal");
+    const Path folder = FolderOf(journalPath_);
+    journalPath_.clear();
+    journalRemoved_ = true;
+    errno = 0;
+    // The new bytes stay: without the journal nothing could put the old ones
+    // back after a crash. Only their survival of a power loss is in doubt.
+    if (sync && !SyncFolder(folder)) return Failure("syncing the folder");
+    return WriteOutcome::Success();
+  }
+
+  bool journalRemoved() const { return journalRemoved_; }
+
+  // After a failure: once the old bytes are back and durable the journal
+  // goes; when they could not be put back it stays for the next open.
+  void Abandon(bool restored) {
+    if (!restored || (SavesSync() && !file_.SyncData())) keepJournal_ = true;
+  }
+
+ private:
+  File& file_;
+  Path journalPath_;
+  bool locked_ = false;
+  bool keepJournal_ = false;
+  bool journalRemoved_ = false;
+};
+
+bool Overlap(const PatchPlan& plan) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  for (const FilePatch& patch : plan.patches) {
+    if (!patch.bytes.empty()) ranges.emplace_back(patch.offset, patch.offset + static_cast<std::int64_t>(patch.bytes.size()));
+  }
+  std::sort(ranges.begin(), ranges.end());
+  for (std::size_t i = 1; i < ranges.size(); ++i) {
+    if (ranges[i].first < ranges[i - 1].second) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan) {
+  // A plan made from reads of this file that failed rests on bytes that
+  // were never read.
+  if (file.ioError() != 0) return WriteOutcome::SystemError(file.ioError(), "reading the file");
   errno = 0;
   const std::int64_t oldLength = file.Size();
   if (oldLength < 0) return Failure("reading the file's length");
@@ -31,19 +120,51 @@ WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan) {
     if (patch.offset < 0) return WriteOutcome::Refused("a patch before the start of the file", ErrInvalidParameter);
     end = std::max(end, patch.offset + static_cast<std::int64_t>(patch.bytes.size()));
   }
+  if (Overlap(plan)) return WriteOutcome::Refused("patches that overlap", ErrInvalidParameter);
   const std::int64_t newLength = plan.newLength >= 0 ? plan.newLength : end;
 
-  std::vector<SavedRegion> saved;
-  saved.reserve(plan.patches.size());
+  // What the save overwrites within the old length, and what a shorter
+  // length cuts off: the journal's regions.
+  UndoJournal journal;
+  journal.oldLength = oldLength;
   for (const FilePatch& patch : plan.patches) {
     const std::int64_t inFile = std::clamp<std::int64_t>(oldLength - patch.offset, 0,
                                                          static_cast<std::int64_t>(patch.bytes.size()));
-    SavedRegion region{patch.offset, std::vector<std::uint8_t>(static_cast<std::size_t>(inFile))};
-    if (inFile > 0 && file.ReadAt(patch.offset, region.bytes.data(), region.bytes.size()) != inFile) {
+    if (inFile > 0) journal.regions.push_back({patch.offset, std::vector<std::uint8_t>(static_cast<std::size_t>(inFile))});
+  }
+  if (newLength < oldLength) {
+    // The cut-off part, less what patches already keep.
+    std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+    for (const UndoRegion& region : journal.regions) {
+      kept.emplace_back(region.offset, region.offset + static_cast<std::int64_t>(region.bytes.size()));
+    }
+    std::sort(kept.begin(), kept.end());
+    std::int64_t from = newLength;
+    auto addCut = [&](std::int64_t to) {
+      if (to > from) journal.regions.push_back({from, std::vector<std::uint8_t>(static_cast<std::size_t>(to - from))});
+    };
+    for (const auto& [start, stop] : kept) {
+      if (stop <= from) continue;
+      addCut(std::min(start, oldLength));
+      from = std::max(from, stop);
+    }
+    addCut(oldLength);
+  }
+  if (journal.regions.empty() && plan.patches.empty() && newLength == oldLength) return WriteOutcome::Success();
+  for (UndoRegion& region : journal.regions) {
+    errno = 0;
+    if (file.ReadAt(region.offset, region.bytes.data(), region.bytes.size()) !=
+        static_cast<std::int64_t>(region.bytes.size())) {
       return Failure("reading the bytes to be replaced");
     }
-    saved.push_back(std::move(region));
   }
+  errno = 0;
+  const auto identity = file.Identity();
+  if (!identity) return Failure("reading the file's identity");
+  journal.identity = *identity;
+
+  JournaledSave save(file);
+  if (WriteOutcome begun = save.Begin(journal); !begun.ok()) return begun;
 
   // Growth first: the bytes beyond the old end, then the rest in place.
   std::vector<const FilePatch*> order;
@@ -51,21 +172,19 @@ WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan) {
   std::stable_partition(order.begin(), order.end(), [&](const FilePatch* p) {
     return p->offset + static_cast<std::int64_t>(p->bytes.size()) > oldLength;
   });
+  auto undo = [&](WriteOutcome failed) {
+    save.Abandon(Restore(file, journal.regions, oldLength));
+    return failed;
+  };
   for (const FilePatch* patch : order) {
     errno = 0;
-    if (!file.WriteAt(patch->offset, patch->bytes.data(), patch->bytes.size())) {
-      WriteOutcome failed = Failure("writing");
-      Restore(file, saved, oldLength);
-      return failed;
-    }
+    if (!file.WriteAt(patch->offset, patch->bytes.data(), patch->bytes.size())) return undo(Failure("writing"));
   }
   errno = 0;
-  if (newLength != end && !file.Truncate(newLength)) {
-    WriteOutcome failed = Failure("setting the file's length");
-    Restore(file, saved, oldLength);
-    return failed;
-  }
-  return WriteOutcome::Success();
+  if (newLength != end && !file.Truncate(newLength)) return undo(Failure("setting the file's length"));
+  WriteOutcome finished = save.Finish();
+  if (!finished.ok() && !save.journalRemoved()) return undo(finished);
+  return finished;
 }
 
 }  // namespace audioinfo

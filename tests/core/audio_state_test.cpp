@@ -145,8 +145,8 @@ TEST(GenreToString, NamesTheGenreOrOther) {
   }
 }
 
-// A read resets everything per file, but keeps the genre text, the type and the settings.
-TEST(Reset, ReadingKeepsGenreTextTypeAndSettings) {
+// A read resets everything per file, the genre text too, and keeps the settings.
+TEST(Reset, ReadingResetsTheGenreTextAndKeepsTheSettings) {
   test::TempDir dir;
   test::WriteBytes(dir.File("song"), {1, 2, 3});
   AudioInformation2 o;
@@ -158,7 +158,7 @@ TEST(Reset, ReadingKeepsGenreTextTypeAndSettings) {
   o.put_mp3FastAnalysis(-1);
   o.InsertCue(5, 0, std::u16string(u"x"));
   ASSERT_EQ(o.GetAudioInformation(test::HostName(dir.File("song"))), S_OK);
-  EXPECT_EQ(o.infoGenreS(), AutomationString(u"Jazz"));
+  EXPECT_EQ(o.infoGenreS(), AutomationString(u"")) << "no text crosses from one file into the next";
   EXPECT_EQ(o.infoGenre(), 12);
   EXPECT_EQ(o.infoTitle(), AutomationString(u""));
   EXPECT_EQ(o.infoYear(), 0);
@@ -168,7 +168,7 @@ TEST(Reset, ReadingKeepsGenreTextTypeAndSettings) {
   EXPECT_EQ(o.Size(), 3);
 }
 
-TEST(Reset, ReaderThatSetsNoGenreTextLeavesTheEarlierOne) {
+TEST(Reset, ReaderThatSetsNoGenreTextLeavesNoneOfTheEarlierFile) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.wav"), {0});
   test::WriteBytes(dir.File("b.wav"), {0});
@@ -184,7 +184,7 @@ TEST(Reset, ReaderThatSetsNoGenreTextLeavesTheEarlierOne) {
   EXPECT_EQ(o.infoGenre(), 21);
   test::ScopedHandlers fake(FileTypeWav, FormatHandlers{});
   o.GetAudioInformation(test::HostName(dir.File("b.wav")));
-  EXPECT_EQ(o.infoGenreS(), AutomationString(u"Ska"));
+  EXPECT_EQ(o.infoGenreS(), AutomationString(u""));
   EXPECT_EQ(o.infoGenre(), 12);
 }
 

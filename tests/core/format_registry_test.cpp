@@ -24,6 +24,7 @@ constexpr std::array<std::u16string_view, 2> kTestExtensions = {u".tst", u".test
 const FormatRow kTestRow{
     .type = kTestType,
     .name = "Test format",
+    .typeName = "FileTypeTest",
     .extensions = kTestExtensions,
     .read =
         [](AudioState& state, const ByteSource& source) {
@@ -52,6 +53,7 @@ TEST(FormatRegistry, KnowsEveryFormatByTypeNameAndExtension) {
   EXPECT_EQ(FormatRowOfType(FileTypeNone), nullptr);
   for (const FormatRow* row : FormatRows()) {
     ASSERT_FALSE(row->extensions.empty()) << row->name;
+    EXPECT_TRUE(row->typeName.starts_with("FileType")) << row->name;
     for (std::u16string_view extension : row->extensions) {
       EXPECT_EQ(FormatTypeOfName(u"x" + std::u16string(extension)), row->type) << row->name;
     }

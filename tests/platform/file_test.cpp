@@ -2,11 +2,15 @@
 // the replacement of a file by a wholly written new one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <numeric>
 
 #include "platform/buffered_reader.h"
 #include "platform/file.h"
+#include "platform/save_recovery.h"
+#include "platform/save_sync.h"
 #include "support/test_files.h"
 
 namespace audioinfo {
@@ -114,7 +118,10 @@ TEST(ReplacementFile, WithoutCommitLeavesTheTargetAndRemovesItself) {
     auto replacement = ReplacementFile::CreateBeside(dir.File("song.ogg"));
     ASSERT_TRUE(replacement);
     replacement->file().WriteAt(0, "xx", 2);
-    EXPECT_EQ(dir.Entries().size(), 2u);
+    // Unnamed where the file system allows, else under its short name.
+    std::vector<std::string> entries = dir.Entries();
+    EXPECT_TRUE(entries.size() == 1 || (entries.size() == 2 && entries[0].rfind(".audioinfo-", 0) == 0))
+        << entries.size();
   }
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.ogg"}));
   EXPECT_EQ(test::ReadBytes(dir.File("song.ogg")), (test::Bytes{1, 2, 3}));
@@ -143,6 +150,82 @@ TEST(ReplacementFile, FailsInAnUnwritableFolder) {
   ::chmod(dir.path().c_str(), 0700);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"a"}));
+}
+
+TEST(ReplacementFile, NeverReplacesAFileTheCallerMayNotWrite) {
+  // A folder everyone may write, and another user's file in it that only
+  // its owner may write: the folder's permission to rename is not the file's.
+  test::TempDir dir;
+  test::WriteBytes(dir.File("theirs.mp3"), {1, 2, 3});
+  ::chmod(dir.File("theirs.mp3").c_str(), 0644);
+  ::chmod(dir.path().c_str(), 01777);
+  if (::geteuid() != 0) GTEST_SKIP() << "needs another user than the file's owner";
+  int status = test::RunUnprivileged([&] {
+    errno = 0;
+    auto replacement = ReplacementFile::CreateBeside(dir.File("theirs.mp3"));
+    return replacement ? 0 : errno;
+  });
+  EXPECT_EQ(status, EACCES);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"theirs.mp3"});
+  EXPECT_EQ(test::ReadBytes(dir.File("theirs.mp3")), (test::Bytes{1, 2, 3}));
+}
+
+TEST(ReplacementFile, OneSaveOfAFileAtATime) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.ogg"), {1});
+  auto first = ReplacementFile::CreateBeside(dir.File("a.ogg"));
+  ASSERT_TRUE(first);
+  errno = 0;
+  EXPECT_FALSE(ReplacementFile::CreateBeside(dir.File("a.ogg")));
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  ASSERT_TRUE(first->Commit());
+  EXPECT_TRUE(ReplacementFile::CreateBeside(dir.File("a.ogg"))) << "the lock went with the save";
+}
+
+TEST(ReplacementFile, WhatADeadSaveLeftGoesWithTheNextOpenOrSave) {
+  for (bool bySave : {false, true}) {
+    test::TempDir dir;
+    test::WriteBytes(dir.File("a.ogg"), {1});
+    const Path leftover = SideFilesOf(dir.File("a.ogg"), *File::OpenAsIs(dir.File("a.ogg"), File::Access::Read)->Identity()).fresh;
+    test::WriteBytes(leftover, {9, 9});
+    EXPECT_EQ(dir.Entries().size(), 2u);
+    if (bySave) {
+      auto replacement = ReplacementFile::CreateBeside(dir.File("a.ogg"));
+      ASSERT_TRUE(replacement);
+      ASSERT_TRUE(replacement->file().WriteAt(0, "\x02", 1));
+      ASSERT_TRUE(replacement->Commit());
+      EXPECT_EQ(test::ReadBytes(dir.File("a.ogg")), test::Bytes{2});
+    } else {
+      ASSERT_TRUE(File::Open(dir.File("a.ogg"), File::Access::Read));
+      EXPECT_EQ(test::ReadBytes(dir.File("a.ogg")), test::Bytes{1});
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.ogg"}) << bySave;
+  }
+}
+
+TEST(ReplacementFile, ReplacesAFileOfTheLongestNameTheFolderTakes) {
+  test::TempDir dir;
+  const std::string name = std::string(251, 'n') + ".ogg";
+  test::WriteBytes(dir.File(name), {1});
+  auto replacement = ReplacementFile::CreateBeside(dir.File(name));
+  ASSERT_TRUE(replacement);
+  EXPECT_LT(LastPartOf(replacement->temporaryPath()).size(), 40u);
+  ASSERT_TRUE(replacement->file().WriteAt(0, "\x02", 1));
+  ASSERT_TRUE(replacement->Commit());
+  EXPECT_EQ(test::ReadBytes(dir.File(name)), test::Bytes{2});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
+}
+
+TEST(ReplacementFile, WithoutSyncsStillTakesTheTargetsPlace) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.mp3"), {1});
+  ScopedSaveSync noSyncs(false);
+  auto replacement = ReplacementFile::CreateBeside(dir.File("a.mp3"));
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->file().WriteAt(0, "\x03", 1));
+  ASSERT_TRUE(replacement->Commit());
+  EXPECT_EQ(test::ReadBytes(dir.File("a.mp3")), test::Bytes{3});
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.mp3"});
 }
 
 TEST(CopyFileRange, CopiesInTheKernelOrThroughABuffer) {

@@ -210,7 +210,11 @@ TEST(AudioinfoWrite, ChecksItsChangesAndFailsOnAMissingFile) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.xyz"), test::Bytes(10, 0));
   std::string file = Quote(dir.File("a.xyz"));
-  EXPECT_EQ(Audioinfo("write " + file + " --set infoTitle=x --set infoYear=1999 --cue 10,2,l,n,t").status, 0);
+  CliRun noFormat = Audioinfo("write " + file + " --set infoTitle=x --set infoYear=1999 --cue 10,2,l,n,t");
+  EXPECT_EQ(noFormat.status, 1) << "a file of no format can't be saved";
+  EXPECT_NE(noFormat.err.find("a.xyz: the name's extension is not one of a format that can be written"),
+            std::string::npos)
+      << noFormat.err;
   EXPECT_EQ(Audioinfo("write " + file + " --set noSuchProperty=1").status, 2);
   EXPECT_EQ(Audioinfo("write " + file + " --set infoYear=soon").status, 2);
   EXPECT_EQ(Audioinfo("write /nonexistent/a.wav --set infoTitle=x").status, 1);

@@ -1,6 +1,7 @@
 // audioinfo write FILE... [options]: reads each file, applies the changes to
-// the object and writes it back with SetAudioInformation. Every change is
-// checked before any file is read.
+// the object and writes it back with SaveAudioInformation, which says when
+// the file could not be saved. Every change is checked before any file is
+// read.
 #include <iostream>
 
 #include <fmt/format.h>
@@ -56,6 +57,7 @@ struct WriteOptions {
   std::vector<std::string> settings;
   bool clearCues = false;
   std::vector<std::string> cues;
+  bool noSync = false;
 };
 
 struct Changes {
@@ -67,6 +69,9 @@ int RunWrite(const WriteOptions& options, const Changes& changes, const std::str
   AudioInformation2 object;
   ApplyTagVersion(object, options.tagVersion);
   object.put_DiagnosticsEnabled(options.diagnostics);
+  // A write reads only what it writes: the MPEG walk's results are not saved.
+  object.put_mp3FastAnalysis(1);
+  object.put_SyncOnSave(!options.noSync);
   HRESULT hr = object.GetAudioInformation(HostFileName(file));
   if (Failed(hr)) {
     ReportFailure(file, ErrorMessage(hr));
@@ -79,7 +84,7 @@ int RunWrite(const WriteOptions& options, const Changes& changes, const std::str
   for (const Cue& cue : changes.cues) {
     object.InsertCue(cue.position, cue.length, cue.label, cue.note, cue.text);
   }
-  hr = object.SetAudioInformation(HostFileName(file));
+  hr = object.SaveAudioInformation(HostFileName(file));
   if (options.diagnostics) std::cerr << FindingsText(object);
   if (Failed(hr)) {
     ReportFailure(file, ErrorMessage(hr));
@@ -126,6 +131,8 @@ int WriteCommand(int argc, char** argv) {
   app.add_option("--cue", options.cues, "POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]: add a cue point (sample frames)")
       ->allow_extra_args(false);
   app.add_flag("--diagnostics", options.diagnostics, "print what the save skipped or refused on standard error");
+  app.add_flag("--no-sync", options.noSync,
+               "don't wait for the disk: the save survives a killed process, not a power loss");
   if (auto status = Parse(app, argc, argv)) return *status;
 
   auto changes = ParseChanges(options);

@@ -121,6 +121,7 @@ const FormatRow& MpcFormatRow() {
   static const FormatRow row{
       .type = FileTypeMpc,
       .name = "Musepack",
+      .typeName = "FileTypeMpc",
       .extensions = kExtensions,
       .read = [](AudioState& state, const ByteSource& source) { ReadMpcFile(state, source); },
       .write = [](AudioState& state, const Path& path) { return WriteMpcFile(state, path); },

@@ -15,6 +15,7 @@ const FormatRow& MpegFormatRow() {
   static const FormatRow row{
       .type = FileTypeMpeg,
       .name = "MPEG",
+      .typeName = "FileTypeMpeg",
       .extensions = kExtensions,
       .read = ReadMpegFile,
       .write = WriteMpegFile,

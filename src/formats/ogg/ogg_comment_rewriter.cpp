@@ -149,6 +149,8 @@ WriteOutcome WriteOggVorbisFile(AudioState& state, const Path& path) {
       }
       return Refusal(result);
     }
+    // A read that failed on the way (the length included) would leave the copy short.
+    if (file->ioError() != 0) return SaveFailure(file->ioError(), "reading the file");
     file->Close();
     errno = 0;
     if (!replacement->Commit()) return SaveFailure(errno, "replacing the file");

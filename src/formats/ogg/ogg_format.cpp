@@ -15,6 +15,7 @@ const FormatRow& OggVorbisFormatRow() {
   static const FormatRow row{
       .type = FileTypeOggVorbis,
       .name = "Ogg Vorbis",
+      .typeName = "FileTypeOggVorbis",
       .extensions = kExtensions,
       .read = [](AudioState& state, const ByteSource& source) { ReadOggVorbisFile(state, source); },
       .write = [](AudioState& state, const Path& path) { return WriteOggVorbisFile(state, path); },

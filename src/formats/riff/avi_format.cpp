@@ -15,6 +15,7 @@ const FormatRow& AviFormatRow() {
   static const FormatRow row{
       .type = FileTypeAvi,
       .name = "AVI",
+      .typeName = "FileTypeAvi",
       .extensions = kExtensions,
       .read = ReadAviAudio,
       .write = nullptr,

@@ -16,6 +16,7 @@ const FormatRow& WaveFormatRow() {
   static const FormatRow row{
       .type = FileTypeWav,
       .name = "WAV",
+      .typeName = "FileTypeWav",
       .extensions = kExtensions,
       .read = ReadWaveFile,
       .write = WriteWaveFile,

@@ -172,6 +172,7 @@ const FormatRow& WmaFormatRow() {
   static const FormatRow row{
       .type = FileTypeWma,
       .name = "WMA",
+      .typeName = "FileTypeWma",
       .extensions = kExtensions,
       .read = [](AudioState& state, const ByteSource& source) { ReadWmaFile(state, source.Name()); },
       .write = WriteWmaFile,

@@ -1,8 +1,17 @@
 // Files on Windows: the same File and ReplacementFile over the Win32 file API.
 // A File keeps a C runtime descriptor made from the Win32 handle, so the
 // class is the one the POSIX build has; every operation uses the handle.
+//
+// Saves keep the guarantees of the POSIX build as far as Win32 allows: the
+// undo journal and its roll-back are the same code; the save lock is a
+// byte-range lock far beyond any file's end; FlushFileBuffers stands for the
+// syncs, and MoveFileEx with write-through for the folder's sync. There are
+// no unnamed files: a replacement is written under its short name and opened
+// for no one else, so a live save's file can't be removed, a dead one's can.
 #include "platform/file.h"
 #include "platform/file_common.h"
+#include "platform/save_recovery.h"
+#include "platform/save_sync.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -54,16 +63,43 @@ int Descriptor(HANDLE handle, bool readOnly) {
 
 std::size_t LastSeparator(const Path& path) { return path.find_last_of("/\\"); }
 
-Path DirectoryOf(const Path& path) {
-  auto slash = LastSeparator(path);
-  if (slash == Path::npos) return ".";
-  if (slash == 0) return path.substr(0, 1);
-  return path.substr(0, slash);
+#ifndef EWOULDBLOCK
+#define EWOULDBLOCK EAGAIN
+#endif
+
+// errno for the Win32 errors a save meets.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_LOCK_VIOLATION:
+      return EWOULDBLOCK;
+    default:
+      return EIO;
+  }
 }
 
-Path BaseNameOf(const Path& path) {
-  auto slash = LastSeparator(path);
-  return slash == Path::npos ? path : path.substr(slash + 1);
+void NoteLastError() { errno = ErrnoOf(GetLastError()); }
+
+// The save lock: one byte near the end of the 64-bit range, which no read or
+// write of the file's bytes touches.
+OVERLAPPED SaveLockByte() {
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  return at;
 }
 
 // Windows won't rename over a file that is still open (a writer may hold the
@@ -92,16 +128,23 @@ bool ReplaceOpenTarget(const std::wstring& temp, const std::wstring& target) {
 
 void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 
-std::optional<File> File::Open(const Path& path, Access access) {
+std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   std::wstring wide = Wide(path);
-  if (wide.empty()) return std::nullopt;
+  if (wide.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
   DWORD rights = access == Access::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   HANDLE h = CreateFileW(wide.c_str(), rights, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  if (h == INVALID_HANDLE_VALUE) {
+    NoteLastError();
+    return std::nullopt;
+  }
   // Only files on disk: no consoles, pipes or devices.
   if (GetFileType(h) != FILE_TYPE_DISK) {
     CloseHandle(h);
+    errno = EINVAL;
     return std::nullopt;
   }
   int fd = Descriptor(h, access == Access::Read);
@@ -109,11 +152,44 @@ std::optional<File> File::Open(const Path& path, Access access) {
   return File(fd, path);
 }
 
+std::optional<File> File::Open(const Path& path, Access access) {
+  auto file = OpenAsIs(path, access);
+  if (!file || !RecoverInterruptedSave(*file)) return std::nullopt;
+  return file;
+}
+
+std::optional<File> File::CreateExclusive(const Path& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  // CREATE_NEW: never take over a file that exists.
+  HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    NoteLastError();
+    return std::nullopt;
+  }
+  int fd = Descriptor(h, false);
+  if (fd < 0) {
+    DeleteFileW(wide.c_str());
+    return std::nullopt;
+  }
+  return File(fd, path);
+}
+
 File::~File() { Close(); }
 
-std::int64_t File::Size() const {
+std::int64_t File::Size() const { return MeasuredLength(); }
+
+std::int64_t File::MeasuredLength() const {
   LARGE_INTEGER size{};
-  if (fd_ < 0 || !GetFileSizeEx(HandleOf(fd_), &size)) return -1;
+  if (fd_ < 0) return -1;
+  if (!GetFileSizeEx(HandleOf(fd_), &size)) {
+    NoteIoError(EIO);
+    return -1;
+  }
   return size.QuadPart;
 }
 
@@ -145,9 +221,13 @@ bool File::WriteAt(std::int64_t offset, const void* buffer, std::size_t count) {
     DWORD piece = static_cast<DWORD>(std::min<std::size_t>(allowed - done, 1u << 30));
     OVERLAPPED at = At(offset + static_cast<std::int64_t>(done));
     DWORD n = 0;
-    if (!WriteFile(HandleOf(fd_), in + done, piece, &n, &at) || n == 0) return false;
+    if (!WriteFile(HandleOf(fd_), in + done, piece, &n, &at) || n == 0) {
+      NoteLastError();
+      return false;
+    }
     done += n;
   }
+  if (allowed != count) errno = ENOSPC;  // the test limit stands for a full disk
   return allowed == count;
 }
 
@@ -156,10 +236,76 @@ bool File::Truncate(std::int64_t length) {
   LARGE_INTEGER to{};
   to.QuadPart = length;
   HANDLE h = HandleOf(fd_);
-  return SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  if (SetFilePointerEx(h, to, nullptr, FILE_BEGIN) && SetEndOfFile(h)) return true;
+  NoteLastError();
+  return false;
 }
 
 bool File::Sync() { return fd_ >= 0 && FlushFileBuffers(HandleOf(fd_)); }
+
+bool File::SyncData() { return Sync(); }
+
+std::optional<FileIdentity> File::Identity() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (fd_ < 0 || !GetFileInformationByHandle(HandleOf(fd_), &info)) return std::nullopt;
+  FileIdentity identity;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  identity.birth = (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
+  return identity;
+}
+
+bool File::TryLockForSave() {
+  OVERLAPPED at = SaveLockByte();
+  if (fd_ >= 0 && LockFileEx(HandleOf(fd_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return true;
+  }
+  errno = fd_ < 0 ? EBADF : EWOULDBLOCK;
+  return false;
+}
+
+void File::UnlockAfterSave() {
+  OVERLAPPED at = SaveLockByte();
+  if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
+}
+
+// Windows' permissions are not the POSIX owner's: a journal beside a file is
+// the file's, whoever made it.
+bool File::MadeByTrustedUserFor(const File&) const { return fd_ >= 0; }
+
+bool File::ShareReadingLike(const File&) { return true; }
+
+Path SavePathOf(const Path& path) { return path; }
+
+Path FolderOf(const Path& path) {
+  auto slash = LastSeparator(path);
+  if (slash == Path::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  return path.substr(0, slash);
+}
+
+Path LastPartOf(const Path& path) {
+  auto slash = LastSeparator(path);
+  return slash == Path::npos ? path : path.substr(slash + 1);
+}
+
+bool PathExists(const Path& path) {
+  std::wstring wide = Wide(path);
+  return !wide.empty() && GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool RemoveFile(const Path& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty() || DeleteFileW(wide.c_str())) return true;
+  DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
+  errno = ErrnoOf(error);
+  return false;
+}
+
+// NTFS keeps its folders in its own journal; the renames that matter are
+// made with MOVEFILE_WRITE_THROUGH.
+bool SyncFolder(const Path&) { return true; }
 
 bool File::Close() {
   if (fd_ < 0) return true;
@@ -190,41 +336,67 @@ bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int
 }
 
 std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target) {
-  if (target.empty()) return std::nullopt;
-  std::string stem = DirectoryOf(target) + "\\." + BaseNameOf(target) + ".";
-  TemporaryNames names(stem);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = names.Next();
-    std::wstring wide = Wide(name);
-    if (wide.empty()) return std::nullopt;
-    // CREATE_NEW: never take over a file that exists.
+  if (target.empty()) {
+    errno = ENOENT;
+    return std::nullopt;
+  }
+  // Only a file the caller may write is replaced; its handle holds the save
+  // lock until the replacement is done.
+  auto targetLock = File::OpenAsIs(target, File::Access::ReadWrite);
+  if (!targetLock || !targetLock->TryLockForSave()) return std::nullopt;
+  auto identity = targetLock->Identity();
+  if (!identity) {
+    errno = EIO;
+    return std::nullopt;
+  }
+  const Path name = SideFilesOf(target, *identity).fresh;
+  std::wstring wide = Wide(name);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    // Opened for no one else: while this save lives, nobody removes it.
     HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       int fd = Descriptor(h, false);
       if (fd < 0) {
         DeleteFileW(wide.c_str());
+        errno = EIO;
         return std::nullopt;
       }
-      return ReplacementFile(File(fd), target, name);
+      ReplacementFile replacement(File(fd), target, name);
+      replacement.targetLock_ = std::move(*targetLock);
+      return replacement;
     }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) return std::nullopt;
+    DWORD error = GetLastError();
+    // A dead save's file goes; one in use stays, and this save fails.
+    if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || !DeleteFileW(wide.c_str())) {
+      errno = ErrnoOf(error);
+      return std::nullopt;
+    }
   }
+  errno = EEXIST;
   return std::nullopt;
 }
 
 bool ReplacementFile::Commit() {
-  if (done_) return false;
+  if (done_) {
+    errno = EINVAL;
+    return false;
+  }
   done_ = true;
   std::wstring target = Wide(target_);
   std::wstring temp = Wide(tempPath_);
   bool ok = !target.empty() && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-  ok = ok && file_.Sync();
+  ok = ok && (!SavesSync() || file_.Sync());
   ok = file_.Close() && ok;
+  // The lock's handle goes first: Windows won't rename over a file held open.
+  targetLock_.Close();
   ok = ok && (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
                ReplaceOpenTarget(temp, target));
   if (!ok) {
+    NoteLastError();
+    int error = errno;
     DeleteFileW(temp.c_str());
+    errno = error;
     return false;
   }
   return true;
@@ -232,9 +404,11 @@ bool ReplacementFile::Commit() {
 
 ReplacementFile::~ReplacementFile() {
   if (done_) return;
+  int error = errno;
   file_.Close();
   std::wstring temp = Wide(tempPath_);
   if (!temp.empty()) DeleteFileW(temp.c_str());
+  errno = error;
 }
 
 }  // namespace audioinfo

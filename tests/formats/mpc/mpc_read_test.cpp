@@ -209,7 +209,7 @@ TEST_F(MpcRead, NoTag) {
   EXPECT_EQ(object_.infoComments(), u"");
   EXPECT_EQ(object_.infoYear(), 0);
   EXPECT_EQ(object_.infoGenre(), 12);
-  EXPECT_EQ(object_.infoGenreS(), u"kept");
+  EXPECT_EQ(object_.infoGenreS(), u"");
 }
 
 TEST_F(MpcRead, TagInsideTheHeaderIsNoTag) {

@@ -172,7 +172,7 @@ TEST_F(Id3v1Reading, TagVersionSelectsExactlyOneKind) {
   ReadInto(o, path, {false, 2});
   EXPECT_EQ(Narrow(o.infoTitle()), "Title two");
 
-  // Only ID3v1 present and version 2 asked for: nothing, genre 12, genre text kept.
+  // Only ID3v1 present and version 2 asked for: nothing, genre 12, no genre text.
   std::string v1only = Make(Id3v1Bytes({"Title one", "Artist", "", "2000", "", 3, 17}));
   AudioInformation2 p;
   p.put_infoGenreS(u"earlier");
@@ -182,7 +182,7 @@ TEST_F(Id3v1Reading, TagVersionSelectsExactlyOneKind) {
   EXPECT_EQ(p.infoGenre(), 12);
   EXPECT_EQ(p.infoYear(), 0);
   EXPECT_EQ(p.infoTrack(), 0);
-  EXPECT_EQ(Narrow(p.infoGenreS()), "earlier");
+  EXPECT_EQ(Narrow(p.infoGenreS()), "");
 }
 
 TEST_F(Id3v1Reading, EightBitTextIsReadInTheCodePage) {

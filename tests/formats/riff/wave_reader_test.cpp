@@ -257,7 +257,7 @@ TEST_F(WaveReaderTest, FilesThatAreNotWaveAreGivenUp) {
     SCOPED_TRACE(bytes.size());
     object_.put_infoGenreS(u"kept");
     ExpectGivenUp(Read(bytes));
-    EXPECT_EQ(object_.state().infoGenreS, u"kept");
+    EXPECT_EQ(object_.state().infoGenreS, u"") << "no text crosses from one file into the next";
   }
 }
 
