@@ -116,7 +116,9 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioSt
     patch.bytes = BuildApeTag(MergeApeItems(info.apeTag->items, state), info.apeTag->place.hasHeader);
   } else if (info.header.sv8) {
     // Version 8 keeps its text in APEv2: a stream without a tag gets one.
-    patch.bytes = BuildApeTag(MergeApeItems({}, state), true);
+    // Before an ID3v1 tag it goes without its header, whose "AP" some
+    // decoders take for an audio packet when the footer is not at the end.
+    patch.bytes = BuildApeTag(MergeApeItems({}, state), !info.hasTag);
   }
   // Version 8 streams carry APEv2 alone: an ID3v1 tag is kept up to date
   // where one is, never added (after an APEv2 tag it makes some decoders

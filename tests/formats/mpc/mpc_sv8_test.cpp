@@ -242,6 +242,33 @@ TEST(MpcSv8Test, AnId3v1TagIsKeptButNeverAdded) {
   }
 }
 
+// A stream with only an ID3v1 tag gets an APEv2 tag before it, without the
+// header: after "MPCK" packets, "APETAGEX" reads as an audio packet ("AP").
+TEST(MpcSv8Test, ANewApeTagBeforeId3v1HasNoHeader) {
+  const Bytes stream = Sv8Stream(Sv8Header{});
+  TempDir dir;
+  std::string path = dir.File("song.mpc");
+  WriteBytes(path, Concat(stream, Id3v1Bytes({.title = "Old", .artist = "A"})));
+  AudioState state;
+  state.Type = FileTypeMpc;
+  ReadMpcFile(state, path);
+  ASSERT_EQ(state.infoTitle, u"Old");
+  state.infoTitle = u"New \u65E5\u672C";
+  ASSERT_TRUE(WriteMpcFile(state, path).ok());
+  Bytes saved = ReadBytes(path);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(stream.size())), stream);
+  EXPECT_NE(std::string(saved.begin() + static_cast<std::ptrdiff_t>(stream.size()),
+                        saved.begin() + static_cast<std::ptrdiff_t>(stream.size()) + 2),
+            "AP");
+  EXPECT_EQ(std::string(saved.end() - 128 - 32, saved.end() - 128 - 24), "APETAGEX");
+  EXPECT_EQ(std::string(saved.end() - 128, saved.end() - 125), "TAG");
+  AudioState back;
+  Read(saved, back);
+  EXPECT_EQ(back.infoTitle, state.infoTitle);
+  EXPECT_EQ(back.infoArtist, u"A");
+  EXPECT_EQ(back.Size, static_cast<std::int32_t>(stream.size()));
+}
+
 // "TAG" 128 bytes before the end of a file that an APEv2 tag ends is part of
 // an item, not an ID3v1 tag: the save adds none.
 TEST(MpcSv8Test, TagBytesInsideTheApeTagAreNoId3v1Tag) {
