@@ -25,6 +25,7 @@
 #include "audioinfo/version.h"
 #include "core/format_registry.h"
 #include "python_docs.h"
+#include "python_text.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
 #include "scan_iterator.h"
@@ -321,6 +322,10 @@ PYBIND11_MODULE(audioinformation2, m) {
   using namespace audioinfo;
   using namespace audioinfo::server;
   m.doc() = "The audio file information object AudioInformation2 (interface IAudioInformation2).";
+  // Each docstring starts with the member's own signature, from the interface
+  // table; pybind11's would show every method as (*args, **kwargs) -> object.
+  py::options options;
+  options.disable_function_signatures();
 
   errorType = PyErr_NewExceptionWithDoc("audioinformation2.AudioInformationError",
                                         "A failed call: hresult (unsigned 32-bit), description and source (or None).",
@@ -388,9 +393,9 @@ PYBIND11_MODULE(audioinformation2, m) {
         const std::vector<Finding> kept = WithObject(self, false, [&] { return self.Findings(); });
         for (const Finding& f : kept) {
           py::dict d;
-          d["code"] = f.code;
+          d["code"] = Utf8Text(f.code);
           d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
-          d["message"] = f.message;
+          d["message"] = Utf8Text(f.message);
           findings.append(std::move(d));
         }
         return findings;

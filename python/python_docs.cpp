@@ -85,7 +85,7 @@ std::string PythonStub(std::string_view version) {
   std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
                     ", made from the interface table.\n"
                     "import os\n"
-                    "from typing import Any, Dict, Iterable, List, Optional, Union\n\n"
+                    "from typing import Any, Dict, Iterable, List, Literal, Optional, Union\n\n"
                     "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
                     "__version__: str\n"
                     "PROGID: str\n"
@@ -99,7 +99,7 @@ std::string PythonStub(std::string_view version) {
          "    def close(self) -> None: ...\n"
          "    @property\n    def problems(self) -> List[Dict[str, Any]]: ...\n\n"
          "def scan(paths: Union[_Path, Iterable[_Path]], *, jobs: Optional[int] = None,\n"
-         "         tag_version: Optional[int] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
+         "         tag_version: Optional[Literal[1, 2, 'auto']] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
          "    \"\"\"Reads every audio file under the folders and files on worker threads; one dict per file, as\n"
          "    audioinfo --json has it.\"\"\"\n";
   out += "\nclass AudioInformationError(Exception):\n"

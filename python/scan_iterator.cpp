@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "python_text.h"
 #include "read_record.h"
 #include "scan_pool.h"
 #include "scan_walker.h"
@@ -49,7 +50,8 @@ py::dict RecordDict(const FileRecord& record) {
   py::dict out;
   out["file"] = FileNameText(record.file);
   out["hresult"] = py::int_(static_cast<std::uint32_t>(record.hresult));
-  out["error"] = Failed(record.hresult) ? py::object(py::str(record.error)) : py::none();
+  // The failure's message, or why the file is not audio, as audioinfo --json has it.
+  out["error"] = record.error.empty() ? py::object(py::none()) : py::object(Utf8Text(record.error));
   out["Type"] = py::int_(record.type);
   PutValues(out, cli::RecordProperties(), record.properties);
   py::list cues;
@@ -63,9 +65,9 @@ py::dict RecordDict(const FileRecord& record) {
     py::list findings;
     for (const Finding& f : record.findings) {
       py::dict d;
-      d["code"] = f.code;
+      d["code"] = Utf8Text(f.code);
       d["offset"] = f.offset >= 0 ? py::object(py::int_(f.offset)) : py::none();
-      d["message"] = f.message;
+      d["message"] = Utf8Text(f.message);
       findings.append(std::move(d));
     }
     out["diagnostics"] = std::move(findings);
@@ -92,8 +94,8 @@ class ScanIterator {
       if (item->kind == ScanItem::Kind::Problem) {
         py::dict problem;
         problem["path"] = FileNameText(item->path);
-        problem["code"] = item->problem.code;
-        problem["message"] = item->problem.message;
+        problem["code"] = Utf8Text(item->problem.code);
+        problem["message"] = Utf8Text(item->problem.message);
         problems_.append(std::move(problem));
       }
     }
@@ -112,6 +114,39 @@ class ScanIterator {
   std::unique_ptr<Scanner> scanner_;
   py::list problems_;
 };
+
+// jobs=: a whole number of threads, 1 to what audioinfo scan --jobs takes.
+unsigned Jobs(py::handle jobs) {
+  constexpr long long kMostJobs = 1024;
+  if (!py::isinstance<py::int_>(jobs)) {
+    throw py::type_error("jobs must be an int or None, not " + std::string(py::str(jobs.get_type().attr("__name__"))));
+  }
+  int overflow = 0;
+  const long long count = PyLong_AsLongLongAndOverflow(jobs.ptr(), &overflow);
+  if (overflow != 0 || count < 1 || count > kMostJobs) {
+    throw py::value_error("jobs must be 1 to " + std::to_string(kMostJobs) + " (or None: one per core)");
+  }
+  return static_cast<unsigned>(count);
+}
+
+// tag_version=: None (the object's own choice, ID3v1), 1, 2, or "auto" (the
+// ID3v2 tag when a file has one, else ID3v1: audioinfo scan's default).
+void SetTagVersion(py::handle tagVersion, cli::ReadSettings& settings) {
+  if (tagVersion.is_none()) return;
+  if (py::isinstance<py::str>(tagVersion) && tagVersion.cast<std::string>() == "auto") {
+    settings.tagVersionAuto = true;
+    return;
+  }
+  if (py::isinstance<py::int_>(tagVersion) && !py::isinstance<py::bool_>(tagVersion)) {
+    int overflow = 0;
+    const long long version = PyLong_AsLongLongAndOverflow(tagVersion.ptr(), &overflow);
+    if (overflow == 0 && (version == 1 || version == 2)) {
+      settings.tagVersion = static_cast<int>(version);
+      return;
+    }
+  }
+  throw py::value_error("tag_version must be 1, 2, 'auto' or None");
+}
 
 }  // namespace
 
@@ -137,16 +172,8 @@ void AddScan(py::module_& m) {
         for (std::string& root : roots) root = cli::TrimRoot(root);
         Scanner::Options options;
         options.roots = cli::OrderRoots(std::move(roots));
-        if (!jobs.is_none()) {
-          long count = jobs.cast<long>();
-          if (count < 1) throw py::value_error("jobs must be at least 1");
-          options.jobs = static_cast<unsigned>(count);
-        }
-        if (!tagVersion.is_none()) {
-          int version = tagVersion.cast<int>();
-          if (version != 1 && version != 2) throw py::value_error("tag_version must be 1, 2 or None");
-          options.settings.tagVersion = version;
-        }
+        if (!jobs.is_none()) options.jobs = Jobs(jobs);
+        SetTagVersion(tagVersion, options.settings);
         options.settings.fast = fast;
         options.settings.diagnostics = diagnostics;
         options.makeJsonLines = false;
@@ -156,10 +183,11 @@ void AddScan(py::module_& m) {
       py::arg("fast") = false, py::arg("diagnostics") = false,
       "scan(paths, *, jobs=None, tag_version=None, fast=False, diagnostics=False)\n\n"
       "Reads every audio file under the given folders and files (a path or a list of paths) on jobs worker\n"
-      "threads (default: one per core), each with its own object, and yields one dict per file in path\n"
+      "threads (1 to 1024; default: one per core), each with its own object, and yields one dict per file in path\n"
       "order: file, hresult, error, Type, the properties by name and cues, as audioinfo --json has them\n"
-      "(and diagnostics when asked for). Links are followed; loops and unreadable folders are skipped\n"
-      "and listed in the iterator's problems.");
+      "(and diagnostics when asked for). tag_version chooses the MPEG tags: None, the object's own choice\n"
+      "(ID3v1), 1, 2, or 'auto' (ID3v2 when a file has it, else ID3v1, as audioinfo scan reads by default).\n"
+      "Links are followed; loops and unreadable folders are skipped and listed in the iterator's problems.");
 }
 
 }  // namespace audioinfo::server

@@ -89,6 +89,10 @@ def test_version_is_the_projects():
 
 def test_docstrings_come_from_the_interface_table():
     assert "method GetAudioInformation: Reads the file" in AudioInformation2.GetAudioInformation.__doc__
+    # The interface's signature comes first, not pybind11's (*args, **kwargs) -> object.
+    assert AudioInformation2.GetAudioInformation.__doc__.startswith("GetAudioInformation(fileName)\n\n")
+    assert AudioInformation2.InsertCue.__doc__.startswith("InsertCue(Position, Length, Label, Note='', ")
+    assert audioinformation2.scan.__doc__.startswith("scan(paths, *, jobs=None, ")
     assert AudioInformation2.Bitrate.__doc__.startswith("property Bitrate (read-only): Bit rate: bit/s for WAV")
     assert AudioInformation2.infoYear.__doc__ == "property infoYear: Year; 0 when the file has none."
 
@@ -109,3 +113,29 @@ def test_stubs_list_every_member_with_types():
     assert [a.arg for a in insert.args.args] == ["self", "Position", "Length", "Label", "Note", "Text", "Language",
                                                 "Country", "Dialect", "CodePage"]
     assert ast.get_docstring(functions["Frequency"]) == "property Frequency (read-only): Sampling frequency in Hz."
+
+
+def test_the_stubs_name_what_the_module_has_and_nothing_else():
+    tree = ast.parse(audioinformation2._stub())
+    stubbed = set()
+    classes = {}
+    for node in tree.body:
+        if isinstance(node, ast.AnnAssign):
+            stubbed.add(node.target.id)
+        elif isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            stubbed.add(node.name)
+        if isinstance(node, ast.ClassDef):
+            classes[node.name] = {n.name for n in node.body if isinstance(n, ast.FunctionDef)} | \
+                                 {n.target.id for n in node.body if isinstance(n, ast.AnnAssign)}
+    public = {name for name in dir(audioinformation2) if not name.startswith("_")} | {"__version__"}
+    assert stubbed == public
+    exception_members = {"hresult", "description", "source"}
+    for name, members in classes.items():
+        real = getattr(audioinformation2, name)
+        inherited = set(dir(OSError if issubclass(real, OSError) else Exception)) if issubclass(real, Exception) \
+            else set()
+        own = {m for m in dir(real) if not m.startswith("_")} - inherited
+        stub = {m for m in members if not m.startswith("_")}
+        if issubclass(real, Exception):
+            stub -= exception_members  # set on each raised error, not on the class
+        assert stub == own, name

@@ -1,6 +1,8 @@
 """audioinformation2.scan and the object from several threads."""
+import json
 import os
 import shutil
+import subprocess
 import threading
 
 import pytest
@@ -95,3 +97,57 @@ def test_threads_share_files_and_objects_without_harm():
     for t in threads:
         t.join()
     assert failures == []
+
+
+def audioinfo_json(*paths):
+    """audioinfo --json of the paths (its default tag choice is auto), one dict per file."""
+    cli = os.environ.get("AUDIOINFO_CLI")
+    if not cli or not os.path.exists(cli):
+        pytest.skip("the audioinfo command is not built")
+    done = subprocess.run([cli, "--json", "--", *paths], capture_output=True, check=False)
+    return [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+
+
+def test_a_file_that_is_not_audio_gives_its_reason_as_audioinfo_json_does(tmp_path):
+    (tmp_path / "tree").mkdir()
+    (tmp_path / "tree" / "noise.mp3").write_bytes(bytes((i * 7919 + 13) % 251 for i in range(4000)))
+    write_wav(tmp_path / "tree" / "good.wav")
+    (tmp_path / "notes.xyz").write_bytes(b"not audio")  # named, so read whatever its extension
+    rows = list(audioinformation2.scan([tmp_path / "tree", tmp_path / "notes.xyz"], jobs=2))
+    errors = {os.path.basename(row["file"]): row["error"] for row in rows}
+    assert errors["good.wav"] is None
+    assert errors["noise.mp3"].startswith("not MPEG audio: ")
+    assert errors["notes.xyz"].startswith("not audio of a known type")
+    assert all(row["hresult"] == 0 for row in rows)
+    expected = audioinfo_json(*(row["file"] for row in rows))
+    assert [row["error"] for row in rows] == [line["error"] for line in expected]
+
+
+def test_problems_under_a_name_that_is_not_utf8_are_told_not_raised(tmp_path):
+    odd = os.path.join(os.fsencode(tmp_path), b"caf\xe9")
+    os.makedirs(os.path.join(odd, b"in"))
+    write_wav(os.fsdecode(os.path.join(odd, b"in", b"a.wav")))
+    os.symlink(b"..", os.path.join(odd, b"in", b"back"))
+    results = audioinformation2.scan(os.fsencode(tmp_path))
+    assert [os.fsencode(row["file"]) for row in results] == [os.path.join(odd, b"in", b"a.wav")]
+    [problem] = results.problems
+    assert problem["code"] == "link-loop"
+    assert os.fsencode(problem["path"]) == os.path.join(odd, b"in", b"back")
+    assert "caf\ufffd" in problem["message"]
+
+
+@pytest.mark.parametrize("settings, error", [
+    (dict(jobs=1.5), TypeError), (dict(jobs="2"), TypeError), (dict(jobs=0), ValueError),
+    (dict(jobs=1025), ValueError), (dict(jobs=10 ** 30), ValueError), (dict(tag_version=3), ValueError),
+    (dict(tag_version="x"), ValueError), (dict(tag_version=True), ValueError),
+])
+def test_settings_out_of_their_range_are_refused(tmp_path, settings, error):
+    with pytest.raises(error):
+        audioinformation2.scan(tmp_path, **settings)
+
+
+def test_tag_version_auto_reads_as_audioinfo_scan_does_by_default():
+    samples = sorted(str(p) for p in SAMPLES.iterdir())
+    rows = list(audioinformation2.scan(samples, tag_version="auto", jobs=1024))
+    assert [row["file"] for row in rows] == samples
+    assert rows == audioinfo_json(*samples)

@@ -1,6 +1,8 @@
 // The audioinfo command: output, exit status and the write path.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -93,6 +95,21 @@ TEST(AudioinfoRead, TextOutputNamesTheUnitsAndLeavesOutWhatTheFileDoesNotHave) {
 }
 
 // Ogg Vorbis and Musepack count bit rates in kbit/s, Musepack samples over both channels.
+// A tag's text is shown on its line as it is, but for control characters: a
+// tag can't break the layout or send the terminal a command.
+TEST(AudioinfoRead, TextOutputShowsControlCharactersAsEscapes) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("a.wav"), test::PcmWave(1, 8000, 8, 80));
+  CliRun write = Audioinfo("write " + Quote(dir.File("a.wav")) +
+                           " --set \"infoTitle=$(printf 'one\\ntwo\\033[2J\\t\\302\\233\\360\\237\\216\\265')\"");
+  ASSERT_EQ(write.status, 0) << write.err;
+  CliRun run = Audioinfo(Quote(dir.File("a.wav")));
+  EXPECT_NE(run.out.find("  infoTitle          one\\ntwo\\u001b[2J\\t\\u009b\xF0\x9F\x8E\xB5\n"), std::string::npos)
+      << run.out;
+  auto json = nlohmann::json::parse(Audioinfo("--json " + Quote(dir.File("a.wav"))).out);
+  EXPECT_EQ(json["infoTitle"], "one\ntwo\x1b[2J\t\xC2\x9B\xF0\x9F\x8E\xB5") << "JSON has the text itself";
+}
+
 TEST(AudioinfoRead, UnitsFollowTheFormat) {
   const struct {
     const char* sample;
@@ -166,6 +183,51 @@ TEST(AudioinfoRead, AFolderIsRefusedUnlessRecursive) {
   while (std::getline(lines, line)) files.push_back(nlohmann::json::parse(line)["file"]);
   EXPECT_EQ(files, (std::vector<std::string>{dir.File("music/a.wav"), dir.File("music/b/two.wav")}));
   EXPECT_EQ(Audioinfo("probe -r " + Quote(dir.File("music"))).status, 0);
+}
+
+// -r: a folder below that can't be listed is named and fails the run; the
+// files of the others are still read.
+TEST(AudioinfoRead, AFolderThatCanNotBeListedUnderRecursiveIsReported) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.File("music/closed"));
+  test::WriteBytes(dir.File("music/a.wav"), test::PcmWave(1, 8000, 8, 8));
+  test::WriteBytes(dir.File("music/closed/b.wav"), test::PcmWave(1, 8000, 8, 8));
+  ::chmod(dir.path().c_str(), 0777);  // the output is written there
+  for (const std::string& path : {dir.File("music"), dir.File("music/a.wav")}) ::chmod(path.c_str(), 0755);
+  ::chmod(dir.File("music/closed").c_str(), 0);
+  const std::string out = dir.File("out");
+  int status = test::RunUnprivileged([&] {
+    int read = -1;
+    int probed = -1;
+    test::RunCommand(std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo -r --json " + Quote(dir.File("music")) + " >" +
+                         Quote(out) + " 2>&1",
+                     &read);
+    test::RunCommand(std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo probe -r " + Quote(dir.File("music")) +
+                         " >/dev/null 2>&1",
+                     &probed);
+    return read * 10 + probed;
+  });
+  ::chmod(dir.File("music/closed").c_str(), 0755);
+  EXPECT_EQ(status, 11) << "both fail";
+  auto bytes = test::ReadBytes(out);
+  std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find(dir.File("music/closed") + ": can't list the folder: "), std::string::npos) << text;
+  EXPECT_NE(text.find("\"file\": \"" + dir.File("music/a.wav") + "\""), std::string::npos) << "the rest is read: " << text;
+}
+
+// Several files in one run read as each does alone: the genre text of one
+// file is not the next one's.
+TEST(AudioinfoRead, EachFileOfARunReadsAsItDoesAlone) {
+  const std::string tagged = test::SamplesDir() + "/vorbis-mono.ogg";  // genre text "Ambient"
+  if (!test::Exists(tagged)) GTEST_SKIP() << "no sample " << tagged;
+  test::TempDir dir;
+  test::WriteBytes(dir.File("plain.wav"), test::PcmWave(1, 8000, 8, 8));
+  CliRun both = Audioinfo("--json " + Quote(tagged) + " " + Quote(dir.File("plain.wav")));
+  EXPECT_EQ(both.status, 0) << both.err;
+  CliRun first = Audioinfo("--json " + Quote(tagged));
+  CliRun second = Audioinfo("--json " + Quote(dir.File("plain.wav")));
+  EXPECT_NE(first.out.find("\"infoGenreS\": \"Ambient\""), std::string::npos) << first.out;
+  EXPECT_EQ(both.out, first.out + second.out);
 }
 
 TEST(AudioinfoRead, DoubleDashEndsTheOptions) {

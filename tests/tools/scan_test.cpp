@@ -12,14 +12,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/text.h"
 #include "scan_pool.h"
 #include "scan_run.h"
 #include "scan_store.h"
@@ -440,6 +443,119 @@ TEST(ScanDatabase, ADatabaseItCanNotUseIsRefusedWithAClearMessage) {
   EXPECT_EQ(status, 22) << "both refused with the database status";
   EXPECT_FALSE(test::Exists(dir.File("ro/new.db")));
   EXPECT_EQ(Query(dir.File("ro/existing.db"), "SELECT count(*) AS n FROM files")[0]["n"], 1) << "nothing lost";
+}
+
+// A file that is not audio of its type fails the scan as a read does: it is
+// named on standard error, and its row keeps the reason its JSON line has.
+TEST(ScanDatabase, AFileThatIsNotAudioIsNamedAndKeepsItsReason) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  test::Bytes noise(4000);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<std::uint8_t>((i * 7919 + 13) % 251);
+  test::WriteBytes(dir.File("tree/noise.mp3"), noise);
+  test::WriteBytes(dir.File("tree/good.wav"), test::PcmWave(1, 8000, 8, 80));
+  const std::string db = dir.File("library.db");
+  CommandRun scan = Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  EXPECT_EQ(scan.status, 1);
+  EXPECT_NE(scan.err.find(dir.File("tree/noise.mp3") + ": not MPEG audio: "), std::string::npos) << scan.err;
+  EXPECT_EQ(scan.err.find("good.wav"), std::string::npos) << scan.err;
+  for (const char* name : {"noise.mp3", "good.wav"}) {
+    const std::string file = dir.File("tree/") + name;
+    const json expected = json::parse(Audioinfo("--json " + Quote(file)).out);
+    auto rows = Query(db, "SELECT hresult, error FROM files WHERE path = " + json(file).dump());
+    ASSERT_EQ(rows.size(), 1u) << name;
+    EXPECT_EQ(rows[0]["hresult"], expected["hresult"]) << name;
+    EXPECT_EQ(rows[0]["error"], expected["error"]) << name;
+  }
+  EXPECT_EQ(LastScan(db)["files_failed"], 1);
+}
+
+// The database's texts are UTF-8 (SQLite's readers decode them so) even
+// where a message quotes a name that is not.
+TEST(ScanDatabase, TextsAreUtf8WhereAMessageQuotesANameThatIsNot) {
+  test::TempDir dir;
+  const std::string odd = dir.File("tree/caf\xe9");
+  fs::create_directories(odd + "/in");
+  test::WriteBytes(odd + "/in/a.wav", test::PcmWave(1, 8000, 8, 80));
+  fs::create_directory_symlink("..", odd + "/in/back");
+  const std::string db = dir.File("library.db");
+  CommandRun scan = Audioinfo("scan --quiet --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  EXPECT_EQ(scan.status, 0) << scan.err;
+  auto problems = Query(db, "SELECT path_bytes, path, code, message FROM diagnostics WHERE source = 'scan'");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0]["code"], "link-loop");
+  EXPECT_EQ(problems[0]["path_bytes"], odd + "/in/back");
+  for (const char* column : {"path", "message"}) {
+    EXPECT_TRUE(IsValidUtf8(problems[0][column].get<std::string>())) << column << ": " << problems[0][column];
+  }
+  EXPECT_NE(problems[0]["message"].get<std::string>().find("caf\xef\xbf\xbd"), std::string::npos)
+      << problems[0]["message"];
+}
+
+TEST(ScanJson, TheLockTimeoutAndTheDatabaseNameAreChecked) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  for (const char* args : {"--lock-timeout -1", "--lock-timeout nan", "--lock-timeout soon", "--db ''"}) {
+    CommandRun run = Audioinfo("scan " + std::string(args) + " " + Quote(dir.File("tree")));
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_NE(run.err.find(std::string(args).rfind("--db", 0) == 0 ? "--db needs" : "must be a number of seconds"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
+// A wait longer than SQLite's busy timeout holds (about 24 days) is a wait
+// as long as that, not none.
+TEST(ScanDatabase, AVeryLongLockTimeoutWaitsForTheOtherScan) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  test::WriteBytes(dir.File("tree/a.wav"), test::PcmWave(1, 8000, 8, 80));
+  const std::string db = dir.File("busy.db");
+  ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), db), stdout), 0);
+  int fd = ::open(db.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(fd);
+    ScanRequest request = DatabaseScan(dir.File("tree"), db);
+    request.lockTimeoutSeconds = 1e10;
+    ::_exit(RunScan(request, stdout));
+  }
+  ::usleep(300 * 1000);
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the scan gave up at once";
+  ::close(fd);  // the other scan ends
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Workers the system does not give (a limit on processes): the scan goes on
+// with those it gave, or reads on the taking thread when it gave none.
+TEST(ScanPool, ReadsWithTheWorkersTheSystemGives) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  for (int i = 0; i < 20; ++i) {
+    test::WriteBytes(dir.File("tree/" + std::to_string(100 + i) + ".wav"), test::PcmWave(1, 8000, 8, 80 + i));
+  }
+  for (int given : {0, 2}) {
+    Scanner::Options options;
+    options.roots = OrderRoots({dir.File("tree")});
+    options.jobs = 6;
+    std::atomic<int> started{0};
+    options.beforeWorkerStartForTesting = [&] {
+      if (started++ >= given) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    Scanner scanner(options);
+    int read = 0;
+    while (auto item = scanner.Next()) {
+      EXPECT_EQ(item->kind, ScanItem::Kind::Read);
+      EXPECT_EQ(item->record.properties[4].number, 80 + read) << "Samples of " << item->path;
+      ++read;
+    }
+    EXPECT_EQ(read, 20) << given << " workers";
+    EXPECT_EQ(scanner.jobs(), given == 0 ? 1u : static_cast<unsigned>(given));
+  }
 }
 
 TEST(ScanDatabase, TheFilesTableHasAColumnForEveryPropertyOfTheJsonLine) {

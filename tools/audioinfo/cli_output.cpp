@@ -38,6 +38,29 @@ std::string_view Unit(std::string_view property, const FormatRow* row) {
   return {};
 }
 
+// A text as one line a terminal shows as it is: control characters (C0, DEL
+// and C1, which a file's tag may hold to move the cursor or recolour the
+// screen) as escapes such as \n and \u001b.
+std::string OneLine(const AutomationString& text) {
+  std::string out;
+  if (!text) return out;
+  const std::u16string_view all(*text);
+  std::size_t run = 0;  // where the characters not yet written begin
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    const char16_t c = all[i];
+    if (c >= 0x20 && (c < 0x7F || c > 0x9F)) continue;
+    out += Utf16ToUtf8(all.substr(run, i - run));
+    run = i + 1;
+    switch (c) {
+      case u'\n': out += "\\n"; break;
+      case u'\r': out += "\\r"; break;
+      case u'\t': out += "\\t"; break;
+      default: out += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    }
+  }
+  return out + Utf16ToUtf8(all.substr(run));
+}
+
 std::string Quoted(const AutomationString& text) {
   return text ? nlohmann::json(ToUtf8(text)).dump() : std::string("null");
 }
@@ -124,7 +147,7 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
     if (!IsFileProperty(m) || m.dispid >= 41) continue;
     server::Variant v = Get(object, m);
     if (v.vt == server::VarType::Bstr) {
-      if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
+      if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, OneLine(v.text));
       continue;
     }
     // Size 0 is a length a file can have; a file that could not be read has none.
@@ -138,7 +161,7 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
       continue;
     }
     server::Variant v = Get(object, m);
-    if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, ToUtf8(v.text));
+    if (v.text && !v.text->empty()) out += fmt::format("  {:<19}{}\n", m.name, OneLine(v.text));
   }
   // Genre 12, "Other", is also what a file without a genre reads as.
   if (object.infoGenre() != GenreOther) {

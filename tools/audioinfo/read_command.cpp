@@ -42,6 +42,9 @@ void ApplySettings(AudioInformation2& object, const ReadOptions& options) {
 
 // Reads one file and prints it; false when the call failed or the file is not audio.
 bool ReadOne(AudioInformation2& object, const ReadOptions& options, Output& output, const std::string& file) {
+  // The genre text outlives a read in the object: each file is shown as an
+  // object of its own reads it, as audioinfo scan and a run per file show it.
+  object.put_infoGenreS(std::u16string());
   HRESULT hr = object.GetAudioInformation(HostFileName(file));
   std::string error;
   if (Failed(hr)) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -100,9 +101,7 @@ bool Scanner::Push(std::unique_ptr<ScanItem> item, bool needsRead) {
   }
   if (stopping_) return false;
   slots_.push_back(slot);
-  if (needsRead && !inlineObject_ && workers_.empty()) {
-    for (unsigned i = 0; i < jobs_; ++i) workers_.emplace_back([this] { Work(); });
-  }
+  if (needsRead && !inlineObject_ && workers_.empty()) StartWorkers();
   if (needsRead) {
     work_.push_back(slot);
     workReady_.notify_one();
@@ -113,6 +112,23 @@ bool Scanner::Push(std::unique_ptr<ScanItem> item, bool needsRead) {
   }
   if (needsRead && inlineObject_ && slots_.size() == 1) headReady_.notify_one();
   return true;
+}
+
+void Scanner::StartWorkers() {
+  for (unsigned i = 0; i < jobs_; ++i) {
+    try {
+      if (options_.beforeWorkerStartForTesting) options_.beforeWorkerStartForTesting();
+      workers_.emplace_back([this] { Work(); });
+    } catch (const std::system_error&) {
+      break;  // the system gives no more threads (a limit on processes): go on with those it gave
+    }
+  }
+  if (workers_.empty()) {
+    // Not one: the reads happen in Next, as with one job.
+    inlineObject_ = std::make_unique<AudioInformation2>();
+    Configure(*inlineObject_);
+  }
+  jobs_ = workers_.empty() ? 1 : static_cast<unsigned>(workers_.size());
 }
 
 void Scanner::Feed() {

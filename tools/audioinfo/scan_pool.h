@@ -98,6 +98,9 @@ class Scanner {
     std::size_t window = 0;          // results waiting at most; 0: 64 per worker
     // Test seam: runs on the worker before each read of a file (attempt 0, then 1 when it is read again).
     std::function<void(const std::string& path, int attempt)> beforeReadForTesting;
+    // Test seam: runs before each worker thread is started; throwing std::system_error stands for a
+    // system that gives no more threads.
+    std::function<void()> beforeWorkerStartForTesting;
   };
 
   explicit Scanner(Options options);
@@ -112,6 +115,8 @@ class Scanner {
   void Stop();
   // The walk reached its end (not stopped).
   bool Completed() const { return completed_; }
+  // The worker threads that read (fewer than asked for when the system
+  // refused some); final once Next has returned nothing.
   unsigned jobs() const { return jobs_; }
 
  private:
@@ -121,6 +126,9 @@ class Scanner {
   };
 
   void Feed();
+  // Starts the workers (with the lock held); fewer when the system refuses
+  // threads, and none then the reads happen in Next.
+  void StartWorkers();
   void Work();
   // Adds an item in order; false when the scan is stopping.
   bool Push(std::unique_ptr<ScanItem> item, bool needsRead);

@@ -1,6 +1,7 @@
 #include "scan_progress.h"
 
 #include <cstdio>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -19,15 +20,19 @@ std::string Duration(double seconds) {
 ScanProgress::ScanProgress(bool show, const std::vector<std::string>& roots)
     : show_(show), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {
   if (!show_) return;
-  counter_ = std::thread([this, roots] {
-    TreeWalker walker(roots, TreeWalker::Options{});
-    WalkEvent event;
-    std::int64_t files = 0;
-    while (!stop_ && walker.Next(event)) {
-      if (event.kind == WalkEvent::Kind::File) ++files;
-    }
-    if (!stop_) total_ = files;
-  });
+  try {
+    counter_ = std::thread([this, roots] {
+      TreeWalker walker(roots, TreeWalker::Options{});
+      WalkEvent event;
+      std::int64_t files = 0;
+      while (!stop_ && walker.Next(event)) {
+        if (event.kind == WalkEvent::Kind::File) ++files;
+      }
+      if (!stop_) total_ = files;
+    });
+  } catch (const std::system_error&) {
+    // No thread to count with: the line shows no total and no time left.
+  }
 }
 
 ScanProgress::~ScanProgress() {

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -83,7 +85,16 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
   options.statFiles = store != nullptr;
   options.makeJsonLines = !store || request.json;
   options.known = known.get();
-  Scanner scanner(std::move(options));
+  std::unique_ptr<Scanner> started;
+  try {
+    started = std::make_unique<Scanner>(std::move(options));
+  } catch (const std::system_error& e) {
+    // Not even the walk's thread (a limit on processes): nothing was read.
+    std::fprintf(stderr, "audioinfo scan: no thread to scan with: %s\n", e.what());
+    if (store) store->FinishScan(ScanCounts{}, false, error);
+    return kScanExitUnusable;
+  }
+  Scanner& scanner = *started;
 
   ScanCounts counts;
   bool storeFailed = false;
@@ -92,7 +103,8 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
     if (caughtSignal != 0) scanner.Stop();
     if (item->kind == ScanItem::Kind::Read) {
       if (!item->jsonLine.empty()) std::fwrite(item->jsonLine.data(), 1, item->jsonLine.size(), out);
-      if (Failed(item->record.hresult) && !request.quiet) {
+      // A failed call or a file that is not audio: each failure the summary counts is named.
+      if (!item->record.error.empty() && !request.quiet) {
         progress.Message(fmt::format("audioinfo: {}: {}", DisplayPath(item->path), item->record.error));
       }
     } else if (item->kind == ScanItem::Kind::Problem && !request.quiet) {

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 #include <fmt/format.h>
@@ -25,6 +26,16 @@ std::int64_t NowNs() {
 std::int64_t MonotonicNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// A wait in seconds as the milliseconds SQLite's busy timeout takes: none for
+// a wait that is not a positive number, about 24 days at most (the longest
+// an int holds), which also stands for a wait without end.
+int WaitMilliseconds(double seconds) {
+  constexpr int kLongest = std::numeric_limits<int>::max();
+  if (!(seconds > 0)) return 0;
+  if (seconds >= kLongest / 1000.0) return kLongest;
+  return static_cast<int>(seconds * 1000);
 }
 
 std::string FolderOf(const std::string& path) {
@@ -245,8 +256,6 @@ void BindScanRow(Statement& u, std::int64_t scanId, const ScanCounts& counts, co
 
 }  // namespace
 
-std::string DisplayPath(const std::string& path) { return Utf16ToUtf8(Utf8ToUtf16(path)); }
-
 std::vector<std::string> ScanSchemaStatements() {
   return {
       "CREATE TABLE scans (\n"
@@ -324,7 +333,7 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
     error = fmt::format("{}: the database can't be opened: {}", path, store->db_ ? sqlite3_errmsg(store->db_) : "");
     return nullptr;
   }
-  const int waitMs = static_cast<int>(options.lockTimeoutSeconds * 1000);
+  const int waitMs = WaitMilliseconds(options.lockTimeoutSeconds);
   sqlite3_busy_timeout(store->db_, waitMs);
   if (sqlite3_db_readonly(store->db_, "main") == 1) {
     error = fmt::format("{}: the database is read-only", path);
@@ -483,7 +492,7 @@ std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
     sqlite3_close(reader);
     return nullptr;
   }
-  sqlite3_busy_timeout(reader, static_cast<int>(options_.lockTimeoutSeconds * 1000));
+  sqlite3_busy_timeout(reader, WaitMilliseconds(options_.lockTimeoutSeconds));
   auto known = std::make_unique<DatabaseKnownFiles>(reader, roots_, settingsText_, scanId_);
   if (!known->ok()) {
     error = fmt::format("{}: the database's files table can't be read", path_);
@@ -527,7 +536,7 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
     } else {
       s.insertDiagnostic.Null(6);
     }
-    s.insertDiagnostic.Text(7, message);
+    s.insertDiagnostic.Text(7, DisplayPath(message));  // TEXT is UTF-8, whatever a message quotes
     s.insertDiagnostic.Int(8, scanId_);
     ok = ok && s.insertDiagnostic.Run();
   };
@@ -556,7 +565,8 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
       f.Int(8, NowNs());
       f.Text(9, settingsText_);
       f.Int(10, static_cast<std::uint32_t>(record.hresult));
-      if (Failed(record.hresult)) f.Text(11, record.error);
+      // The failure's message, or why the file is not audio, as the JSON line has it.
+      if (!record.error.empty()) f.Text(11, DisplayPath(record.error));
       f.Int(12, record.type);
       int index = 12;
       for (const PropertyValue& value : record.properties) {

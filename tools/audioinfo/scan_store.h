@@ -73,7 +73,4 @@ class ScanStore {
   std::function<void(int)> afterCommit_;
 };
 
-// The name's bytes as UTF-8 text: each byte that is not UTF-8 as U+FFFD.
-std::string DisplayPath(const std::string& path);
-
 }  // namespace audioinfo::cli

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "core/format_registry.h"
+#include "platform/text.h"
 
 namespace audioinfo::cli {
 namespace {
@@ -62,6 +63,8 @@ struct TreeWalker::Frame {
     if (dir) ::closedir(dir);
   }
 };
+
+std::string DisplayPath(std::string_view path) { return Utf16ToUtf8(Utf8ToUtf16(path)); }
 
 bool StatPath(const std::string& path, FileStat& stat, int* error) {
   struct stat st {};
@@ -178,7 +181,8 @@ bool TreeWalker::EnterFolder(int parentFd, const std::string& name, const std::s
     if (frame->device == st.st_dev && frame->inode == st.st_ino) {
       ::close(fd);
       std::string ancestor = frame->prefix.size() > 1 ? frame->prefix.substr(0, frame->prefix.size() - 1) : frame->prefix;
-      event = Problem(path, "link-loop", "leads back to " + ancestor + ", which holds it: not followed", false, false);
+      event = Problem(path, "link-loop", "leads back to " + DisplayPath(ancestor) + ", which holds it: not followed", false,
+                      false);
       return false;
     }
   }

@@ -48,6 +48,10 @@ struct WalkEvent {
   bool failure = true;  // false for a link loop: the folder was walked where it is
 };
 
+// The name's bytes as UTF-8 text: each byte that is not UTF-8 as U+FFFD.
+// Messages and the database's text columns name paths this way.
+std::string DisplayPath(std::string_view path);
+
 // The lower-case extensions (".mp3") of every format in the registry.
 std::vector<std::string> KnownExtensions();
 // The name's extension is one of them (compared without regard to ASCII case).
