@@ -21,13 +21,16 @@ void Check(bool condition) {
   if (!condition) std::abort();
 }
 
-// What the first tag holds, as the object reads it (with or without audio after it).
+// What the stacked tags hold, as the object reads them (with or without audio after them).
 Id3Values ReadValues(const ByteSource& source) {
   Diagnostics quiet;
-  std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
-  if (places.empty()) return Id3v2Values(Id3v2Fields{});
-  std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, places.front(), Id3v2Bodies::Fields, quiet);
-  Id3Values values = Id3v2Values(tag ? ReadId3v2Fields(*tag) : Id3v2Fields{});
+  std::vector<Id3v2Tag> tags;
+  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, quiet);
+    if (!tag) break;
+    tags.push_back(std::move(*tag));
+  }
+  Id3Values values = Id3v2Values(ReadStackedId3v2Fields(tags).fields);
   values.genre = SelectedGenre(values.genre);
   return values;
 }

@@ -30,7 +30,7 @@ bool Saved(const std::vector<std::uint8_t>& bytes, const AudioState& state, std:
   Diagnostics diagnostics;
   if (OpenMpcStream(source, info, diagnostics) != 0) return false;
   std::string whyNot;
-  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, whyNot);
+  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, diagnostics, whyNot);
   if (!plan) return false;
   out = bytes;
   for (const FilePatch& patch : plan->patches) {

@@ -331,6 +331,9 @@ TEST(AudioinfoWrite, ValuesAreCheckedAgainstTheirProperties) {
   }
   EXPECT_EQ(test::ReadBytes(dir.File("a.wav")), wave);
   EXPECT_EQ(Audioinfo("write " + Quote(dir.File("a.wav")) + " --set infoYear=+2001 --set infoTrack=-3").status, 0);
+  EXPECT_EQ(Audioinfo("write " + Quote(dir.File("a.wav")) + " --set infoGenre=8").status, 0);
+  EXPECT_EQ(nlohmann::json::parse(Audioinfo("--json " + Quote(dir.File("a.wav"))).out)["infoGenreS"], "Jazz")
+      << "a genre of the table by its number sets its text too";
   auto json = nlohmann::json::parse(Audioinfo("--json " + Quote(dir.File("a.wav"))).out);
   EXPECT_EQ(json["infoYear"], 2001);
 }

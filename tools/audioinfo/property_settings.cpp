@@ -115,6 +115,14 @@ std::variant<std::vector<PropertySetting>, std::string> ParsePropertySetting(con
   if (Failed(server::CoerceVariant(Variant::I4(static_cast<std::int32_t>(number)), type, value))) {
     return fmt::format("{} does not fit {}", text, name);
   }
+  // A genre of the table by its number sets its text too, as by its name:
+  // formats that store the genre as text (ID3v2, Vorbis, RIFF) get it.
+  if (name == "infoGenre" && number >= 0 && number < kGenreCount) {
+    return std::vector<PropertySetting>{
+        {putter, value},
+        {SettableProperty("infoGenreS"), Variant::Bstr(FromAnsi(TrimmedGenreName(static_cast<int>(number))))},
+    };
+  }
   return std::vector<PropertySetting>{{putter, value}};
 }
 

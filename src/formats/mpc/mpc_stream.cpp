@@ -145,6 +145,12 @@ bool ReadMpcStreamInfo(const ByteSource& source, MpcStreamInfo& info, Diagnostic
   info.apeTagDamaged = ape.damaged;
   if (ape.tag && ape.tag->place.start >= info.streamStart + static_cast<std::int64_t>(kMpcHeaderBytes)) {
     info.streamEnd = ape.tag->place.start;
+    // A tag that ends the file has no ID3v1 tag after it: "TAG" 128 bytes
+    // before the end is then some item's bytes.
+    if (ape.tag->place.end == length) {
+      info.hasTag = false;
+      info.tag = MpcTagFields{};
+    }
     info.apeTag = std::move(ape.tag);
   }
   if (info.header.sv8) ReadSv8Stream(source, info.streamStart + 4, info.streamEnd, info.sv8, diagnostics);

@@ -26,6 +26,46 @@ void PutField(Id3v1Block& block, std::size_t at, const std::array<char, N>& fiel
   std::memcpy(block.data() + at, field.data(), width);
 }
 
+std::u16string_view BeforeZero(const AutomationString& text) {
+  if (!text) return {};
+  std::u16string_view view = *text;
+  return view.substr(0, view.find(u'\0'));
+}
+
+template <std::size_t N>
+std::u16string FieldText(const std::array<char, N>& field) {
+  return FromAnsi(std::string_view(field.data(), ::strnlen(field.data(), field.size())));
+}
+
+// Where the block reads back other than the state (a text longer than its
+// field or with characters the code page lacks, a year of more than four
+// characters), the file keeps less than the host set: say so.
+void NoteId3v1Losses(const Id3v1Block& block, const AudioState& state, Diagnostics& diagnostics) {
+  MpcTagFields back;
+  ParseMpcTag(block.data(), back);
+  const struct {
+    const char* name;
+    const AutomationString& wanted;
+    std::u16string kept;
+  } texts[] = {{"title", state.infoTitle, FieldText(back.title)},
+               {"artist", state.infoArtist, FieldText(back.artist)},
+               {"album", state.infoAlbum, FieldText(back.album)},
+               {"comment", state.infoComments, FieldText(back.comment)}};
+  for (const auto& text : texts) {
+    if (BeforeZero(text.wanted) == text.kept) continue;
+    diagnostics.Note("id3v1-field-lost", -1, [&] {
+      return std::string("ID3v1 can't hold the whole ") + text.name + " \"" + Utf16ToUtf8(BeforeZero(text.wanted)) +
+             "\": it keeps \"" + Utf16ToUtf8(text.kept) + "\"";
+    });
+  }
+  const std::int32_t year = ParseLeadingInteger(std::string_view(back.year.data(), 4));
+  if (year != state.infoYear) {
+    diagnostics.Note("id3v1-field-lost", -1, [&] {
+      return "ID3v1 can't hold the year " + std::to_string(state.infoYear) + ": it keeps " + std::to_string(year);
+    });
+  }
+}
+
 }  // namespace
 
 void FillMpcTagFields(const AudioState& state, MpcTagFields& tag) {
@@ -57,7 +97,8 @@ Id3v1Block BuildMpcTag(const MpcTagFields& tag) {
   return block;
 }
 
-std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioState& state, std::string& whyNot) {
+std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioState& state, Diagnostics& diagnostics,
+                                       std::string& whyNot) {
   // A tag after a header shorter than its 12 bytes would become part of it.
   if (info.header.fileLength - info.streamStart < static_cast<std::int64_t>(kMpcHeaderBytes)) {
     whyNot = "the Musepack stream is shorter than its header";
@@ -75,12 +116,22 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioSt
     patch.bytes = BuildApeTag(MergeApeItems(info.apeTag->items, state), info.apeTag->place.hasHeader);
   } else if (info.header.sv8) {
     // Version 8 keeps its text in APEv2: a stream without a tag gets one.
-    patch.bytes = BuildApeTag(MergeApeItems({}, state), true);
+    // Before an ID3v1 tag it goes without its header, whose "AP" some
+    // decoders take for an audio packet when the footer is not at the end.
+    patch.bytes = BuildApeTag(MergeApeItems({}, state), !info.hasTag);
   }
-  MpcTagFields fields;
-  FillMpcTagFields(state, fields);
-  const Id3v1Block block = BuildMpcTag(fields);
-  patch.bytes.insert(patch.bytes.end(), block.begin(), block.end());
+  // Version 8 streams carry APEv2 alone: an ID3v1 tag is kept up to date
+  // where one is, never added (after an APEv2 tag it makes some decoders
+  // take the APEv2 tag for audio).
+  if (!info.header.sv8 || info.hasTag) {
+    MpcTagFields fields;
+    FillMpcTagFields(state, fields);
+    const Id3v1Block block = BuildMpcTag(fields);
+    // Beside an APEv2 tag, which holds the text whole, ID3v1 is a summary.
+    const bool apeTagWritten = !patch.bytes.empty();
+    if (!apeTagWritten) NoteId3v1Losses(block, state, diagnostics);
+    patch.bytes.insert(patch.bytes.end(), block.begin(), block.end());
+  }
   const std::int64_t newLength = patch.offset + static_cast<std::int64_t>(patch.bytes.size());
   // The bytes past the old end are a patch of their own, so that they are
   // written first and a full disk is met before an old byte changes.
@@ -95,9 +146,9 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const AudioSt
   return plan;
 }
 
-WriteOutcome WriteMpcTag(File& file, const MpcStreamInfo& info, const AudioState& state) {
+WriteOutcome WriteMpcTag(File& file, const MpcStreamInfo& info, AudioState& state) {
   std::string whyNot;
-  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, whyNot);
+  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, state.diagnostics, whyNot);
   if (!plan) return WriteOutcome::Refused(whyNot);
   // Tags that already hold these bytes are not written again.
   const FilePatch& patch = plan->patches.front();

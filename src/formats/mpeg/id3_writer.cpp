@@ -1,5 +1,6 @@
 #include "formats/mpeg/id3_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -9,6 +10,7 @@
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_writer.h"
+#include "model/genre_table.h"
 #include "platform/file.h"
 
 namespace audioinfo {
@@ -38,8 +40,12 @@ void NoteFieldsId3v1Lacks(const Id3Values& v, Diagnostics& diagnostics) {
   } fields[] = {{"composer", v.composer},   {"URL", v.url},
                 {"encoded-by text", v.encodedBy}, {"copyright", v.copyright},
                 {"original artist", v.originalArtist}, {"genre text", v.genreText}};
+  // A genre text that is the name of the genre number loses nothing: the number is written.
+  const std::string_view genreName = GenreName(SelectedGenre(v.genre));
+  const bool genreTextIsTheNumber = std::equal(genreName.begin(), genreName.end(), v.genreText.begin(),
+                                               v.genreText.end(), [](char a, char16_t b) { return char16_t(a) == b; });
   for (const auto& field : fields) {
-    if (field.text.empty()) continue;
+    if (field.text.empty() || (&field.text == &v.genreText && genreTextIsTheNumber)) continue;
     diagnostics.Note("id3v1-field-lost", -1, [&] { return std::string("ID3v1 holds no ") + field.name; });
   }
 }
@@ -83,7 +89,7 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
     }
     old.push_back(std::move(*tag));
   }
-  if (!old.empty()) oldValues = Id3v2Values(ReadId3v2Fields(old.front()));
+  if (!old.empty()) oldValues = Id3v2Values(ReadStackedId3v2Fields(old).fields);
   const Bytes frames = BuildId3v2Frames(old, values, diagnostics);
   const std::int64_t space = layout.audioStart;
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
@@ -162,6 +168,11 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
   }
   if (!hasId3v2 && !hasId3v1 && !HasMpegAudio(file, layout)) {
     plan.outcome = WriteOutcome::Refused("no MPEG audio in this file");
+    return plan;
+  }
+  // A WAV or MP4 file named .mp3 may hold MPEG frames; a tag in front of it would break it.
+  if (IsOtherContainer(file, layout.audioStart)) {
+    plan.outcome = WriteOutcome::Refused("the file is of another format (WAV, MP4, Ogg, ...), not MPEG audio");
     return plan;
   }
   const bool writeV1 = choice == Mp3TagChoice::Id3v1 || (choice == Mp3TagChoice::Auto && hasId3v1);

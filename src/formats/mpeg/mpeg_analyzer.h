@@ -91,6 +91,11 @@ void ReadMpegTags(const ByteSource& source, const MpegLayout& layout, Mp3TagChoi
 // The one-line description of the stream.
 std::string MpegFormatString(const MpegAnalyzer& analyzer);
 
+// Whether the bytes at `at` begin a file of another format that may carry
+// MPEG audio frames inside: RIFF (WAV, AVI), Ogg, ASF, Musepack, FLAC, AIFF,
+// MP4 and Matroska. Such a file is none of ours, whatever its name.
+bool IsOtherContainer(const ByteSource& source, std::int64_t at);
+
 void ReadMpegFile(AudioState& state, const ByteSource& source);
 // 3 for a Layer III stream, 2 for Layer II, 0 for none, fewer than 10 frames
 // or a file of another format that carries MPEG audio inside.

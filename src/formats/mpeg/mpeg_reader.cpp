@@ -9,7 +9,6 @@
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/mpeg/stream_window.h"
 #include "formats/tags/id3v1.h"
-#include "platform/muldiv.h"
 
 namespace audioinfo {
 namespace {
@@ -49,10 +48,14 @@ void SelectTags(AudioState& state, const MpegAnalyzer& a) {
 void FillState(AudioState& state, const MpegAnalyzer& a) {
   state.Frequency = a.sampleRate;
   state.Channels = a.channelMode == 1 ? 1 : 2;
-  // Kept within 32 bits: a stream too long for them never wraps to a negative duration.
-  const std::int64_t samples = a.frameCount * MpegSamplesPerFrame(a.version, a.layer);
-  state.Samples = static_cast<std::int32_t>(std::clamp<std::int64_t>(samples, 0, INT32_MAX));
-  state.Duration = MulDiv(1000, state.Samples, state.Frequency);
+  // Kept within 32 bits: a stream too long for them never wraps to a negative
+  // count. The duration comes from the whole count: the milliseconds of an
+  // audiobook past 13.5 hours at 44.1 kHz still fit.
+  const std::int64_t samples = std::max<std::int64_t>(a.frameCount * MpegSamplesPerFrame(a.version, a.layer), 0);
+  state.Samples = static_cast<std::int32_t>(std::min<std::int64_t>(samples, INT32_MAX));
+  state.Duration = state.Frequency > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(
+                                             (samples * 1000 + state.Frequency / 2) / state.Frequency, INT32_MAX))
+                                       : 0;
   state.Bitrate = a.avgBitrate * 1000;
   state.BitsPerSample = 16;
   state.FormatTag = 0;
@@ -63,17 +66,21 @@ void FillState(AudioState& state, const MpegAnalyzer& a) {
 // The frames the probe wants before it calls a file an MPEG stream.
 constexpr std::int64_t kProbeFrames = 10;
 
-// Files of other formats that may carry MPEG audio frames inside: a WAV or
-// AVI (RIFF), Ogg, ASF, Musepack, FLAC or AIFF file is none of ours.
+}  // namespace
+
 bool IsOtherContainer(const ByteSource& source, std::int64_t at) {
   std::uint8_t start[16] = {};
-  if (source.ReadAt(at, start, sizeof start) < 4) return false;
-  auto is = [&](std::string_view magic) { return std::memcmp(start, magic.data(), magic.size()) == 0; };
+  if (source.ReadAt(at, start, sizeof start) < 8) return false;
+  auto is = [&](std::string_view magic, std::size_t offset = 0) {
+    return std::memcmp(start + offset, magic.data(), magic.size()) == 0;
+  };
   static constexpr std::uint8_t kAsf[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
                                            0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
   return is("RIFF") || is("RF64") || is("OggS") || is("MP+") || is("MPCK") || is("fLaC") || is("FORM") ||
-         std::memcmp(start, kAsf, sizeof kAsf) == 0;
+         is("ftyp", 4) || is("\x1A\x45\xDF\xA3") || std::memcmp(start, kAsf, sizeof kAsf) == 0;
 }
+
+namespace {
 
 // The probe asks more of a file than the reader does: what it would refuse
 // is said, so a host can tell a stream from a few stray frames.

@@ -108,7 +108,7 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
   // Extremes resist outliers: a new one counts on the fourth rate beyond the old.
   bool first = true;
   int lowCount = 0, highCount = 0, count = 0;
-  std::int64_t sum = 0;
+  std::int64_t sum = 0, lengths = 0;
   for (const ScannedFrame& f : a.scanned) {
     if (f.offset < a.firstFrameOffset || MpegWordStreamKind(f.word) != streamKind || f.offset == a.vbr.frameOffset) {
       continue;
@@ -120,6 +120,7 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
     }
     ++count;
     sum += rate;
+    lengths += MpegWordFrameLength(f.word);
     if (rate < a.minBitrate) {
       if (lowCount < 3) ++lowCount;
       else a.minBitrate = rate, lowCount = 0;
@@ -134,17 +135,26 @@ bool MeasureRates(MpegAnalyzer& a, std::uint32_t firstWord) {
   a.avgFrameLength = MpegFrameLength(a.avgBitrate, a.sampleRate, a.version, a.layer);
   std::int64_t audioFrom = a.firstFrameOffset;
   if (a.vbr.frameOffset == a.firstFrameOffset) audioFrom += MpegWordFrameLength(firstWord);
-  a.frameCount = a.avgFrameLength > 0 ? std::max<std::int64_t>(a.audioEnd - audioFrom, 0) / a.avgFrameLength : 0;
+  // The estimate divides by the frames' mean length, their padding bytes
+  // included: the length at the mean rate without them is short by up to
+  // half a percent (a 44.1 kHz stream pads every other frame or so), which
+  // would add seconds to an hour. Rounded to nearest, as the audio rarely
+  // ends exactly on a frame's end.
+  const std::int64_t span = std::max<std::int64_t>(a.audioEnd - audioFrom, 0);
+  a.frameCount = (2 * span * count + lengths) / (2 * lengths);
   return true;
 }
 
 // The average of a variable rate from what the VBR header declares: the
-// stream's bytes over its playing time.
-void AverageFromVbrHeader(MpegAnalyzer& a) {
-  if (!a.vbr.variable || a.vbr.frames <= 0 || a.vbr.bytes <= 0 || a.sampleRate <= 0) return;
+// stream's bytes over its playing time. False when the header declares no
+// usable counts.
+bool AverageFromVbrHeader(MpegAnalyzer& a) {
+  if (!a.vbr.variable || a.vbr.frames <= 0 || a.vbr.bytes <= 0 || a.sampleRate <= 0) return false;
   const double seconds = static_cast<double>(a.vbr.frames) * MpegSamplesPerFrame(a.version, a.layer) / a.sampleRate;
   const double kbps = static_cast<double>(a.vbr.bytes) * 8 / seconds / 1000;
-  if (kbps >= 1 && kbps <= 640) a.avgBitrate = static_cast<std::int32_t>(kbps + 0.5);
+  if (kbps < 1 || kbps > 640) return false;
+  a.avgBitrate = static_cast<std::int32_t>(kbps + 0.5);
+  return true;
 }
 
 }  // namespace
@@ -167,7 +177,9 @@ void ScanFirstFrames(StreamWindow& window, const MpegLayout& layout, MpegAnalyze
     a.firstFrameOffset = -1;  // the header frame alone: no audio
     return;
   }
-  AverageFromVbrHeader(a);
+  // The header's average stands: snapping it to the first frames' rate
+  // would undo it (a VBR stream often starts at its lowest rate).
+  if (AverageFromVbrHeader(a)) return;
 
   // Rates within 5 kbit/s of an extreme count as constant.
   if (std::abs(a.avgBitrate - a.minBitrate) <= 5) a.avgBitrate = a.maxBitrate = a.minBitrate;

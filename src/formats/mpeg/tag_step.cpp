@@ -1,5 +1,5 @@
 // The tag step of the analysis: the ID3v1 tag at the end of the file, and
-// the first ID3v2 tag at its start when the tag choice asks for it.
+// the ID3v2 tags at its start when the tag choice asks for them.
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/tags/id3v1.h"
 #include "formats/tags/id3v2_fields.h"
@@ -16,10 +16,16 @@ void ReadMpegTags(const ByteSource& source, const MpegLayout& layout, Mp3TagChoi
   Id3Values v2;
   a.hasId3v2 = false;
   if (choice != Mp3TagChoice::Id3v1 && !layout.id3v2.empty()) {
-    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, layout.id3v2.front(), Id3v2Bodies::Fields, diagnostics);
-    if (tag) {
+    // Fields the first tag lacks come from the tags stacked behind it.
+    std::vector<Id3v2Tag> tags;
+    for (const Id3v2Place& place : layout.id3v2) {
+      std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, diagnostics);
+      if (!tag) break;
+      tags.push_back(std::move(*tag));
+    }
+    if (!tags.empty()) {
       a.hasId3v2 = true;
-      v2 = Id3v2Values(ReadId3v2Fields(*tag));
+      v2 = Id3v2Values(ReadStackedId3v2Fields(tags).fields);
     }
   }
   a.usedId3v2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && a.hasId3v2);

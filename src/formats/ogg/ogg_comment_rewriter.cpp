@@ -91,6 +91,14 @@ int OggCommentSave::Rewrite(OggSink& output, const VorbisComments& updated) {
   std::optional<std::vector<std::uint8_t>> comment = BuildVorbisCommentPacket(updated);
   if (!comment) return kOggRewriteTooLarge;
   OggOutputWriter writer(output);
+  // Bytes before the first page (an ID3v2 tag some taggers put there) are
+  // the user's: they stay where they were.
+  if (const std::int64_t leading = st_->headerPages.front().offset; leading > 0) {
+    diagnostics_.Note("ogg-leading-bytes-kept", 0, [&] {
+      return std::to_string(leading) + " bytes before the first Ogg page are kept as they are";
+    });
+    writer.CopyRange(input_, 0, leading);
+  }
   std::int64_t linkEnd = 0;
   int result = kOggRewriteDone;
   if (st_->audioOnSetupPage) {

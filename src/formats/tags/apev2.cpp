@@ -14,6 +14,7 @@ constexpr std::uint32_t kHasHeader = 0x80000000u;
 constexpr std::uint32_t kIsHeader = 0x20000000u;
 constexpr std::size_t kItemHeaderSize = 8;  // value length and flags
 constexpr std::size_t kMaxKeyLength = 255;
+constexpr std::int64_t kId3v1TagSize = 128;
 
 constexpr ManagedField kFields[] = {
     {"Title", FieldKind::Text, &AudioState::infoTitle},
@@ -77,6 +78,22 @@ void Refused(Diagnostics& diagnostics, std::int64_t offset, const std::string& w
   diagnostics.Note("apev2-damaged", offset, why);
 }
 
+// Where an APEv2 footer the locator could not place begins: at the end of
+// the file or before its ID3v1 tag, a footer whose size runs past the start
+// of the file.
+std::optional<std::int64_t> UnplacedFooter(const ByteSource& source) {
+  auto magicAt = [&](std::int64_t at, std::string_view magic) {
+    char bytes[8] = {};
+    return at >= 0 && source.ReadAt(at, bytes, magic.size()) == static_cast<std::int64_t>(magic.size()) &&
+           std::string_view(bytes, magic.size()) == magic;
+  };
+  const std::int64_t size = source.Size();
+  if (magicAt(size - kApeFooterSize, "APETAGEX")) return size - kApeFooterSize;
+  const std::int64_t beforeId3v1 = size - kId3v1TagSize - kApeFooterSize;
+  if (magicAt(size - kId3v1TagSize, "TAG") && magicAt(beforeId3v1, "APETAGEX")) return beforeId3v1;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::vector<ApeItem>> ParseApeItems(ByteSpan bytes, std::uint32_t count, Diagnostics& diagnostics,
@@ -124,7 +141,13 @@ std::optional<std::vector<ApeItem>> ParseApeItems(ByteSpan bytes, std::uint32_t 
 ApeTagRead ReadApeTag(const ByteSource& source, Diagnostics& diagnostics) {
   ApeTagRead read;
   std::optional<ApeTagPlace> place = LocateApeTag(source);
-  if (!place) return read;
+  if (!place) {
+    if (std::optional<std::int64_t> footer = UnplacedFooter(source)) {
+      read.damaged = true;
+      Refused(diagnostics, *footer, "the APEv2 footer declares a tag larger than the bytes before it");
+    }
+    return read;
+  }
   read.damaged = true;
   const std::int64_t itemBytes = place->footer - place->itemsStart;
   if (place->end - place->start > kMaxApeTagBytes) {

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <string>
 
+#include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_text.h"
 #include "platform/text.h"
 
@@ -172,7 +174,83 @@ void NoteDropped(Diagnostics& diagnostics, const Id3v2Frame& frame, const char* 
   diagnostics.Note("id3v2-frame-dropped", frame.offset, [&] { return "frame " + frame.id + " not kept: " + why; });
 }
 
-std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics) {
+std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics, bool embedded = false);
+
+// The fields before the frames that CHAP and CTOC embed: the element
+// identifier, then CHAP's four times and offsets, or CTOC's flags and its
+// list of child identifiers. None when they run past the content.
+std::optional<std::size_t> ChapterFieldsSize(std::string_view id, ByteSpan content) {
+  std::size_t at = 0;
+  auto skipIdentifier = [&] {
+    const auto zero = std::find(content.begin() + static_cast<std::ptrdiff_t>(at), content.end(), 0);
+    if (zero == content.end()) return false;
+    at = static_cast<std::size_t>(zero - content.begin()) + 1;
+    return true;
+  };
+  if (!skipIdentifier()) return std::nullopt;
+  if (id == "CHAP") {
+    at += 16;
+  } else {
+    if (at + 2 > content.size()) return std::nullopt;
+    const std::uint8_t children = content[at + 1];  // after the flags
+    at += 2;
+    for (int i = 0; i < children; ++i) {
+      if (!skipIdentifier()) return std::nullopt;
+    }
+  }
+  if (at > content.size()) return std::nullopt;
+  return at;
+}
+
+bool IsFrameIdByte(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// The frames embedded after a chapter's fields, read with 7-bit or plain
+// sizes; none when they do not line up with the content's end.
+std::optional<std::vector<Id3v2Frame>> EmbeddedFrames(ByteSpan bytes, std::int64_t offset, bool synchsafe) {
+  std::vector<Id3v2Frame> frames;
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] != 0) {  // a zero byte: padding
+    if (bytes.size() - at < 10) return std::nullopt;
+    const std::uint8_t* header = bytes.data() + at;
+    Id3v2Frame frame;
+    frame.id.assign(reinterpret_cast<const char*>(header), 4);
+    if (!std::all_of(frame.id.begin(), frame.id.end(), IsFrameIdByte)) return std::nullopt;
+    if (synchsafe && ((header[4] | header[5] | header[6] | header[7]) & 0x80) != 0) return std::nullopt;
+    const std::size_t length = synchsafe ? LoadSynchsafe32(header + 4) : LoadBe32(header + 4);
+    frame.flags = LoadBe16(header + 8);
+    at += 10;
+    if (length > bytes.size() - at) return std::nullopt;
+    frame.body.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+    at += length;
+    if (FrameFormatOf(4, frame.flags).unsynchronised) frame.body = RemoveUnsynchronisation(frame.body);
+    frame.offset = offset;
+    frame.loaded = true;
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+// CHAP and CTOC with their embedded ID3v2.4 frames as ID3v2.3 frames (a
+// chapter's title and picture): left with 7-bit sizes, a tag of ID3v2.3
+// would hold frames no reader finds. None when the frames can't be read:
+// the content then stays as it is.
+std::optional<Bytes> ChapterContentAs23(const Id3v2Frame& chapter, ByteSpan content, Diagnostics& diagnostics) {
+  const std::optional<std::size_t> fields = ChapterFieldsSize(chapter.id, content);
+  if (!fields) return std::nullopt;
+  const ByteSpan embedded = content.subspan(*fields);
+  std::optional<std::vector<Id3v2Frame>> frames = EmbeddedFrames(embedded, chapter.offset, true);
+  if (!frames) frames = EmbeddedFrames(embedded, chapter.offset, false);
+  if (!frames) return std::nullopt;
+  Bytes out(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(*fields));
+  for (const Id3v2Frame& frame : *frames) {
+    for (const Bytes& converted : FromId3v24(frame, diagnostics, true)) out.insert(out.end(), converted.begin(), converted.end());
+  }
+  return out;
+}
+
+// `embedded`: a frame inside a chapter, whose own chapters are left as they are.
+std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics, bool embedded) {
   const Id3v2FrameFormat f = FrameFormatOf(4, frame.flags);
   ByteCursor extras(frame.body);
   const std::uint8_t group = f.grouped ? extras.U8() : 0;
@@ -199,7 +277,9 @@ std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics)
       if (!date.empty()) return date;
     }
     if (id == "TIPL") id = "IPLS";
-    converted = Id3v24ContentAs23(id, content);
+    std::optional<Bytes> chapter;
+    if ((id == "CHAP" || id == "CTOC") && !embedded) chapter = ChapterContentAs23(frame, content, diagnostics);
+    converted = chapter ? std::move(*chapter) : Id3v24ContentAs23(id, content);
     content = converted;
   }
   // ID3v2.3 puts the extras in another order, the decompressed size first.

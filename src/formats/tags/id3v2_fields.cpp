@@ -96,13 +96,26 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
     if (fields.frame[field] >= 0) continue;
     fields.text[field] = ReadTextContent(version, *content);
     fields.frame[field] = index;
-
   }
   if (fields.frame[kFieldYear] < 0 && otherYearFrame >= 0) {
     fields.frame[kFieldYear] = otherYearFrame;
     fields.text[kFieldYear] = otherYearText;
   }
   return fields;
+}
+
+StackedId3v2Fields ReadStackedId3v2Fields(const std::vector<Id3v2Tag>& tags) {
+  StackedId3v2Fields stacked;
+  for (std::size_t t = 0; t < tags.size(); ++t) {
+    const Id3v2Fields fields = ReadId3v2Fields(tags[t]);
+    for (std::size_t f = 0; f < kId3FieldCount; ++f) {
+      if (stacked.tag[f] >= 0 || fields.frame[f] < 0) continue;
+      stacked.fields.text[f] = fields.text[f];
+      stacked.fields.frame[f] = fields.frame[f];
+      stacked.tag[f] = static_cast<int>(t);
+    }
+  }
+  return stacked;
 }
 
 Id3Values Id3v2Values(const Id3v2Fields& fields) {

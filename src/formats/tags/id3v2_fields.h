@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/tags/id3_values.h"
 #include "formats/tags/id3v2_frame.h"
@@ -40,6 +41,15 @@ struct Id3v2Fields {
 // the one without a description ("iTunNORM" and the like are the player's,
 // not the user's), of the links the one without a description.
 Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag);
+
+// The fields of the tags stacked at the start of a file, the first tag
+// first: each field from the first tag that has a frame for it, as stream
+// readers merge such tags.
+struct StackedId3v2Fields {
+  Id3v2Fields fields;  // `frame` indexes the frames of the tag `tag` names
+  std::array<int, kId3FieldCount> tag{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+};
+StackedId3v2Fields ReadStackedId3v2Fields(const std::vector<Id3v2Tag>& tags);
 
 // The object's values: numbers at the start of the year and track texts,
 // the genre number that the genre text stands for.

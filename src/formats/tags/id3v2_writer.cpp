@@ -103,7 +103,8 @@ void CarryOver(Bytes& out, const Id3v2Tag& tag, const Id3v2Frame& frame, Diagnos
 
 std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, const Id3Values& values,
                                            Diagnostics& diagnostics) {
-  const Id3v2Fields oldFields = old.empty() ? Id3v2Fields{} : ReadId3v2Fields(old.front());
+  const StackedId3v2Fields stacked = ReadStackedId3v2Fields(old);
+  const Id3v2Fields& oldFields = stacked.fields;
   const Id3Values was = Id3v2Values(oldFields);
   const std::array<std::u16string, kId3FieldCount> texts = TextsOf(values), oldTexts = TextsOf(was);
   std::array<bool, kId3FieldCount> changed{};
@@ -113,39 +114,41 @@ std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, con
 
   Bytes out;
   std::set<std::string> idsOfFirst;
-  if (!old.empty()) {
-    const Id3v2Tag& first = old.front();
-    const int version = first.header.majorVersion;
-    for (std::size_t i = 0; i < first.frames.size(); ++i) {
-      const Id3v2Frame& frame = first.frames[i];
+  for (std::size_t t = 0; t < old.size(); ++t) {
+    const Id3v2Tag& tag = old[t];
+    const int version = tag.header.majorVersion;
+    for (std::size_t i = 0; i < tag.frames.size(); ++i) {
+      const Id3v2Frame& frame = tag.frames[i];
       const std::string_view id = Id3v23IdOf(version, frame.id);
-      idsOfFirst.insert(std::string(id.empty() ? std::string_view(frame.id) : id));
+      const std::string ownId(id.empty() ? std::string_view(frame.id) : id);
       const int field = Id3FieldOfFrame(id);
+      // The frame a field was read from, in whichever tag it stood.
+      const bool isSource = field >= 0 && stacked.tag[static_cast<std::size_t>(field)] == static_cast<int>(t) &&
+                            oldFields.frame[static_cast<std::size_t>(field)] == static_cast<int>(i);
+      if (t > 0 && !isSource) {
+        // Behind the first tag: what the first has no frame of, but no
+        // second value of a field.
+        if (idsOfFirst.count(ownId) == 0 && field < 0) CarryOver(out, tag, frame, diagnostics);
+        continue;
+      }
+      if (t == 0) idsOfFirst.insert(ownId);
       // ID3v2.4's recording time becomes TYER: a TYER beside it would be a second year.
-      const bool otherYear = field == kFieldYear && version == 4 && static_cast<int>(i) != oldFields.frame[kFieldYear];
-      if (otherYear) continue;
+      if (field == kFieldYear && version == 4 && !isSource) continue;
       if (field < 0 || !changed[static_cast<std::size_t>(field)]) {
-        CarryOver(out, first, frame, diagnostics);
+        CarryOver(out, tag, frame, diagnostics);
         continue;
       }
       const auto f = static_cast<std::size_t>(field);
-      if (static_cast<int>(i) == oldFields.frame[f]) {
+      if (isSource) {
         Append(out, FieldFrame(f, values, texts[f], oldFields, {version, &frame}));
       } else if (f == kFieldComments || f == kFieldUrl) {
-        CarryOver(out, first, frame, diagnostics);  // another comment, another link
+        CarryOver(out, tag, frame, diagnostics);  // another comment, another link
       }
       // Repeats of a changed field would contradict its new value.
     }
   }
-  for (std::size_t t = 1; t < old.size(); ++t) {
-    for (const Id3v2Frame& frame : old[t].frames) {
-      const std::string_view id = Id3v23IdOf(old[t].header.majorVersion, frame.id);
-      if (idsOfFirst.count(std::string(id)) != 0 || Id3FieldOfFrame(id) >= 0) continue;
-      CarryOver(out, old[t], frame, diagnostics);
-    }
-  }
   for (std::size_t f = 0; f < kId3FieldCount; ++f) {
-    if (changed[f] && oldFields.frame[f] < 0) Append(out, FieldFrame(f, values, texts[f], oldFields, {}));
+    if (changed[f] && stacked.tag[f] < 0) Append(out, FieldFrame(f, values, texts[f], oldFields, {}));
   }
   return out;
 }

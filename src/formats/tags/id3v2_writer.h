@@ -15,15 +15,16 @@ namespace audioinfo {
 
 // The frames of the new tag, without its header. `old` holds the tags at the
 // start of the file, the first one first (empty when there are none); their
-// bodies must all be loaded. A field whose value equals what the first tag
-// reads as keeps its frame exactly; a changed field's frame is replaced where
-// it stood (a comment keeps its language and description), its repeats are
-// dropped, and a field that had no frame gets one after the others. An empty
-// text, a year or track of 0 write no frame. Text that ISO-8859-1 holds (in
-// the same bytes as the code page's) is written in it, other text in UTF-16.
-// Frames of the tags stacked behind the first are carried over too, where
-// the first has no frame of their identifier. The genre number is not
-// written: the genre text is.
+// bodies must all be loaded. The fields read as ReadStackedId3v2Fields reads
+// them. A field whose value equals what the tags read as keeps its frame
+// exactly; a changed field's frame is replaced where it stood (a comment
+// keeps its language and description), its repeats are dropped, and a field
+// that had no frame gets one after the others. An empty text, a year or
+// track of 0 write no frame. Text that ISO-8859-1 holds (in the same bytes
+// as the code page's) is written in it, other text in UTF-16. Frames of the
+// tags stacked behind the first are carried over too, where the first has no
+// frame of their identifier, and so are the frames fields were read from.
+// The genre number is not written: the genre text is.
 std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, const Id3Values& values,
                                            Diagnostics& diagnostics);
 

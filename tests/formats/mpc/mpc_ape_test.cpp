@@ -126,20 +126,25 @@ TEST_F(MpcApeTest, SaveIsInPlace) {
 }
 
 TEST_F(MpcApeTest, DamagedApeTagIsNotReadAndTheSaveIsRefused) {
-  ApeTagLayout damaged = OldTag();
-  damaged.countOverride = 50;
-  Bytes input = Concat(Concat(Stream(), ApeTagBytes(damaged)), Id3v1Bytes({.title = "ID3 title"}));
-  std::string path = Put(input);
-  AudioState state;
-  state.diagnostics.Enable(true);
-  Read(path, state);
-  ASSERT_EQ(state.Type, FileTypeMpc);
-  EXPECT_EQ(state.infoTitle, u"ID3 title");
-  state.infoTitle = u"new";
-  WriteOutcome outcome = WriteMpcFile(state, path);
-  EXPECT_FALSE(outcome.ok());
-  EXPECT_EQ(outcome.reason, "the APEv2 tag is damaged");
-  EXPECT_EQ(ReadBytes(path), input);
+  ApeTagLayout countBeyond = OldTag();
+  countBeyond.countOverride = 50;
+  // A footer whose size runs past the start of the file: no tag can be placed.
+  ApeTagLayout sizeBeyond = OldTag();
+  sizeBeyond.sizeOverride = 0x7FFFFFFF;
+  for (const ApeTagLayout& damaged : {countBeyond, sizeBeyond}) {
+    Bytes input = Concat(Concat(Stream(), ApeTagBytes(damaged)), Id3v1Bytes({.title = "ID3 title"}));
+    std::string path = Put(input);
+    AudioState state;
+    state.diagnostics.Enable(true);
+    Read(path, state);
+    ASSERT_EQ(state.Type, FileTypeMpc);
+    EXPECT_EQ(state.infoTitle, u"ID3 title");
+    state.infoTitle = u"new";
+    WriteOutcome outcome = WriteMpcFile(state, path);
+    EXPECT_FALSE(outcome.ok());
+    EXPECT_EQ(outcome.reason, "the APEv2 tag is damaged");
+    EXPECT_EQ(ReadBytes(path), input);
+  }
 }
 
 TEST_F(MpcApeTest, FailedWriteLeavesTheFile) {

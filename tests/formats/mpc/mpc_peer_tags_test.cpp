@@ -79,10 +79,17 @@ void WriteWav(const std::string& path, int rate, int channels, double seconds) {
   WriteBytes(path, b.Build());
 }
 
-Bytes Decoded(const std::string& path, const TempDir& dir) {
-  std::string out = dir.File("decoded.wav");
+// The PCM a decoder writes for the stream: mpcdec's, or ffmpeg's, which
+// takes whatever follows the last packet and is no tag it knows for audio.
+enum class Decoder { Mpcdec, Ffmpeg };
+
+Bytes Decoded(const std::string& path, const TempDir& dir, Decoder decoder = Decoder::Mpcdec) {
+  std::string out = dir.File(decoder == Decoder::Mpcdec ? "decoded.wav" : "decoded.raw");
+  const std::string command = decoder == Decoder::Mpcdec
+                                  ? "mpcdec " + Quote(path) + " " + Quote(out) + " >/dev/null 2>&1"
+                                  : "ffmpeg -v error -y -i " + Quote(path) + " -f s16le " + Quote(out) + " 2>&1";
   int status = -1;
-  RunCommand("mpcdec " + Quote(path) + " " + Quote(out) + " >/dev/null 2>&1", &status);
+  RunCommand(command, &status);
   EXPECT_EQ(status, 0);
   return ReadBytes(out);
 }
@@ -151,6 +158,7 @@ TEST_P(MpcencStreams, AgreeWithFfprobeMutagenAndTheTags) {
   // A retitle keeps every other item and the audio.
   auto before = MutagenItems(path);
   Bytes pcm = Decoded(path, dir);
+  Bytes ffmpegPcm = Decoded(path, dir, Decoder::Ffmpeg);
   ASSERT_EQ(AudioinfoWrite(path, "infoTitle=New \xCE\xA9"), 0);
   auto after = MutagenItems(path);
   ASSERT_EQ(after.count("Title"), 1u);
@@ -159,6 +167,9 @@ TEST_P(MpcencStreams, AgreeWithFfprobeMutagenAndTheTags) {
   before.erase("Title");
   EXPECT_EQ(after, before);
   EXPECT_EQ(Decoded(path, dir), pcm);
+  EXPECT_TRUE(Decoded(path, dir, Decoder::Ffmpeg) == ffmpegPcm) << "ffmpeg decodes the saved stream differently";
+  auto tags = KeyValues(RunCommand("ffprobe -v error -show_entries format_tags=title -of default=nw=1 " + Quote(path)));
+  EXPECT_EQ(tags["TAG:Title"], "New \xCE\xA9");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, MpcencStreams,

@@ -205,7 +205,8 @@ TEST(MpcSv8Test, AStreamWithoutTagsGetsAnApeTag) {
   ASSERT_TRUE(WriteMpcFile(state, path).ok());
   Bytes saved = ReadBytes(path);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(stream.size())), stream);
-  EXPECT_EQ(std::string(saved.end() - 128, saved.end() - 125), "TAG");
+  // The APEv2 tag ends the file: no ID3v1 tag is added to a version 8 stream.
+  EXPECT_EQ(std::string(saved.end() - 32, saved.end() - 24), "APETAGEX");
   AudioState back;
   Read(saved, back);
   EXPECT_EQ(back.infoTitle, state.infoTitle);  // from the APEv2 tag, whole
@@ -213,6 +214,84 @@ TEST(MpcSv8Test, AStreamWithoutTagsGetsAnApeTag) {
   EXPECT_EQ(back.Size, static_cast<std::int32_t>(stream.size()));
   ASSERT_TRUE(WriteMpcFile(back, path).ok());
   EXPECT_EQ(ReadBytes(path), saved);
+}
+
+// After an APEv2 tag an ID3v1 tag makes ffmpeg take the APEv2 tag for a last
+// frame of audio: one is kept up to date where a stream has it, never added.
+TEST(MpcSv8Test, AnId3v1TagIsKeptButNeverAdded) {
+  const Bytes stream = Sv8Stream(Sv8Header{});
+  const Bytes ape = ApeTagBytes({{ApeText("Title", "Old"), ApeText("Artist", "A")}});
+  for (bool withId3v1 : {false, true}) {
+    SCOPED_TRACE(withId3v1);
+    TempDir dir;
+    std::string path = dir.File("song.mpc");
+    WriteBytes(path, withId3v1 ? Concat(Concat(stream, ape), Id3v1Bytes({.title = "Old"})) : Concat(stream, ape));
+    AudioState state;
+    state.Type = FileTypeMpc;
+    ReadMpcFile(state, path);
+    state.infoTitle = u"New";
+    ASSERT_TRUE(WriteMpcFile(state, path).ok());
+    Bytes saved = ReadBytes(path);
+    const std::size_t apeEnd = saved.size() - (withId3v1 ? 128 : 0);
+    EXPECT_EQ(std::string(saved.begin() + static_cast<std::ptrdiff_t>(apeEnd) - 32,
+                          saved.begin() + static_cast<std::ptrdiff_t>(apeEnd) - 24),
+              "APETAGEX");
+    if (withId3v1) {
+      EXPECT_EQ(std::string(saved.end() - 128, saved.end() - 122), "TAGNew");
+    }
+  }
+}
+
+// A stream with only an ID3v1 tag gets an APEv2 tag before it, without the
+// header: after "MPCK" packets, "APETAGEX" reads as an audio packet ("AP").
+TEST(MpcSv8Test, ANewApeTagBeforeId3v1HasNoHeader) {
+  const Bytes stream = Sv8Stream(Sv8Header{});
+  TempDir dir;
+  std::string path = dir.File("song.mpc");
+  WriteBytes(path, Concat(stream, Id3v1Bytes({.title = "Old", .artist = "A"})));
+  AudioState state;
+  state.Type = FileTypeMpc;
+  ReadMpcFile(state, path);
+  ASSERT_EQ(state.infoTitle, u"Old");
+  state.infoTitle = u"New \u65E5\u672C";
+  ASSERT_TRUE(WriteMpcFile(state, path).ok());
+  Bytes saved = ReadBytes(path);
+  EXPECT_EQ(Bytes(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(stream.size())), stream);
+  EXPECT_NE(std::string(saved.begin() + static_cast<std::ptrdiff_t>(stream.size()),
+                        saved.begin() + static_cast<std::ptrdiff_t>(stream.size()) + 2),
+            "AP");
+  EXPECT_EQ(std::string(saved.end() - 128 - 32, saved.end() - 128 - 24), "APETAGEX");
+  EXPECT_EQ(std::string(saved.end() - 128, saved.end() - 125), "TAG");
+  AudioState back;
+  Read(saved, back);
+  EXPECT_EQ(back.infoTitle, state.infoTitle);
+  EXPECT_EQ(back.infoArtist, u"A");
+  EXPECT_EQ(back.Size, static_cast<std::int32_t>(stream.size()));
+}
+
+// "TAG" 128 bytes before the end of a file that an APEv2 tag ends is part of
+// an item, not an ID3v1 tag: the save adds none.
+TEST(MpcSv8Test, TagBytesInsideTheApeTagAreNoId3v1Tag) {
+  Bytes cover(400, 0x55);
+  Bytes tag = ApeTagBytes({{ApeText("Title", "Old"), ApeBinary("Cover Art (Front)", cover)}});
+  // Put "TAG" 128 bytes before the end, inside the cover's bytes.
+  tag[tag.size() - 128] = 'T';
+  tag[tag.size() - 127] = 'A';
+  tag[tag.size() - 126] = 'G';
+  TempDir dir;
+  std::string path = dir.File("song.mpc");
+  const Bytes stream = Sv8Stream(Sv8Header{});
+  WriteBytes(path, Concat(stream, tag));
+  AudioState state;
+  state.Type = FileTypeMpc;
+  ReadMpcFile(state, path);
+  ASSERT_EQ(state.Type, FileTypeMpc);
+  EXPECT_EQ(state.infoTitle, u"Old");
+  EXPECT_EQ(state.Size, static_cast<std::int32_t>(stream.size()));
+  state.infoTitle = u"New";
+  ASSERT_TRUE(WriteMpcFile(state, path).ok());
+  Bytes saved = ReadBytes(path);
+  EXPECT_EQ(std::string(saved.end() - 32, saved.end() - 24), "APETAGEX");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "formats/mpc/mpc_file.h"
 #include "formats/mpc/mpc_tag.h"
 #include "platform/file.h"
+#include "support/ape_builder.h"
 #include "support/byte_builder.h"
 #include "support/mpc_builder.h"
 #include "support/test_files.h"
@@ -161,6 +162,42 @@ TEST_F(MpcWrite, TextGoesThroughTheCodePage) {
   Bytes tag = Tail128(ReadBytes(path));
   EXPECT_EQ(Field(tag, 3, 8), "Caf\xE9 \x80 ?");
   EXPECT_EQ(Field(tag, 63, 2), std::string("x\0", 2));
+}
+
+// Without an APEv2 tag the ID3v1 tag is all the file keeps: what it can't
+// hold is said, field by field; with one it is only a summary.
+TEST_F(MpcWrite, WhatId3v1CantHoldIsNoted) {
+  struct Case {
+    const char* name;
+    std::u16string title;
+    std::int32_t year;
+    std::vector<std::string> lost;  // the start of each finding's message
+  };
+  const Case cases[] = {
+      {"fits", u"Caf\u00E9", 1999, {}},
+      {"beyond the code page", u"Caf\u00E9 \u65E5\u672C", 1999, {"ID3v1 can't hold the whole title"}},
+      {"longer than 30 bytes", std::u16string(31, u'T'), 0, {"ID3v1 can't hold the whole title"}},
+      {"a five-digit year", u"T", 12345, {"ID3v1 can't hold the year 12345: it keeps 1234"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool withApeTag : {false, true}) {
+      SCOPED_TRACE(withApeTag);
+      std::string path = Write(withApeTag ? Concat(Stream(), ApeTagBytes({{ApeText("Title", "Old")}})) : Stream());
+      AudioState state;
+      state.Type = FileTypeMpc;
+      state.diagnostics.Enable(true);
+      state.infoTitle = c.title;
+      state.infoYear = c.year;
+      ASSERT_TRUE(WriteMpcFile(state, path).ok());
+      std::vector<std::string> lost;
+      for (const Finding& f : state.diagnostics.findings()) {
+        if (f.code == "id3v1-field-lost") lost.push_back(f.message);
+      }
+      ASSERT_EQ(lost.size(), withApeTag ? 0 : c.lost.size());
+      for (std::size_t i = 0; i < lost.size(); ++i) EXPECT_EQ(lost[i].substr(0, c.lost[i].size()), c.lost[i]);
+    }
+  }
 }
 
 TEST_F(MpcWrite, ReadThenSaveDropsTheTrackAndKeepsTheText) {

@@ -154,6 +154,27 @@ TEST_F(Id3Writing, Id3v1SaysWhatItCouldNotHold) {
   EXPECT_EQ(std::string(now.end() - 125, now.end() - 117), "Caf\xE9 ???");
 }
 
+TEST_F(Id3Writing, Id3v1LosesNoGenreTextThatNamesTheGenreNumber) {
+  // `audioinfo write --set infoGenre=Rock` sets the number and its name.
+  struct Case {
+    std::int16_t genre;
+    const char16_t* text;
+    bool lost;
+  } cases[] = {{17, u"Rock", false}, {12, u"Other", false}, {12, u"Synthwave", true}, {17, u"Pop", true},
+               {17, u"(17)", true}};
+  for (const Case& c : cases) {
+    std::string path = Make(Audio());
+    AudioInformation2 o;
+    o.put_DiagnosticsEnabled(true);
+    o.put_infoTitle(u"Title");  // genre 12 alone writes no tag
+    o.put_infoGenre(c.genre);
+    o.put_infoGenreS(c.text);
+    ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(o.Findings().size(), c.lost ? 1u : 0u) << Narrow(std::u16string(c.text));
+    EXPECT_EQ(ReadBytes(path).back(), c.genre);
+  }
+}
+
 TEST_F(Id3Writing, Id3v1FailedWriteKeepsTheAudio) {
   Bytes audio = Audio();
   std::string path = Make(audio);
@@ -445,6 +466,35 @@ TEST_F(Id3Writing, FilesWithoutMpegAudioOrTagsAreNotWritten) {
       ASSERT_FALSE(o.Findings().empty());
       EXPECT_EQ(o.Findings().back().code, "write-refused");
       EXPECT_NE(o.Findings().back().message.find("no MPEG audio in this file"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Id3Writing, FilesOfOtherFormatsThatHoldMpegFramesAreNotWritten) {
+  using namespace std::literals;
+  // ffmpeg's WAV of MP3 data and its MP4 of MP3, named .mp3: an ID3 tag in
+  // front of either would leave a file no WAV or MP4 reader opens.
+  Bytes wave = TextBytes("RIFF\x10\x27\0\0WAVEfmt \x1e\0\0\0\x55\0\2\0"sv);
+  wave.resize(50, 0);
+  Append(wave, TextBytes("data"));
+  Append(wave, Bytes{0x10, 0x27, 0, 0});
+  Append(wave, Audio());
+  Bytes mp4 = {0, 0, 0, 0x18};
+  Append(mp4, TextBytes("ftypisom\0\0\2\0isommp41\0\0\x28\x30mdat"sv));
+  Append(mp4, Audio());
+  for (const Bytes& content : {wave, mp4}) {
+    std::string path = Make(content, "other.mp3");
+    for (int version : {1, 2, 0}) {
+      AudioInformation2 o;
+      o.put_mp3TagVersionAuto(version == 0);
+      o.put_mp3TagInfoVersion(static_cast<std::int16_t>(version == 0 ? 1 : version));
+      o.put_DiagnosticsEnabled(true);
+      o.put_infoTitle(u"x");
+      EXPECT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+      EXPECT_EQ(ReadBytes(path), content) << version;
+      ASSERT_FALSE(o.Findings().empty());
+      EXPECT_EQ(o.Findings().back().code, "write-refused");
+      EXPECT_NE(o.Findings().back().message.find("another format"), std::string::npos);
     }
   }
 }

@@ -157,6 +157,30 @@ TEST_F(Id3v2Reading, AutomaticChoiceTakesTheVersionTwoTagWhenThereIsOne) {
   }
 }
 
+TEST_F(Id3v2Reading, StackedTagsReadAsOneAndSaveAsOne) {
+  // A tagger put a new tag in front of the old one; ffprobe reads the
+  // album of the one behind, and so do we, before and after a save.
+  Bytes tags = Id3v2TagBytes(Id3v24Frame("TIT2", EncodedText(3, {u"Front"})), 10, 4);
+  Bytes behind = Id3v2TextFrame("TIT2", "Behind");
+  Append(behind, Id3v2TextFrame("TALB", "Album"));
+  Append(tags, Id3v2TagBytes(behind, 10));
+  const std::string path = Make(tags);
+  AudioInformation2 o;
+  ReadInto(o, path, {false, 2});
+  EXPECT_EQ(Narrow(o.infoTitle()), "Front");
+  EXPECT_EQ(Narrow(o.infoAlbum()), "Album");
+  o.put_infoTitle(u"Saved");
+  ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+  const Bytes saved = ReadBytes(path);
+  MemoryByteSource source(saved);
+  Diagnostics quiet;
+  EXPECT_EQ(LocateId3v2Tags(source, quiet).size(), 1u);
+  AudioInformation2 back;
+  ReadInto(back, path, {false, 2});
+  EXPECT_EQ(Narrow(back.infoTitle()), "Saved");
+  EXPECT_EQ(Narrow(back.infoAlbum()), "Album");
+}
+
 TEST_F(Id3v2Reading, FindingsSayWhatWasSkipped) {
   Bytes frames = Id3v23Frame("TIT2", Bytes{0, 0, 0, 9, 0x78, 0x9C, 1, 2, 3});
   frames[9] = 0x80;  // compressed

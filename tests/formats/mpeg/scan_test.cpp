@@ -2,6 +2,7 @@
 // and the limits of the search.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 #include "formats/mpeg/mpeg_analyzer.h"
@@ -99,6 +100,74 @@ TEST(MpegScan, ThousandFrameDurations) {
       EXPECT_EQ(o.Duration(), c.duration) << c.kind.version << "/" << c.kind.layer << " fast " << fast;
     }
   }
+}
+
+// count frames padded as encoders pad a constant rate: a frame gets the
+// padding byte whenever the stream's bytes fall behind rate x time.
+Bytes PaddedAsEncodersPad(FrameKind kind, int count) {
+  const std::int64_t perFrame = (kind.layer == 3 && kind.version > 1 ? 72000 : 144000) * std::int64_t{kind.bitrate};
+  Bytes out;
+  for (std::int64_t i = 0; i < count; ++i) {
+    const std::int64_t length = (i + 1) * perFrame / kind.sampleRate - i * perFrame / kind.sampleRate;
+    kind.padding = length > perFrame / kind.sampleRate;
+    Append(out, Frame(kind));
+  }
+  return out;
+}
+
+TEST(MpegScan, EstimateOfAPaddedConstantRateIsTheFrameCount) {
+  // No Xing or Info frame (ffmpeg's -write_xing 0, LAME at rates too low
+  // for one): the fast analysis counts the padding bytes in, as ffprobe's
+  // bytes over bit rate does; leaving them out added 1.4 s to ten minutes.
+  TempDir dir;
+  const FrameKind kinds[] = {
+      kCbr128,
+      {2, 3, 32, 22050, Mode::JointStereo},
+      {3, 3, 16, 11025, Mode::Mono},
+      {1, 2, 192, 44100, Mode::Stereo},
+  };
+  for (const FrameKind& kind : kinds) {
+    const std::string path = dir.File("padded.mp3");
+    WriteBytes(path, PaddedAsEncodersPad(kind, 3000));
+    AudioInformation2 fast, walked;
+    ReadInto(fast, path, {true});
+    ReadInto(walked, path);
+    const int perFrame = kind.layer == 3 && kind.version > 1 ? 576 : 1152;
+    EXPECT_EQ(walked.Samples(), 3000 * perFrame) << kind.sampleRate;
+    EXPECT_EQ(fast.Samples(), 3000 * perFrame) << kind.sampleRate << " fast";
+  }
+}
+
+// A stream of one frame repeated to any length, made as it is read.
+class RepeatedFrameSource final : public ByteSource {
+ public:
+  RepeatedFrameSource(Bytes frame, std::int64_t frames) : frame_(std::move(frame)), frames_(frames) {}
+  std::int64_t Size() const override { return frames_ * static_cast<std::int64_t>(frame_.size()); }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override {
+    const std::int64_t n = std::clamp<std::int64_t>(Size() - offset, 0, static_cast<std::int64_t>(count));
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto length = static_cast<std::int64_t>(frame_.size());
+    for (std::int64_t i = 0; i < n; ++i) out[i] = frame_[static_cast<std::size_t>((offset + i) % length)];
+    return n;
+  }
+
+ private:
+  Bytes frame_;
+  std::int64_t frames_;
+};
+
+TEST(MpegScan, DurationOfAStreamLongerThanTheSampleCountHolds) {
+  // A 20-hour audiobook at 44.1 kHz has more samples than 32 bits hold; its
+  // duration in ms still fits and is not cut to the 13.5 hours they do hold.
+  const FrameKind kind{1, 3, 32, 44100, Mode::Mono};
+  const std::int64_t frames = 20LL * 3600 * 44100 / 1152;
+  RepeatedFrameSource source(Frame(kind), frames);
+  AudioState state;
+  state.mp3FastAnalysis = 1;
+  ReadMpegFile(state, source);
+  EXPECT_EQ(state.Samples, INT32_MAX);
+  EXPECT_EQ(state.Duration, static_cast<std::int32_t>((frames * 1152 * 1000 + 22050) / 44100));
+  EXPECT_GT(state.Duration, 19 * 3600 * 1000);
 }
 
 TEST(MpegScan, FourthLowFrameMovesTheMinimumAndSnappingHidesIt) {
@@ -366,11 +435,14 @@ TEST(MpegScan, ReadsFailingPartWayEndTheAnalysisCleanly) {
 }
 
 TEST(MpegScan, ContainersCarryingMpegFramesAreNoMpegFiles) {
-  // A RIFF WAVE of MPEG Layer III data, an Ogg page, an ASF header and a
-  // Musepack stream header, each before real MPEG frames.
+  using namespace std::literals;
+  // A RIFF WAVE of MPEG Layer III data, an Ogg page, an ASF header, a
+  // Musepack stream header, an MP4 file type box and a Matroska header,
+  // each before real MPEG frames.
   const Bytes asf = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
   for (const Bytes& start : {TextBytes("RIFF\x10\x27\0\0WAVEfmt "), TextBytes("OggS\0\2"), asf, TextBytes("MP+\x07"),
-                             TextBytes("MPCKSH")}) {
+                             TextBytes("MPCKSH"), TextBytes("\0\0\0\x18" "ftypisom"sv),
+                             TextBytes("\x1A\x45\xDF\xA3\x9F\x42\x86\x81")}) {
     Bytes bytes = start;
     Append(bytes, Frames(kCbr128, 100));
     EXPECT_EQ(Probe(bytes), 0) << std::string(start.begin(), start.begin() + 4);

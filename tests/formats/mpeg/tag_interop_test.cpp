@@ -1,5 +1,5 @@
 // ID3v2 tags written by mutagen (2.3 in UTF-16, 2.4 in UTF-8, with cover
-// art, TXXX, USLT, TPOS, TPE2) and by ffmpeg, read and saved by us: we read
+// art, TXXX, USLT, TPOS, TPE2, chapters) and by ffmpeg, read and saved by us: we read
 // what mutagen reads, a retitle through `audioinfo write` changes the title
 // and nothing else of mutagen's dump of every frame, the audio bytes stay,
 // and ffprobe still reads the file. LAME files' durations count their audio
@@ -31,14 +31,22 @@ std::string Mutagen(const TempDir& dir, const std::string& script, const std::st
 }
 
 // Every frame as mutagen sees it (as ID3v2.4 frames), one line each, without
-// the text encoding (a save may store the same text in another one).
+// the text encoding (a save may store the same text in another one), and so
+// the frames chapters hold.
 const char* kDump = R"(import sys
 from mutagen.id3 import ID3
 t = ID3(sys.argv[1])
-for key in sorted(t.keys()):
-    f = t[key]
+def fields(f):
     specs = list(f._framespec) + list(getattr(f, '_optionalspec', []))
-    print(key, repr([(s.name, getattr(f, s.name, None)) for s in specs if s.name != 'encoding']))
+    out = []
+    for s in specs:
+        if s.name == 'encoding': continue
+        v = getattr(f, s.name, None)
+        if s.name == 'sub_frames': v = sorted((k, fields(v[k])) for k in v.keys())
+        out.append((s.name, v))
+    return out
+for key in sorted(t.keys()):
+    print(key, repr(fields(t[key])))
 )";
 
 // The fields as mutagen reads them.
@@ -131,9 +139,13 @@ t.add(PRIV(owner='WM/MediaClassPrimaryID', data=b'\xbc\x7d\x60\xd1'))
 t.save(sys.argv[1], v2_version=3, v1=0)
 )"},
     {"mutagen_v24_utf8", "mutagen", R"(import sys
-from mutagen.id3 import ID3, TIT2, TPE1, TALB, TDRC, TRCK, TCON, COMM, APIC, TXXX, USLT, TPOS, TPE2, UFID, POPM, PRIV, TSOP
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, TDRC, TRCK, TCON, COMM, APIC, TXXX, USLT, TPOS, TPE2, UFID, POPM, PRIV, TSOP, CHAP, CTOC
 t = ID3()
 e = 3
+t.add(CTOC(element_id='toc', flags=3, child_element_ids=['c0'], sub_frames=[TIT2(encoding=e, text='Contents')]))
+t.add(CHAP(element_id='c0', start_time=0, end_time=2000, start_offset=0xFFFFFFFF, end_offset=0xFFFFFFFF,
+           sub_frames=[TIT2(encoding=e, text='Chapter \u00e9 ' + 'x' * 200),
+                       APIC(encoding=e, mime='image/png', type=3, desc='', data=b'\x89PNG' + bytes(300))]))
 t.add(TIT2(encoding=e, text='Caf\u00e9 \u65e5\u672c\u8a9e \u03a9\u03bc\u03ad\u03b3\u03b1 \U0001F600'))
 t.add(TPE1(encoding=e, text='Artist'))
 t.add(TALB(encoding=e, text='\u00c4lbum'))

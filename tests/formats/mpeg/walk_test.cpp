@@ -196,17 +196,25 @@ TEST(MpegWalk, XingFrameCountServesTheFastAnalysis) {
 }
 
 TEST(MpegWalk, VbrHeaderGivesTheFastAverage) {
+  // Also when the header's average lies a few kbit/s above the first
+  // frames' rate (LAME's -V files of quiet music start at the lowest rate):
+  // the snapping of near-constant rates must not undo it.
   TempDir dir;
   const FrameKind kind{1, 3, 128, 44100, Mode::JointStereo};
-  std::vector<int> rates(300, 32);
-  rates.insert(rates.end(), 700, 320);
-  const Bytes audio = FramesWithRates(kind, rates);
   struct Case {
     const char* magic;
-    std::size_t at;
-  } cases[] = {{"Xing", 36}, {"VBRI", 36}};
+    int lowFrames, low, highFrames, high;
+    const char* format;  // when the first 200 frames are all at one rate
+  } cases[] = {
+      {"Xing", 300, 32, 700, 320, nullptr},
+      {"VBRI", 300, 32, 700, 320, nullptr},
+      {"Xing", 900, 48, 100, 96, "MPEG 1.0 layer-3: 44,100 kHz Joint Stereo;  53 Kbps;"},
+  };
   for (const Case& c : cases) {
-    Bytes bytes = VbrFrame(kind, c.at, c.magic, 1000, static_cast<std::uint32_t>(audio.size()));
+    std::vector<int> rates(static_cast<std::size_t>(c.lowFrames), c.low);
+    rates.insert(rates.end(), static_cast<std::size_t>(c.highFrames), c.high);
+    const Bytes audio = FramesWithRates(kind, rates);
+    Bytes bytes = VbrFrame(kind, 36, c.magic, 1000, static_cast<std::uint32_t>(audio.size()));
     Append(bytes, audio);
     std::string path = dir.File("vbr.mp3");
     WriteBytes(path, bytes);
@@ -215,7 +223,10 @@ TEST(MpegWalk, VbrHeaderGivesTheFastAverage) {
     ReadInto(walked, path);
     const double seconds = 1000 * 1152 / 44100.0;
     const int expected = static_cast<int>(audio.size() * 8 / seconds / 1000 + 0.5);
-    EXPECT_EQ(fast.Bitrate(), expected * 1000) << c.magic << ": not the first frames' 32 kbit/s";
+    EXPECT_EQ(fast.Bitrate(), expected * 1000) << c.magic << ": not the first frames' " << c.low << " kbit/s";
+    if (c.format) {
+      EXPECT_EQ(Narrow(fast.FormatString()), c.format);
+    }
     EXPECT_EQ(fast.Samples(), 1000 * 1152);
     EXPECT_EQ(walked.Samples(), 1000 * 1152);
   }

@@ -376,6 +376,38 @@ TEST(OggRewriterTest, StreamWithoutEndPageAndTrailingBytes) {
   ExpectSameAudio(input, output, 0x1234, true);
 }
 
+// An ID3v2 tag that a tagger put before the first page (vorbisfile reads
+// past it) stays where it is, whether the new header fits or not and
+// whether the first link is paged anew.
+TEST(OggRewriterTest, BytesBeforeTheFirstPageAreKept) {
+  Bytes leading = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
+  leading.resize(30, 0);
+  for (OggHeaderLayout layout : {OggHeaderLayout::Standard, OggHeaderLayout::AudioOnSetupPage}) {
+    VorbisStreamOptions options = ShortStream();
+    options.layout = layout;
+    const Bytes stream = EncodeVorbis(options);
+    Bytes input = leading;
+    input.insert(input.end(), stream.begin(), stream.end());
+    for (std::size_t newTitle : {std::size_t{1}, std::size_t{5000}}) {
+      SCOPED_TRACE(newTitle);
+      AudioState state;
+      state.diagnostics.Enable(true);
+      state.infoTitle = AutomationString(std::u16string(newTitle, u't'));
+      TempDir dir;
+      Bytes output = Rewrite(input, state, dir);
+      ASSERT_GT(output.size(), leading.size());
+      EXPECT_EQ(Bytes(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(leading.size())), leading);
+      ExpectSameAudio(stream, Bytes(output.begin() + static_cast<std::ptrdiff_t>(leading.size()), output.end()), 0x1234,
+                      layout == OggHeaderLayout::Standard);
+      AudioState back;
+      back.Type = FileTypeOggVorbis;
+      MemoryByteSource source(output);
+      ReadOggVorbisFile(back, source);
+      EXPECT_EQ(back.infoTitle, state.infoTitle);
+    }
+  }
+}
+
 // Damaged bytes among the audio pages and a last page cut short stay as
 // they are; the pages around them are still copied and numbered.
 TEST(OggRewriterTest, DamagedRegionsAreCopiedAsTheyAre) {

@@ -77,11 +77,29 @@ TEST(ApeV2Test, DamagedTagsAreNotReadAndSayWhy) {
     ASSERT_FALSE(diagnostics.findings().empty());
     EXPECT_EQ(diagnostics.findings().back().code, "apev2-damaged");
   }
-  // A size larger than the file: no tag the locator can place.
+  // A size larger than the file: no tag the locator can place, but a tag
+  // is there (before an ID3v1 tag too), so a save must not go on as if none was.
+  for (bool id3v1 : {false, true}) {
+    SCOPED_TRACE(id3v1);
+    Bytes file = Concat(Audio(), ApeTagBytes({items, false, 2000, -1, 1 << 30}));
+    if (id3v1) {
+      const std::string tag = "TAG" + std::string(125, '\0');
+      file.insert(file.end(), tag.begin(), tag.end());
+    }
+    Diagnostics diagnostics;
+    diagnostics.Enable(true);
+    ApeTagRead read = Read(file, diagnostics);
+    EXPECT_FALSE(read.tag);
+    EXPECT_TRUE(read.damaged);
+    ASSERT_FALSE(diagnostics.findings().empty());
+    EXPECT_EQ(diagnostics.findings().back().code, "apev2-damaged");
+  }
+  // Bytes that merely end in "APETAGEX" 160 bytes from the end, with no
+  // ID3v1 tag after them, are no tag.
+  Bytes stray = Concat(Audio(), Bytes{'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X'});
+  stray.resize(stray.size() + 152, 0);
   Diagnostics diagnostics;
-  ApeTagRead read = Read(Concat(Audio(), ApeTagBytes({items, false, 2000, -1, 1 << 30})), diagnostics);
-  EXPECT_FALSE(read.tag);
-  EXPECT_FALSE(read.damaged);
+  EXPECT_FALSE(Read(stray, diagnostics).damaged);
 }
 
 TEST(ApeV2Test, KeysWithControlCharactersAreKeptAndNoted) {

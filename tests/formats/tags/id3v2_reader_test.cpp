@@ -337,6 +337,33 @@ TEST(Id3v2Reader, StackedTagsAndTheFooter) {
   EXPECT_EQ(ReadTag(file).values.title, u"First");
 }
 
+TEST(Id3v2Reader, FieldsTheFirstStackedTagLacksComeFromTheOthers) {
+  Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "First"), 20);
+  Bytes behind = Id3v2TextFrame("TIT2", "Second");
+  Append(behind, Id3v2TextFrame("TALB", "Album"));
+  Append(behind, Id3v2CommentFrame("Comment"));
+  Append(file, Id3v2TagBytes(behind));
+  Append(file, Id3v2TagBytes(Id3v2TextFrame("TPE1", "Artist")));
+  MemoryByteSource source(file);
+  Diagnostics quiet;
+  std::vector<Id3v2Tag> tags;
+  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
+    tags.push_back(*ReadId3v2Tag(source, place, Id3v2Bodies::Fields, quiet));
+  }
+  ASSERT_EQ(tags.size(), 3u);
+  const StackedId3v2Fields stacked = ReadStackedId3v2Fields(tags);
+  const Id3Values v = Id3v2Values(stacked.fields);
+  EXPECT_EQ(v.title, u"First");
+  EXPECT_EQ(v.album, u"Album");
+  EXPECT_EQ(v.comments, u"Comment");
+  EXPECT_EQ(v.artist, u"Artist");
+  EXPECT_EQ(stacked.tag[kFieldTitle], 0);
+  EXPECT_EQ(stacked.tag[kFieldAlbum], 1);
+  EXPECT_EQ(stacked.fields.frame[kFieldAlbum], 1);
+  EXPECT_EQ(stacked.tag[kFieldArtist], 2);
+  EXPECT_EQ(stacked.tag[kFieldYear], -1);
+}
+
 TEST(Id3v2Reader, BodiesOfOtherFramesAreNotReadForTheFields) {
   Bytes frames = Id3v23Frame("APIC", Bytes(100000, 0xAB));
   Append(frames, Id3v2TextFrame("TIT2", "Title"));

@@ -30,7 +30,7 @@ std::vector<Id3v2Tag> TagsOf(const Bytes& bytes) {
 
 Id3Values ValuesOf(const Bytes& tag) {
   std::vector<Id3v2Tag> tags = TagsOf(tag);
-  return Id3v2Values(tags.empty() ? Id3v2Fields{} : ReadId3v2Fields(tags.front()));
+  return Id3v2Values(ReadStackedId3v2Fields(tags).fields);
 }
 
 struct Built {
@@ -227,6 +227,42 @@ TEST(Id3v2Writer, VersionFourFramesBecomeVersionThree) {
   EXPECT_EQ(std::string(apic.body.begin() + 1, apic.body.begin() + 10), "image/png");
 }
 
+TEST(Id3v2Writer, FramesInVersionFourChaptersBecomeVersionThree) {
+  // A podcast's chapters: CHAP and CTOC hold frames of their own, whose
+  // sizes are 7-bit digits in ID3v2.4. Kept so in an ID3v2.3 tag, a title
+  // of 128 bytes or more, or a chapter picture, is lost to every reader.
+  const std::u16string title = u"Chapter \u00e9 " + std::u16string(200, u'x');
+  Bytes picture = {0};
+  Append(picture, TextBytes("image/png"));
+  Append(picture, Bytes{0, 3, 0});
+  Append(picture, Bytes(300, 0x89));
+  Bytes chapterFields = TextBytes("c0");
+  Append(chapterFields, Bytes{0, 0, 0, 0, 0, 0, 0, 0x0B, 0xB8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+  Bytes tocFields = TextBytes("toc");
+  Append(tocFields, Bytes{0, 3, 1, 'c', '0', 0});
+  for (bool plainSizes : {false, true}) {
+    Bytes chapter = chapterFields;
+    Append(chapter, Id3v24Frame("TIT2", EncodedText(3, {title}), 0, plainSizes));
+    Append(chapter, Id3v24Frame("APIC", picture, 0, plainSizes));
+    Bytes toc = tocFields;
+    Append(toc, Id3v24Frame("TIT2", EncodedText(0, {std::u16string(150, u't')}), 0, plainSizes));
+    Bytes frames = Id3v24Frame("CHAP", chapter);
+    Append(frames, Id3v24Frame("CTOC", toc));
+    Built b = Rebuild(Id3v2TagBytes(frames, 10, 4), [](Id3Values& v) { v.title = u"Episode"; });
+    Bytes chapter23 = chapterFields;
+    Append(chapter23, Id3v23Frame("TIT2", EncodedText(1, {title})));
+    Append(chapter23, Id3v23Frame("APIC", picture));
+    Bytes toc23 = tocFields;
+    Append(toc23, Id3v23Frame("TIT2", EncodedText(0, {std::u16string(150, u't')})));
+    EXPECT_TRUE(Contains(b.frames, Id3v23Frame("CHAP", chapter23))) << plainSizes;
+    EXPECT_TRUE(Contains(b.frames, Id3v23Frame("CTOC", toc23))) << plainSizes;
+  }
+  // Fields that run past the frame: kept as they are.
+  Bytes broken = TextBytes("c0");
+  Built b = Rebuild(Id3v2TagBytes(Id3v24Frame("CHAP", broken), 10, 4), [](Id3Values&) {});
+  EXPECT_TRUE(Contains(b.frames, Id3v23Frame("CHAP", broken)));
+}
+
 TEST(Id3v2Writer, VersionTwoFramesBecomeVersionThree) {
   Bytes frames = Id3v22Frame("TT2", EncodedText(0, {u"Title"}));
   Append(frames, Id3v22Frame("TP2", EncodedText(1, {u"Band"})));
@@ -260,6 +296,30 @@ TEST(Id3v2Writer, StackedTagsBecomeOne) {
   Built b = Rebuild(file, [](Id3Values&) {});
   EXPECT_EQ(FrameIds(b.tag), (std::vector<std::string>{"TIT2", "APIC"}));
   EXPECT_EQ(ValuesOf(b.tag).title, u"Front");
+}
+
+TEST(Id3v2Writer, FieldsOfTagsStackedBehindTheFirstAreKept) {
+  // ffprobe reads the album of the second tag; a save keeps it, or changes
+  // or clears it as asked, and writes no second album beside it.
+  Bytes file = Id3v2TagBytes(Id3v2TextFrame("TIT2", "Front"), 10);
+  Bytes behind = Id3v24Frame("TIT2", EncodedText(3, {u"Behind"}));
+  Append(behind, Id3v24Frame("TALB", EncodedText(3, {u"Alb\u00e9"})));
+  Append(behind, Id3v24Frame("TDRC", EncodedText(3, {u"1999"})));
+  Append(file, Id3v2TagBytes(behind, 10, 4));
+  ASSERT_EQ(ValuesOf(file).album, u"Alb\u00e9");
+  ASSERT_EQ(ValuesOf(file).year, 1999);
+
+  Built kept = Rebuild(file, [](Id3Values& v) { v.title = u"New"; });
+  EXPECT_EQ(FrameIds(kept.tag), (std::vector<std::string>{"TIT2", "TALB", "TYER"}));
+  EXPECT_TRUE(Contains(kept.frames, Id3v23Frame("TALB", EncodedText(1, {u"Alb\u00e9"}))));
+  EXPECT_EQ(ValuesOf(kept.tag).year, 1999);
+
+  Built changed = Rebuild(file, [](Id3Values& v) { v.album = u"Other"; });
+  EXPECT_EQ(FrameIds(changed.tag), (std::vector<std::string>{"TIT2", "TALB", "TYER"}));
+  EXPECT_EQ(ValuesOf(changed.tag).album, u"Other");
+
+  Built cleared = Rebuild(file, [](Id3Values& v) { v.album.clear(), v.year = 0; });
+  EXPECT_EQ(FrameIds(cleared.tag), (std::vector<std::string>{"TIT2"}));
 }
 
 TEST(Id3v2Writer, TagBytesAndPadding) {
