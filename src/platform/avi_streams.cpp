@@ -66,10 +66,24 @@ std::optional<AviAudioStream> ReadAudioStream(RiffReader& riff, const RiffChunk&
   return stream;
 }
 
-// The first RIFF "AVI " chunk at the start of the file.
-bool FindAviRiff(RiffReader& riff, const ByteSource& source, RiffChunk& top) {
+constexpr std::uint32_t kOpenSize = 0xFFFFFFFFu;
+
+// A writer that can't seek back leaves a size all ones: the chunk runs to
+// the end of its parent.
+void CloseOpenSize(RiffChunk& chunk, const RiffChunk& parent) {
+  chunk.size = static_cast<std::uint64_t>(std::max<std::int64_t>(parent.DataEnd() - chunk.dataOffset, 4));
+}
+
+// The first RIFF "AVI " chunk at the start of the file; sizesOpen tells
+// whether its size was left open.
+bool FindAviRiff(RiffReader& riff, const ByteSource& source, RiffChunk& top, bool* sizesOpen = nullptr) {
   riff.Seek(0);
-  return riff.Descend(top, WholeFile(source)) && top.id == kFourCCRiff && top.formType == kAvi;
+  const RiffChunk whole = WholeFile(source);
+  if (!riff.Descend(top, whole) || top.id != kFourCCRiff || top.formType != kAvi) return false;
+  const bool open = top.size == kOpenSize;
+  if (open) CloseOpenSize(top, whole);
+  if (sizesOpen) *sizesOpen = open;
+  return true;
 }
 
 // The id of a stream's data chunks: two digits and the kind ("01wb").
@@ -119,8 +133,13 @@ class ChunkCounter {
     RiffChunk chunk, movi, index;
     bool haveMovi = false, haveIndex = false;
     riff_.Seek(part.ContentOffset());
-    while (riff_.Descend(chunk, part) && chunk.FitsIn(part)) {
-      if (chunk.id == kFourCCList && chunk.formType == kMovi && !haveMovi) {
+    while (riff_.Descend(chunk, part)) {
+      const bool isMovi = chunk.id == kFourCCList && chunk.formType == kMovi;
+      // A movie list cut short by the end of the file (or left open) counts
+      // the chunks the file holds.
+      if (isMovi && !chunk.FitsIn(part)) CloseOpenSize(chunk, part);
+      if (!chunk.FitsIn(part)) break;
+      if (isMovi && !haveMovi) {
         movi = chunk;
         haveMovi = true;
       } else if (chunk.id == kIdx1 && !haveIndex) {
@@ -166,7 +185,7 @@ std::optional<AviStreams> ReadAviStreams(const ByteSource& source, Diagnostics& 
   AviStreams result;
   RiffReader riff(source);
   RiffChunk top;
-  if (!FindAviRiff(riff, source, top)) return result;
+  if (!FindAviRiff(riff, source, top, &result.sizesOpen)) return result;
   RiffChunk chunk;
   while (riff.Descend(chunk, top) && chunk.FitsIn(top)) {
     if (chunk.id == kFourCCList && chunk.formType == kHdrl) {
@@ -214,6 +233,7 @@ std::optional<AviStreamChunks> CountAviStreamChunks(const ByteSource& source, st
   RiffChunk part;
   riff.Seek(top.PaddedEnd());
   while (riff.Descend(part, whole)) {
+    if (part.size == kOpenSize) CloseOpenSize(part, whole);
     const std::int64_t next = part.PaddedEnd();
     if (part.id == kFourCCRiff && part.formType == kAvix) counter.CountPart(part, /*useIndex=*/false);
     riff.Seek(next);

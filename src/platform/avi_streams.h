@@ -35,6 +35,9 @@ struct AviAudioStream {
 struct AviStreams {
   // The file begins with a RIFF "AVI " chunk holding a LIST "hdrl".
   bool isAvi = false;
+  // The RIFF's size was left 0 or all ones: the file was written to a pipe,
+  // and its stream headers' lengths were never made true.
+  bool sizesOpen = false;
   std::optional<AviAudioStream> firstAudio;
 };
 
@@ -49,7 +52,8 @@ struct AviStreamChunks {
 
 // Counts a stream's data chunks: from the legacy index ("idx1") of the
 // first RIFF when it has one, else from its "movi" list; the chunks of later
-// "AVIX" parts from their "movi" lists. None when the file has neither.
+// "AVIX" parts from their "movi" lists. None when the file has neither. A
+// RIFF or "movi" size left open (all ones) runs to the end of the file.
 std::optional<AviStreamChunks> CountAviStreamChunks(const ByteSource& source, std::uint32_t streamNumber,
                                                     Diagnostics& diagnostics);
 

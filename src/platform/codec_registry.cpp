@@ -99,10 +99,10 @@ struct Codec {
   std::uint16_t (*decodedBits)(const WaveFormatRecord&);
   // Sample frames that the source bytes decode to.
   std::uint64_t (*frames)(const WaveFormatRecord&, std::uint64_t);
+  // MPEG frames vary in length: their count is estimated from the byte rate.
+  bool estimated() const { return tag == kWaveFormatMpeg || tag == kWaveFormatMpegLayer3; }
   // Whether those frames can be had at all: the MPEG estimates need a byte rate.
-  bool sizable(const WaveFormatRecord& f) const {
-    return !(tag == kWaveFormatMpeg || tag == kWaveFormatMpegLayer3) || f.header.nAvgBytesPerSec >= 1;
-  }
+  bool sizable(const WaveFormatRecord& f) const { return !estimated() || f.header.nAvgBytesPerSec >= 1; }
   std::string (*details)(const WaveFormatRecord&);
 };
 
@@ -311,6 +311,11 @@ std::uint64_t CodecConversion::DestinationSize(std::uint64_t sourceBytes) const 
   const std::uint64_t align = destination_.nBlockAlign;
   return frames > std::numeric_limits<std::uint64_t>::max() / align ? std::numeric_limits<std::uint64_t>::max()
                                                                     : frames * align;
+}
+
+bool CodecConversion::SizeIsExact() const {
+  const Codec* codec = CodecFor(source_.header.wFormatTag);
+  return codec && !codec->estimated();
 }
 
 std::optional<std::string> CodecFormatTagName(CodecDriverId driver, std::uint16_t formatTag) {

@@ -81,6 +81,9 @@ class CodecConversion {
   // Bytes of PCM that sourceBytes of stored audio decode to: exact where the
   // block structure tells, estimated from the byte rate otherwise.
   std::uint64_t DestinationSize(std::uint64_t sourceBytes) const;
+  // False when DestinationSize is estimated from the byte rate (MPEG): a
+  // length the file declares is then the better count.
+  bool SizeIsExact() const;
   CodecDriverId driver() const { return driver_; }
 
  private:

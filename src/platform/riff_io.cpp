@@ -76,6 +76,26 @@ bool RiffReader::FindChunk(FourCC id, const RiffChunk& parent, RiffChunk& chunk)
   return false;
 }
 
+bool RiffReader::PlausibleHeaderAt(std::int64_t offset, const RiffChunk& parent) {
+  const auto header = static_cast<std::int64_t>(kRiffChunkHeaderSize);
+  if (offset + header > parent.DataEnd() || offset + header > reader_.Size()) return false;
+  std::uint8_t bytes[kRiffChunkHeaderSize];
+  reader_.Seek(offset);
+  if (reader_.Read(bytes, sizeof bytes) != sizeof bytes) return false;
+  for (int i = 0; i < 4; ++i) {
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+  }
+  return offset + header + static_cast<std::int64_t>(LoadLe32(bytes + 4)) <= parent.DataEnd();
+}
+
+bool RiffReader::PadByteMissing(const RiffChunk& chunk, const RiffChunk& parent) {
+  if ((chunk.size & 1) == 0 || chunk.padMissing) return chunk.padMissing;
+  const std::int64_t resume = reader_.Tell();
+  const bool missing = !PlausibleHeaderAt(chunk.DataEnd() + 1, parent) && PlausibleHeaderAt(chunk.DataEnd(), parent);
+  reader_.Seek(resume);
+  return missing;
+}
+
 std::uint64_t RiffReader::AvailableBytes(const RiffChunk& chunk) const {
   const std::int64_t inFile = reader_.Size() - chunk.dataOffset;
   if (inFile <= 0) return 0;

@@ -52,11 +52,13 @@ struct RiffChunk {
   std::uint64_t size = 0;
   FourCC formType = 0;          // "RIFF" and "LIST" only
   std::int64_t dataOffset = 0;  // for "RIFF" and "LIST" the offset of the form type
+  // An odd size whose writer left out the pad byte: the next chunk follows the data.
+  bool padMissing = false;
 
   std::int64_t HeaderOffset() const { return dataOffset - static_cast<std::int64_t>(kRiffChunkHeaderSize); }
   std::int64_t DataEnd() const { return dataOffset + static_cast<std::int64_t>(size); }
-  // The end with the pad byte of an odd size.
-  std::int64_t PaddedEnd() const { return DataEnd() + static_cast<std::int64_t>(size & 1); }
+  // The end with the pad byte of an odd size (where the file has it).
+  std::int64_t PaddedEnd() const { return DataEnd() + static_cast<std::int64_t>((size & 1) != 0 && !padMissing); }
   bool IsList() const { return IsListId(id); }
   // The first byte after the form type of a list, the data otherwise.
   std::int64_t ContentOffset() const { return dataOffset + (IsList() && size >= 4 ? 4 : 0); }
@@ -98,6 +100,11 @@ class RiffReader {
   // Moves to the end of the chunk's data and past its pad byte.
   void Ascend(const RiffChunk& chunk) { reader_.Seek(chunk.PaddedEnd()); }
 
+  // True when the chunk has an odd size and its writer left out the pad
+  // byte: no chunk header can be read after the pad byte, and one can right
+  // after the data.
+  bool PadByteMissing(const RiffChunk& chunk, const RiffChunk& parent);
+
   // The bytes of the chunk's data that the file really holds.
   std::uint64_t AvailableBytes(const RiffChunk& chunk) const;
 
@@ -108,6 +115,8 @@ class RiffReader {
 
  private:
   bool ReadHeader(std::int64_t offset, RiffChunk& chunk);
+  // A chunk header at the offset: a printable id, and a size within the parent.
+  bool PlausibleHeaderAt(std::int64_t offset, const RiffChunk& parent);
 
   BufferedReader reader_;
 };

@@ -11,6 +11,7 @@ namespace {
 
 // A stream whose blocks vary in size (VBR MP3): each data chunk is one block
 // of scale / rate seconds, so the length is in the chunks, not in the header.
+// The same holds for every stream of a file whose sizes were left open.
 bool HasVariableBlocks(const AviAudioStream& stream) {
   return stream.haveSampleSize && stream.sampleSize == 0 && stream.scale > 0 && stream.rate > 0;
 }
@@ -33,11 +34,14 @@ void ReadInto(AudioState& state, const ByteSource& source) {
 
   std::uint64_t bytes = std::uint64_t{format.header.nBlockAlign} * stream.length;
   std::optional<std::uint64_t> blocks;
-  if (HasVariableBlocks(stream)) {
+  const bool variable = HasVariableBlocks(stream);
+  // A file written to a pipe keeps the placeholder lengths its writer began
+  // with: its chunks are all that tell the length.
+  if (variable || streams->sizesOpen) {
     if (std::optional<AviStreamChunks> chunks = CountAviStreamChunks(source, stream.streamNumber, state.diagnostics)) {
       bytes = chunks->bytes;
-      blocks = chunks->chunks;
-    } else {
+      if (variable) blocks = chunks->chunks;
+    } else if (variable) {
       state.diagnostics.Note("avi-no-index", -1,
                              "the audio stream's blocks vary in size and the file has no index or movie list; "
                              "its length is estimated from the stream header");

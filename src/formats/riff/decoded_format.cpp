@@ -20,6 +20,7 @@ DecodedLength MeasureDecodedLength(const WaveFormatRecord& format, const WaveFor
   if (!conversion) return result;
   // Open refuses a destination without a block alignment, so this divides safely.
   if (decoded.nBlockAlign != 0) result.frames = conversion->DestinationSize(sourceBytes) / decoded.nBlockAlign;
+  result.exact = conversion->SizeIsExact();
   result.driver = conversion->driver();
   return result;
 }

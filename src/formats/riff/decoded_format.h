@@ -15,6 +15,7 @@ std::optional<WaveFormatEx> DecodedFormatOf(const WaveFormatRecord& format, bool
 
 struct DecodedLength {
   std::optional<std::uint64_t> frames;  // none when no conversion opens
+  bool exact = false;                   // from the block structure, not estimated from the byte rate
   CodecDriverId driver = CodecDriverId::None;
 };
 

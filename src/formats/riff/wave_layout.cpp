@@ -19,6 +19,17 @@ constexpr std::size_t kDs64TableEntrySize = 12;
 
 std::string At(std::int64_t offset) { return std::to_string(offset); }
 
+}  // namespace
+
+void NotePadMissing(Diagnostics& diagnostics, const RiffChunk& chunk) {
+  diagnostics.Note("pad-byte-missing", chunk.HeaderOffset(), [&] {
+    return "chunk " + FourCCText(chunk.id) + " at " + std::to_string(chunk.HeaderOffset()) +
+           " has an odd size and no pad byte; the next chunk is read right after its data";
+  });
+}
+
+namespace {
+
 class LayoutWalk {
  public:
   LayoutWalk(RiffReader& riff, Diagnostics& diagnostics) : riff_(riff), diagnostics_(diagnostics) {}
@@ -127,6 +138,10 @@ class LayoutWalk {
           return "more than " + std::to_string(kMaxWaveChunks) + " chunks; the rest of the RIFF is not read";
         });
         return;
+      }
+      if (riff_.PadByteMissing(chunk, riff)) {
+        chunk.padMissing = true;
+        NotePadMissing(diagnostics_, chunk);
       }
       if (firstData) layout.data = layout.chunks.size();
       layout.chunks.push_back(chunk);

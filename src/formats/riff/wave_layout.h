@@ -49,6 +49,9 @@ struct WaveLayout {
   std::int64_t RiffEndInFile() const { return std::min(riff.DataEnd(), fileSize); }
 };
 
+// Notes a chunk whose writer left out its pad byte.
+void NotePadMissing(Diagnostics& diagnostics, const RiffChunk& chunk);
+
 // The layout of the first top-level RIFF WAVE (or RF64 or BW64 WAVE) chunk;
 // none when there is none.
 std::optional<WaveLayout> ReadWaveLayout(RiffReader& riff, Diagnostics& diagnostics);

@@ -26,6 +26,9 @@ const WaveInfoText kWaveInfoTexts[9] = {
 namespace {
 
 constexpr std::size_t kLtxtHeaderSize = 24;
+// The fields of "ltxt" end at byte 20: the published layout, which other
+// tools write without a text, is a whole "ltxt" without text here too.
+constexpr std::size_t kLtxtFieldsSize = 20;
 // Texts are read up to this many bytes; a longer chunk is no text anyone wrote.
 constexpr std::size_t kMaxTextChunkBytes = std::size_t{16} << 20;
 
@@ -213,6 +216,10 @@ class MetadataWalk {
         });
         break;
       }
+      if (riff_.PadByteMissing(sub, list)) {
+        sub.padMissing = true;
+        NotePadMissing(diagnostics_, sub);
+      }
       if (!(this->*handle)(sub)) return false;
       riff_.Ascend(sub);
     }
@@ -238,9 +245,10 @@ class MetadataWalk {
       });
       return;
     }
-    const std::uint64_t padded = kRiffChunkHeaderSize + sub.size + (sub.size & 1);
-    RiffSubChunk kept{sub.id, riff_.ReadRange(sub.HeaderOffset(), static_cast<std::size_t>(padded))};
-    kept.bytes.resize(static_cast<std::size_t>(padded), 0);
+    // The pad byte is written as a zero, whatever the file has there.
+    const std::uint64_t unpadded = kRiffChunkHeaderSize + sub.size;
+    RiffSubChunk kept{sub.id, riff_.ReadRange(sub.HeaderOffset(), static_cast<std::size_t>(unpadded))};
+    kept.bytes.resize(static_cast<std::size_t>(unpadded + (sub.size & 1)), 0);
     into.push_back(std::move(kept));
   }
 
@@ -282,7 +290,7 @@ class MetadataWalk {
       return true;
     }
     // A text with no cue to belong to, or without its fixed part, is ignored.
-    if (out_.cues.cueCount() == 0 || sub.size < (ltxt ? kLtxtHeaderSize : 4u)) {
+    if (out_.cues.cueCount() == 0 || sub.size < (ltxt ? kLtxtFieldsSize : 4u)) {
       diagnostics_.Note("cue-text-ignored", sub.HeaderOffset(), [&] {
         return "cue text " + FourCCText(sub.id) + " at " + At(sub.HeaderOffset()) +
                (out_.cues.cueCount() == 0 ? " has no cue to belong to" : " is shorter than its fixed part");
@@ -305,7 +313,7 @@ class MetadataWalk {
       cue.language = static_cast<std::int16_t>(c.Le16());
       cue.dialect = static_cast<std::int16_t>(c.Le16());
       cue.codePage = static_cast<std::int16_t>(c.Le16());
-      c.Seek(kLtxtHeaderSize);
+      c.Seek(std::min(kLtxtHeaderSize, bytes.size()));
       cue.text = DecodeRiffText(c.Rest());
     }
     return true;

@@ -14,7 +14,8 @@ namespace audioinfo {
 // estimate from the stored bytes.
 struct DeclaredFrames {
   // A WAV "fact" chunk: taken for a compressed format when it is not above
-  // the estimate, or when there is no estimate.
+  // the count its blocks give, or when they give none (MPEG, whose count is
+  // only estimated from the byte rate).
   std::optional<std::uint64_t> fact;
   // Counted from the stream itself (the chunks of a VBR AVI stream): taken as it is.
   std::optional<std::uint64_t> counted;

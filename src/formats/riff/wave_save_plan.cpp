@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/riff/decoded_format.h"
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/wave_chunk_builder.h"
 #include "formats/riff/wave_layout.h"
@@ -60,6 +61,9 @@ class SavePlanner {
     if (!ReadWaveMetadata(riff_, layout_, old_, diagnostics_, /*keepBytes=*/true)) {
       return Refuse("a metadata chunk of the WAV file claims more than the file holds");
     }
+    // The reader gives such a file up and hands the host no texts or cues:
+    // a save would write the empty ones over the file's own.
+    if (!DecodedFormatOf(old_.format)) return Refuse("no codec decodes the WAV file's audio format");
     tailStart_ = data.DataEnd();
     const std::int64_t oldTailSize = std::max<std::int64_t>(layout_.fileSize - tailStart_, 0);
     if (oldTailSize > kMaxWaveSaveBytes) return Refuse("the chunks after the audio are too large to move");
@@ -88,10 +92,10 @@ class SavePlanner {
   // Held, and small enough to be kept in memory as it is.
   bool Copyable(const RiffChunk& chunk) const { return Held(chunk) && PaddedSize(chunk) <= kMaxWaveSaveBytes; }
 
-  // The bytes of a chunk the file holds.
+  // The bytes of a chunk the file holds, with the pad byte its writer left out.
   Bytes OldChunkBytes(const RiffChunk& chunk) {
     Bytes bytes = riff_.ReadRange(chunk.HeaderOffset(), static_cast<std::size_t>(PaddedSize(chunk)));
-    bytes.resize(static_cast<std::size_t>(PaddedSize(chunk)), 0);
+    bytes.resize(static_cast<std::size_t>(PaddedSize(chunk) + (chunk.padMissing ? 1 : 0)), 0);
     return bytes;
   }
 
@@ -262,6 +266,7 @@ class SavePlanner {
                 oldTail_.begin() + std::min<std::int64_t>(chunk.PaddedEnd() - tailStart_,
                                                           static_cast<std::int64_t>(oldTail_.size())),
                 tail.bytes().begin() + static_cast<std::ptrdiff_t>(at));
+      if (chunk.padMissing) tail.U8(0);
     }
     const std::int64_t riffEnd = layout_.RiffEndInFile();
     if (keptEnd < riffEnd) {

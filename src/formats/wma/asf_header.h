@@ -68,6 +68,8 @@ struct AsfMarker {
   std::uint32_t sendTime = 0;
   std::uint32_t flags = 0;
   std::u16string name;
+
+  bool operator==(const AsfMarker&) const = default;
 };
 
 struct AsfAudioStream {

@@ -11,7 +11,10 @@ namespace {
 std::u16string_view Capped(const std::u16string& text, std::size_t cap) {
   std::u16string_view view(text);
   view = view.substr(0, view.find(u'\0'));
-  return view.substr(0, std::min(view.size(), cap));
+  if (view.size() <= cap) return view;
+  // A character of two code units is kept whole or not at all.
+  const bool splitsPair = view[cap - 1] >= 0xD800 && view[cap - 1] <= 0xDBFF;
+  return view.substr(0, splitsPair ? cap - 1 : cap);
 }
 
 // Bytes of a text with its terminator; none for an empty text.

@@ -19,6 +19,8 @@ struct AsfMarkerEdit {
   std::u16string name;
   // The entry as the file held it, when the marker came from this file.
   std::optional<AsfMarker> original;
+
+  bool operator==(const AsfMarkerEdit&) const = default;
 };
 
 struct AsfEdits {

@@ -7,6 +7,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "platform/file.h"
 #include "platform/file_patch.h"
@@ -50,6 +51,36 @@ std::uint64_t MediaTime(const AsfHeader& header, const AsfMarker& marker) {
   return marker.presentationTime > preroll ? marker.presentationTime - preroll : 0;
 }
 
+// The bit rate when the stream's format gives none (MP3 in ASF may leave its
+// byte rate 0): the file's maximum, unless it is unknown (all ones, as ffmpeg
+// leaves it), else the data packets over the play time.
+std::int32_t BitrateOfFile(const AsfFileProperties& fp) {
+  if (fp.maxBitrate != 0 && fp.maxBitrate != 0xFFFFFFFFu) return Clamp32(fp.maxBitrate);
+  const std::uint64_t preroll = fp.prerollTicks();
+  if (fp.broadcast() || fp.minPacketSize == 0 || fp.minPacketSize != fp.maxPacketSize || fp.playDuration <= preroll) {
+    return 0;
+  }
+  const long double bits = static_cast<long double>(fp.dataPackets) * fp.minPacketSize * 8;
+  return Clamp32(bits * kTicksPerSecond / static_cast<long double>(fp.playDuration - preroll));
+}
+
+// The same markers, each as often, in any order.
+bool SameMarkers(std::vector<AsfMarkerEdit> a, std::vector<AsfMarkerEdit> b) {
+  if (a.size() != b.size()) return false;
+  static const AsfMarker kNone{};
+  auto key = [](const AsfMarkerEdit& m) {
+    const AsfMarker& o = m.original ? *m.original : kNone;
+    return std::tie(m.mediaTime, m.name, o.presentationTime, o.offset, o.sendTime, o.flags, o.name);
+  };
+  auto before = [&](const AsfMarkerEdit& x, const AsfMarkerEdit& y) {
+    if (key(x) != key(y)) return key(x) < key(y);
+    return x.original.has_value() < y.original.has_value();
+  };
+  std::sort(a.begin(), a.end(), before);
+  std::sort(b.begin(), b.end(), before);
+  return a == b;
+}
+
 std::u16string UpToZero(const AutomationString& value) {
   if (!value) return {};
   return value->substr(0, value->find(u'\0'));
@@ -90,6 +121,8 @@ void AsfTagEditor::Clear() {
   for (auto& t : texts_) t.clear();
   edited_.fill(false);
   markers_.clear();
+  openedMarkers_.clear();
+  removed_.clear();
   markersEdited_ = false;
   selected_ = 0;
 }
@@ -119,7 +152,8 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     if (header.error == AsfErrFileAccess) return -1;
     if (header.error != AsfOk && header.error != AsfErrNoAudioStream) return 0;
 
-    size_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(header.fileLength));
+    // A file of 2 GiB or more gives the largest size the property holds, not a wrapped one.
+    size_ = Clamp32(static_cast<long double>(header.fileLength));
     if (header.audio) {
       const AsfAudioStream& a = *header.audio;
       frequency_ = Clamp32(a.samplesPerSecond);
@@ -129,7 +163,7 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     }
     if (header.fileProperties) {
       const AsfFileProperties& fp = *header.fileProperties;
-      if (bitrate_ == 0) bitrate_ = Clamp32(fp.maxBitrate);
+      if (bitrate_ == 0) bitrate_ = BitrateOfFile(fp);
       std::uint64_t preroll = fp.prerollTicks();
       if (!fp.broadcast() && fp.playDuration > preroll) {
         std::uint64_t ticks = fp.playDuration - preroll;
@@ -141,6 +175,7 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     texts_ = ReadTagTexts(header);
     markers_.reserve(header.markers.size());
     for (const AsfMarker& m : header.markers) markers_.push_back({MediaTime(header, m), m.name, m});
+    openedMarkers_ = markers_;
     return 0;
   } catch (const std::bad_alloc&) {
     Clear();
@@ -166,6 +201,15 @@ void AsfTagEditor::AddMarker(const AutomationString& name, std::int32_t timeSeco
     AsfMarkerEdit marker;
     marker.mediaTime = static_cast<std::uint64_t>(std::max(timeSeconds, 0)) * kTicksPerSecond;
     marker.name = UpToZero(name);
+    // Hosts see whole seconds: a marker at 1.25 s read and put back as 1 s
+    // must keep its 1.25 s.
+    auto back = std::find_if(removed_.begin(), removed_.end(), [&](const AsfMarkerEdit& m) {
+      return m.name == marker.name && m.mediaTime / kTicksPerSecond == marker.mediaTime / kTicksPerSecond;
+    });
+    if (back != removed_.end()) {
+      marker = std::move(*back);
+      removed_.erase(back);
+    }
     auto at = std::upper_bound(markers_.begin(), markers_.end(), marker.mediaTime,
                                [](std::uint64_t t, const AsfMarkerEdit& m) { return t < m.mediaTime; });
     markers_.insert(at, std::move(marker));
@@ -179,6 +223,11 @@ void AsfTagEditor::RemoveMarker() {
   std::size_t index = selected_ >= 1 && static_cast<std::size_t>(selected_) <= markers_.size()
                           ? static_cast<std::size_t>(selected_ - 1)
                           : markers_.size() - 1;
+  try {
+    if (removed_.size() < kAsfMaxMarkers) removed_.push_back(markers_[index]);
+  } catch (const std::bad_alloc&) {
+    // It can't come back as it was; it goes all the same.
+  }
   markers_.erase(markers_.begin() + static_cast<std::ptrdiff_t>(index));
   markersEdited_ = true;
   if (static_cast<std::size_t>(selected_) > markers_.size()) selected_ = static_cast<std::int32_t>(markers_.size());
@@ -208,7 +257,9 @@ AsfEdits AsfTagEditor::PendingEdits(const Path& path) const {
   for (std::size_t i = 0; i < kTagFieldCount; ++i) {
     if (edited_[i]) edits.texts[i] = texts_[i];
   }
-  if (markersEdited_) {
+  // Markers taken away and put back as they were change nothing, in
+  // whatever order they came back (hosts can't tell markers of one time apart).
+  if (markersEdited_ && !SameMarkers(markers_, openedMarkers_)) {
     edits.markers = markers_;
     // Entries read from another file say nothing about this one's packets.
     if (path != openedPath_) {
@@ -268,12 +319,44 @@ WriteOutcome ReplaceWithCopy(const Path& path, File& source, const AsfHeader& he
   return WriteOutcome::Success();
 }
 
+// What the header's fields can't hold is cut; the host hears of it.
+void NoteCutTexts(const AsfEdits& edits, Diagnostics& findings) {
+  for (std::size_t i = 0; i < kTagFieldCount; ++i) {
+    if (edits.texts[i] && edits.texts[i]->size() > kAsfMaxTextLength) {
+      findings.Note("text-cut", -1, [&] {
+        return "a text of " + std::to_string(edits.texts[i]->size()) + " characters is cut to the " +
+               std::to_string(kAsfMaxTextLength) + " an ASF attribute holds";
+      });
+    }
+  }
+  if (!edits.markers) return;
+  for (const AsfMarkerEdit& m : *edits.markers) {
+    if (m.name.size() > kAsfMaxMarkerNameLength) {
+      findings.Note("text-cut", -1, [&] {
+        return "a marker name of " + std::to_string(m.name.size()) + " characters is cut to the " +
+               std::to_string(kAsfMaxMarkerNameLength) + " a marker holds";
+      });
+    }
+  }
+}
+
 }  // namespace
 
 WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
   if (path.empty()) return WriteOutcome::Refused("the file name can't be spelled", ErrFileAccess);
   const AsfEdits edits = PendingEdits(path);
-  if (!AsfEditsChangeAnything(edits)) return WriteOutcome::Success();
+  if (!AsfEditsChangeAnything(edits)) {
+    // Nothing is written; a file that could not be written is still refused.
+    errno = 0;
+    auto file = File::Open(path, File::Access::Read);
+    if (!file) return SystemFailure("opening the WMA file");
+    AsfHeader header = ReadAsfHeader(*file, findings_);
+    if (header.error == AsfErrFileAccess) {
+      return WriteOutcome::SystemError(file->ioError() != 0 ? file->ioError() : EIO, "reading the ASF header");
+    }
+    return header.error == AsfOk ? WriteOutcome::Success() : RefusalFor(header.error);
+  }
+  NoteCutTexts(edits, findings_);
   errno = 0;
   auto file = File::Open(path, File::Access::ReadWrite);
   if (!file) return SystemFailure("opening the WMA file for writing");

@@ -71,6 +71,8 @@ class AsfTagEditor : public WmaTagEditor {
   void PutOriginalArtist(const AutomationString& v) override { Put(TagOriginalArtist, v); }
 
   // Markers are kept in time order; a new one goes after those of equal time.
+  // A marker removed since the open that comes back with its name and whole
+  // seconds is the old one again, with its exact time and place.
   void AddMarker(const AutomationString& name, std::int32_t timeSeconds) override;
   // Removes the selected marker, or the last one when none is selected.
   void RemoveMarker() override;
@@ -96,6 +98,8 @@ class AsfTagEditor : public WmaTagEditor {
   TagTexts texts_;
   std::array<bool, kTagFieldCount> edited_{};
   std::vector<AsfMarkerEdit> markers_;
+  std::vector<AsfMarkerEdit> openedMarkers_;  // as the open found them
+  std::vector<AsfMarkerEdit> removed_;        // taken away since the open
   bool markersEdited_ = false;
   std::int32_t selected_ = 0;  // 1-based, 0 when none
   WriteOutcome lastSaveOutcome_;

@@ -38,12 +38,13 @@ void TakeFindings(AudioState& state, WmaTagEditor* editor) {
 }
 
 // The text of a number the user did not change stays as the file has it
-// ("1999-05-01" stays though it reads as 1999).
+// ("1999-05-01" stays though it reads as 1999; a year the file lacks reads
+// as 0 and is not written as "0").
 AutomationString YearText(const AutomationString& held, std::int32_t year) {
-  return held && !held->empty() && LeadingNumber(held) == year ? held : Decimal(year);
+  return LeadingNumber(held) == year ? held : Decimal(year);
 }
 AutomationString TrackText(const AutomationString& held, std::int16_t track) {
-  return held && !held->empty() && static_cast<std::int16_t>(LeadingNumber(held)) == track ? held : Decimal(track);
+  return static_cast<std::int16_t>(LeadingNumber(held)) == track ? held : Decimal(track);
 }
 
 int ProbeWma(AudioState& state, const Path& path) {

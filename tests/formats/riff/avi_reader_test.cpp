@@ -146,6 +146,36 @@ TEST_F(AviReaderTest, VbrMp3TakesItsLengthFromTheStreamsChunks) {
   }
 }
 
+// ffmpeg writing to a pipe: the RIFF and "movi" sizes stay all ones, no
+// index follows, and each stream header keeps the placeholder length 2^30.
+Bytes AsWrittenToAPipe(Bytes file) {
+  auto patch = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  patch(4, 0xFFFFFFFFu);
+  const std::string_view text(reinterpret_cast<const char*>(file.data()), file.size());
+  patch(text.find("movi") - 4, 0xFFFFFFFFu);
+  for (std::size_t at = text.find("strh"); at != std::string_view::npos; at = text.find("strh", at + 1)) {
+    patch(at + 8 + 32, 1u << 30);
+  }
+  return file;
+}
+
+TEST_F(AviReaderTest, AFileWrittenToAPipeTakesItsLengthFromTheStreamsChunks) {
+  const AviStreamFixture video{"vids", 10, Bytes(40, 0), 1, 5, 0, {30, 30}};
+  std::vector<std::uint32_t> frames(78, 417);
+  const AudioState& vbr = Read(AsWrittenToAPipe(AviFile({video, VbrMp3(frames)}, AviIndex::None)));
+  EXPECT_EQ(vbr.Size, 78 * 417);
+  EXPECT_EQ(vbr.Samples, 78 * 1152);
+  EXPECT_EQ(vbr.Duration, 2038);
+  const AviStreamFixture pcm{"auds", 100, kPcm, 1, 44100, 4, {17640, 17640, 8820}};
+  const AudioState& s = Read(AsWrittenToAPipe(AviFile({video, pcm}, AviIndex::None)));
+  EXPECT_EQ(s.Size, 44100);
+  EXPECT_EQ(s.Samples, 11025);
+  EXPECT_EQ(s.Duration, 250);
+  EXPECT_EQ(IsAvi(), kTrue);
+}
+
 TEST_F(AviReaderTest, VbrStreamWithoutChunksKeepsTheHeadersLength) {
   Bytes file = Riff("AVI ", {List("LIST", "hdrl", {List("LIST", "strl", {Chunk("strh", ByteBuilder().Text("auds")
       .Zeros(16).U32LE(1152).U32LE(44100).Zeros(4).U32LE(10).Zeros(8).U32LE(0).Build()),

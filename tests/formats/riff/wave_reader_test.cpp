@@ -114,6 +114,17 @@ TEST_F(WaveReaderTest, FactChunksAndExtensibleLawsGiveTheLength) {
        "PCM 8,000 kHz, 8 Bit, Mono"},
       {"mpeg without byte rate", {FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0)), fact(44100),
                                   Chunk("data", Bytes(4000, 0))}, 44100, 16, 1000, ""},
+      // ffmpeg's empty MP3 in WAV says 1 sample; a fact beyond 48 samples a byte is no count at all.
+      {"mpeg with a fact that no bytes hold", {FormatChunk(0x55, 2, 44100, 16000, 1152, 0, Bytes(12, 0)), fact(1),
+                                              Chunk("data", {})}, 0, 16, 0,
+       "MPEG Layer-3 128 kBit/s, 44,100 kHz, Stereo"},
+      {"mpeg without byte rate and a fact beyond its bytes", {FormatChunk(0x55, 2, 44100, 0, 1152, 0, Bytes(12, 0)),
+                                                             fact(48 * 100 + 1), Chunk("data", Bytes(100, 0))},
+       100, 16, 2, ""},
+      // ffmpeg's MP2 in WAV: the byte rate makes 4,410 frames of 4,800 bytes; its fact chunk counts 4 frames of 1,152.
+      {"mpeg with a fact beyond the byte-rate estimate",
+       {FormatChunk(0x50, 2, 44100, 48000, 1254, 0, ByteBuilder().U16LE(2).Zeros(20).Build()), fact(4608),
+        Chunk("data", Bytes(4800, 0))}, 4608, 16, 104, "MPEG Layer 1/2 Layer 2, 384 kBit/s, 44,100 kHz, Stereo"},
       {"extensible a-law", {FormatChunk(0xFFFE, 2, 8000, 16000, 2, 8, Extensible(6, 8)), Chunk("data", Bytes(1600, 0))},
        800, 16, 100, "Extensible 8,000 kHz, 8 Bit, Stereo, A-Law"},
       {"extensible mu-law", {FormatChunk(0xFFFE, 1, 8000, 8000, 1, 8, Extensible(7, 8)), Chunk("data", Bytes(1600, 0))},
@@ -238,6 +249,23 @@ TEST_F(WaveReaderTest, LtxtOfHeaderOnlyGivesAnEmptyText) {
   EXPECT_EQ(s.cues.cues()[0].length, 7);
 }
 
+// The published 20-byte "ltxt" without text, as other tools store a
+// region's length: its fields are read, its text is empty.
+TEST_F(WaveReaderTest, LtxtOfThePublishedTwentyBytesGivesTheRegionLength) {
+  const Bytes ltxt = Chunk("ltxt", ByteBuilder().U32LE(2).U32LE(22050).Text("rgn ").U16LE(1).U16LE(9).U16LE(1)
+                                       .U16LE(1252).Build());
+  const AudioState& s = Read(Pcm({CueChunk({10, 500}), AdtlList({CueTextChunk("labl", 2, "Region"), ltxt})}));
+  ASSERT_EQ(s.cues.cueCount(), 2);
+  const CuePoint& region = s.cues.cues()[1];
+  EXPECT_EQ(region.label, u"Region");
+  EXPECT_EQ(region.length, 22050);
+  EXPECT_EQ(region.country, 1);
+  EXPECT_EQ(region.language, 9);
+  EXPECT_EQ(region.dialect, 1);
+  EXPECT_EQ(region.codePage, 1252);
+  EXPECT_EQ(region.text, u"");
+}
+
 TEST_F(WaveReaderTest, LeadingTopLevelChunkIsSkipped) {
   const AudioState& s = Read(Concat({Chunk("JUNK", Bytes(5, 1)), PcmWave(1, 8000, 8, 8000)}));
   EXPECT_EQ(s.Type, FileTypeWav);
@@ -347,7 +375,7 @@ TEST_F(WaveReaderTest, CueTextsWithoutCuesOrFixedPartAreIgnored) {
 
   const AudioState& b = Read(Pcm({CueChunk({10}), AdtlList({Chunk("labl", Bytes{1, 0}),
                                                             Chunk("note", {}),
-                                                            Chunk("ltxt", Bytes(20, 0))}),
+                                                            Chunk("ltxt", Bytes(19, 0))}),
                                   Chunk("DISP", Bytes{1, 0})}));
   ASSERT_EQ(b.cues.cueCount(), 1);
   EXPECT_FALSE(b.cues.cues()[0].label.has_value());

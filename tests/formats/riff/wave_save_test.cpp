@@ -87,6 +87,36 @@ TEST_F(WaveSaveTest, UnmanagedInfoItemsFollowTheManagedOnesAndUnchangedItemsKeep
   EXPECT_NE(std::search(after.begin(), after.end(), icrd.begin(), icrd.end()), after.end());
 }
 
+// An odd-sized chunk without its pad byte, as some writers leave them.
+Bytes Unpadded(std::string_view id, const Bytes& data) {
+  Bytes chunk = Chunk(id, data);
+  if (data.size() % 2 == 1) chunk.pop_back();
+  return chunk;
+}
+
+TEST_F(WaveSaveTest, ChunksWithoutTheirPadByteAreReadAndSavedWhole) {
+  // An INFO item before "data" and an odd "data" chunk, each without its pad byte.
+  const Bytes info = List("LIST", "INFO", {Unpadded("IART", ZText("ab")), Chunk("ICMT", ZText("comment")),
+                                           Chunk("INAM", ZText("Album"))});
+  const Bytes data = Bytes(9, 0x44);
+  const Bytes file = Riff("WAVE", {kFmt, info, Unpadded("data", data), Unpadded("zzzz", Bytes(3, 7)),
+                                   DispChunk("title")});
+  std::string path = Put(file);
+  ASSERT_TRUE(ReadChangeSave(path, [](AudioState& s) {
+                EXPECT_EQ(s.infoArtist, u"ab");
+                EXPECT_EQ(s.infoComments, u"comment");
+                EXPECT_EQ(s.infoAlbum, u"Album");
+                EXPECT_EQ(s.infoTitle, u"title");
+                s.infoArtist = u"new";
+              }).ok());
+  // The new INFO list fills the old one's room (its items padded now); every chunk gets its pad byte.
+  const Bytes newInfo = List("LIST", "INFO", {Chunk("IART", ZText("new")), Chunk("ICMT", ZText("comment")),
+                                              Chunk("INAM", ZText("Album"))});
+  ASSERT_EQ(newInfo.size(), info.size());
+  EXPECT_EQ(ReadBytes(path), Riff("WAVE", {kFmt, newInfo, Chunk("data", data), DispChunk("title"),
+                                           Chunk("zzzz", Bytes(3, 7))}));
+}
+
 TEST_F(WaveSaveTest, NothingChangedLeavesTheFileAsItWas) {
   const Bytes file = Riff("WAVE", {kFmt, InfoList({{"ISFT", "Lavf59"}, {"IART", "a"}}), kData, CueChunk({4, 2}),
                                    AdtlList({CueTextChunk("labl", 2, "two"), Chunk("file", Bytes(8, 1))}),
@@ -319,6 +349,11 @@ TEST_F(WaveSaveTest, BadInputNeverLosesAudioAndRefusalsSayWhy) {
        "the data chunk runs past the RIFF chunk"},
       {"not RIFF", ByteBuilder().Text("RIFX").U32LE(4).Text("WAVE").Build(), "no RIFF WAVE header"},
       {"no data", Riff("WAVE", {kFmt}), "the WAV file has no data chunk"},
+      // ffmpeg's Yamaha ADPCM: the read gives it up, so a save would clear its texts.
+      {"a format no codec decodes",
+       Riff("WAVE", {FormatChunk(0x20, 2, 44100, 16000, 1024, 4), InfoList({{"INAM", "Title"}, {"IART", "Artist"}}),
+                     Chunk("data", Bytes(2048, 0))}),
+       "no codec decodes the WAV file's audio format"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

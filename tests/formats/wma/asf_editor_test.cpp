@@ -2,6 +2,9 @@
 // texts map, the markers, and what open makes of damaged headers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <string>
 
@@ -51,6 +54,50 @@ TEST(AsfEditor, ReadsTechnicalValues) {
   EXPECT_EQ(o.editor.GetSize(), static_cast<std::int32_t>(file.size()));
   EXPECT_EQ(o.editor.GetFormatText(), u"Windows Media Audio V2, 32 kbps, 22050 Hz, mono");
   EXPECT_EQ(o.editor.GetMarkerCount(), 0);
+}
+
+// MP3 in ASF as ffmpeg writes it: no byte rate in the format, the file's
+// maximum bit rate unknown (all ones).
+TEST(AsfEditor, BitrateWithoutAByteRateComesFromTheFile) {
+  test::AsfAudioStreamOptions mp3;
+  mp3.formatTag = 0x55;
+  mp3.bytesPerSecond = 0;
+  test::AsfFilePropertiesOptions fp;
+  fp.playDuration = 35000000;
+  fp.preroll = 500;
+  fp.dataPackets = 12;
+  fp.packetSize = 3200;
+  struct Case {
+    std::uint32_t maxBitrate;
+    std::int32_t bitrate;
+  };
+  // 12 packets of 3,200 bytes in 3 s: 102,400 bit/s.
+  for (const Case& c : {Case{0xFFFFFFFFu, 102400}, Case{0, 102400}, Case{128000, 128000}}) {
+    SCOPED_TRACE(c.maxBitrate);
+    fp.maxBitrate = c.maxBitrate;
+    Opened o(test::AsfFile({test::AsfFileProperties(fp), test::AsfStreamProperties(mp3)},
+                           test::AsfDataObject(fp.dataPackets, fp.packetSize)));
+    EXPECT_EQ(o.editor.GetBitrate(), c.bitrate);
+  }
+}
+
+TEST(AsfEditor, FilesOfTwoGibibytesOrMoreGiveTheLargestSize) {
+  Bytes small = test::SimpleWma();
+  TempDir dir;
+  const std::string path = dir.File("big.asf");
+  for (const std::int64_t length : {std::int64_t{3} << 30, (std::int64_t{4} << 30) + 100}) {
+    SCOPED_TRACE(length);
+    // Sparse: the header, then zeros up to the length.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, small.data(), small.size()), static_cast<ssize_t>(small.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(length)), 0);
+    ::close(fd);
+    WmaTagEditorInitial e;
+    EXPECT_EQ(e.Open(test::HostName(path)), 0);
+    EXPECT_EQ(e.GetSize(), 0x7FFFFFFF);
+    EXPECT_EQ(e.GetDuration(), 3000);
+  }
 }
 
 TEST(AsfEditor, FormatTextComesFromTheCodecList) {

@@ -270,6 +270,9 @@ TEST(AsfSave, LongTextsAreCutToWhatTheFieldsHold) {
   SavedFile f(test::SimpleWma());
   f.editor.PutTitle(std::u16string(40000, u'x'));
   f.editor.PutAlbum(std::u16string(40000, u'y'));
+  std::u16string emoji = u"a";
+  for (int i = 0; i < 20000; ++i) emoji += u"\U0001F600";
+  f.editor.PutArtist(emoji);
   f.editor.AddMarker(std::u16string(40000, u'z'), 1);
   f.Save();
   AsfHeader now = Parse(f.after());
@@ -277,6 +280,12 @@ TEST(AsfSave, LongTextsAreCutToWhatTheFieldsHold) {
   EXPECT_EQ(now.content[AsfTitle].size(), 32766u);
   EXPECT_EQ(AttributeText(now, *Find(now.descriptors, u"WM/AlbumTitle"))->size(), 32766u);
   EXPECT_EQ(now.markers.at(0).name.size(), 32760u);
+  // A character outside the BMP is not split: one code unit less.
+  EXPECT_EQ(now.content[AsfAuthor].size(), 32765u);
+  EXPECT_EQ(now.content[AsfAuthor].back(), u'\xDE00');
+  std::size_t cuts = 0;
+  for (const Finding& finding : f.editor.findings().findings()) cuts += finding.code == "text-cut";
+  EXPECT_EQ(cuts, 4u);
 }
 
 TEST(AsfSave, SaveToAnotherFileAppliesThePendingValuesToItsHeader) {
@@ -419,6 +428,13 @@ TEST(AsfSave, RefusalsSayWhy) {
   EXPECT_TRUE(noted);
   e.Save(test::HostName(dir.File("missing.wma")));
   EXPECT_EQ(e.lastSaveOutcome().systemError, ENOENT);
+  // A save that changes nothing still says the file can't be written.
+  WmaTagEditorInitial unchanged;
+  unchanged.Save(test::HostName(bad));
+  EXPECT_EQ(unchanged.lastSaveOutcome().reason, "the ASF header is damaged");
+  unchanged.Save(test::HostName(text));
+  EXPECT_EQ(unchanged.lastSaveOutcome().reason, "no ASF header in this file");
+  EXPECT_EQ(test::ReadBytes(bad), damaged);
 }
 
 TEST(AsfSave, KeepsThePermissionBits) {

@@ -215,7 +215,8 @@ TEST_P(WmaInterop, ReadsAndWritesAsThePeerToolsDo) {
   ASSERT_EQ(newChapters.size(), 3u);
   std::vector<std::pair<double, std::string>> got;
   for (const json& c : newChapters) got.emplace_back(std::stod(c["start_time"].get<std::string>()), c["tags"]["title"].get<std::string>());
-  std::vector<std::pair<double, std::string>> want = {{0, "Intro"}, {2, "End"}, {3, "Three"}};
+  // "End" came back as it was read (at 2 whole seconds) and keeps its 2.5 s.
+  std::vector<std::pair<double, std::string>> want = {{0, "Intro"}, {2.5, "End"}, {3, "Three"}};
   EXPECT_EQ(got, want);
 
   EXPECT_EQ(AudioMd5(path), md5);

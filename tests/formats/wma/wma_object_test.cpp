@@ -218,6 +218,88 @@ TEST(WmaObject, YearZeroIsWrittenAsText) {
   EXPECT_EQ(e.GetTrack(), u"70000");
 }
 
+// Markers between whole seconds, as ffmpeg writes chapters (preroll 500 ms).
+Bytes WmaWithChapterMarkers() {
+  return test::SimpleWma({test::AsfMarkerObject({{5000000 + 12500000, u"Intro", 512, 1750},
+                                                  {5000000 + 27000000, u"Middle", 1024, 3200}})});
+}
+
+TEST(WmaObject, MarkersTheHostDidNotChangeKeepTheirExactTimes) {
+  TempDir dir;
+  std::string path = dir.File("x.wma");
+  test::WriteBytes(path, WmaWithChapterMarkers());
+  Diagnostics quiet;
+  const Bytes before = test::ReadBytes(path);
+  const std::vector<AsfMarker> markers =
+      ParseAsfHeader(before, static_cast<std::int64_t>(before.size()), quiet).markers;
+  ASSERT_EQ(markers.size(), 2u);
+
+  AudioInformation2 o;
+  o.GetAudioInformation(test::HostName(path));
+  ASSERT_EQ(o.cueCount(), 2);
+  // Saving what was read changes nothing.
+  o.SetAudioInformation(test::HostName(path));
+  EXPECT_EQ(test::ReadBytes(path), before);
+
+  // A text change leaves the markers as they were.
+  o.put_infoArtist(std::u16string(u"Artist"));
+  o.SetAudioInformation(test::HostName(path));
+  Bytes after = test::ReadBytes(path);
+  AsfHeader header = ParseAsfHeader(after, static_cast<std::int64_t>(after.size()), quiet);
+  EXPECT_EQ(header.markers, markers);
+
+  // Removing one keeps the other whole; a new one gets the whole seconds asked for.
+  o.GetAudioInformation(test::HostName(path));
+  o.put_cueNum(1);
+  o.DeleteCue();
+  o.InsertCue(44100 * 3, 0, u"Three");
+  o.SetAudioInformation(test::HostName(path));
+  after = test::ReadBytes(path);
+  header = ParseAsfHeader(after, static_cast<std::int64_t>(after.size()), quiet);
+  ASSERT_EQ(header.markers.size(), 2u);
+  EXPECT_EQ(header.markers[0], markers[1]);
+  EXPECT_EQ(header.markers[1].name, u"Three");
+  EXPECT_EQ(header.markers[1].presentationTime, 5000000u + 30000000u);
+}
+
+TEST(WmaObject, MarkersOfOneTimeOrOutOfOrderStayAsTheFileHasThem) {
+  TempDir dir;
+  std::string path = dir.File("x.wma");
+  test::WriteBytes(path, test::SimpleWma({test::AsfMarkerObject({{5000000 + 30000000, u"Late"},
+                                                                  {5000000 + 10000000, u"A"},
+                                                                  {5000000 + 10000000, u"B"},
+                                                                  {5000000 + 10000000, u"C"}})}));
+  const Bytes before = test::ReadBytes(path);
+  for (int save = 0; save < 3; ++save) {
+    AudioInformation2 o;
+    o.GetAudioInformation(test::HostName(path));
+    ASSERT_EQ(o.cueCount(), 4);
+    o.SetAudioInformation(test::HostName(path));
+    EXPECT_EQ(test::ReadBytes(path), before);
+  }
+}
+
+TEST(WmaObject, AYearOrTrackTheFileLacksIsNotWrittenAsZero) {
+  TempDir dir;
+  std::string path = dir.File("x.wma");
+  test::WriteBytes(path, test::SimpleWma());
+  AudioInformation2 o;
+  o.GetAudioInformation(test::HostName(path));
+  o.put_infoArtist(std::u16string(u"Artist"));
+  o.SetAudioInformation(test::HostName(path));
+  WmaTagEditorInitial e;
+  e.Open(test::HostName(path));
+  EXPECT_EQ(e.GetArtist(), u"Artist");
+  EXPECT_EQ(e.GetYear(), u"");
+  EXPECT_EQ(e.GetTrack(), u"");
+  // A number the host sets is written.
+  o.put_infoTrack(3);
+  o.SetAudioInformation(test::HostName(path));
+  e.Open(test::HostName(path));
+  EXPECT_EQ(e.GetYear(), u"");
+  EXPECT_EQ(e.GetTrack(), u"3");
+}
+
 TEST(WmaObject, CuesWithoutFrequencyBecomeMarkersAtZero) {
   TempDir dir;
   std::string path = dir.File("x.wma");
