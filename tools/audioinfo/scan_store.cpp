@@ -501,18 +501,22 @@ std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
   return known;
 }
 
+bool ScanStore::BeginTransaction(std::string& error) {
+  if (inTransaction_) return true;
+  if (!statements_->begin.Run()) {
+    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    return false;
+  }
+  inTransaction_ = true;
+  transactionStartNs_ = MonotonicNs();
+  return true;
+}
+
 bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::string& error) {
   if (item.kind == ScanItem::Kind::Unchanged) return true;
   if (item.kind == ScanItem::Kind::Vanished && !item.wasKnown) return true;
+  if (!BeginTransaction(error)) return false;
   Statements& s = *statements_;
-  if (!inTransaction_) {
-    if (!s.begin.Run()) {
-      error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
-      return false;
-    }
-    inTransaction_ = true;
-    transactionStartNs_ = MonotonicNs();
-  }
   bool ok = true;
   auto removeRows = [&](const std::string& path, bool withFile) {
     if (withFile) {
@@ -620,14 +624,8 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
 }
 
 bool ScanStore::Commit(const ScanCounts& counts, std::string& error) {
+  if (!BeginTransaction(error)) return false;
   Statements& s = *statements_;
-  if (!inTransaction_) {
-    if (!s.begin.Run()) {
-      error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
-      return false;
-    }
-    inTransaction_ = true;
-  }
   BindScanRow(s.updateScan, scanId_, counts, "running", -1);
   bool ok = s.updateScan.Run() && s.commit.Run();
   if (!ok) {

@@ -57,6 +57,8 @@ class ScanStore {
  private:
   struct Statements;
   ScanStore() = default;
+  // Opens the batch's transaction unless one is open.
+  bool BeginTransaction(std::string& error);
 
   std::string path_;
   Options options_;
