@@ -1,5 +1,7 @@
 #include "platform/text/utf.h"
 
+#include "platform/bytes.h"
+
 namespace audioinfo {
 namespace {
 
@@ -14,29 +16,20 @@ std::size_t AnnouncedLength(unsigned char lead) {
   return 0;
 }
 
-char16_t Unit(std::uint8_t first, std::uint8_t second, ByteOrder order) {
-  return order == ByteOrder::Little ? static_cast<char16_t>(first | second << 8)
-                                    : static_cast<char16_t>(first << 8 | second);
-}
-
 std::u16string DecodeUnits(std::span<const std::uint8_t> bytes, ByteOrder order) {
   std::u16string text;
   std::size_t count = bytes.size() / 2;
   text.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) text.push_back(Unit(bytes[2 * i], bytes[2 * i + 1], order));
+  const auto load = order == ByteOrder::Little ? LoadLe16 : LoadBe16;
+  for (std::size_t i = 0; i < count; ++i) text.push_back(static_cast<char16_t>(load(bytes.data() + 2 * i)));
   return text;
 }
 
 void AppendUnit(std::vector<std::uint8_t>& out, char16_t c, ByteOrder order) {
-  auto low = static_cast<std::uint8_t>(c & 0xFF);
-  auto high = static_cast<std::uint8_t>(c >> 8);
-  if (order == ByteOrder::Little) {
-    out.push_back(low);
-    out.push_back(high);
-  } else {
-    out.push_back(high);
-    out.push_back(low);
-  }
+  std::uint8_t unit[2];
+  if (order == ByteOrder::Little) StoreLe16(unit, c);
+  else StoreBe16(unit, c);
+  out.insert(out.end(), unit, unit + 2);
 }
 
 }  // namespace
