@@ -7,7 +7,8 @@
 #   - a rescan of the unchanged files with --db against `find` listing them
 #     with their sizes and times;
 #   - the peak memory of a 100,000-file scan beside the tool's on one file;
-#   - Python: 8 threads reading 60-minute MP3s with the full walk against one.
+#   - Python: 8 threads reading 60-minute MP3s with the full walk against one;
+#   - the cost of the diagnostics channel, off and on.
 # The files are made by bench/make_scan_library.py (about 100 MB for the
 # 10,000 copies; the 100,000 are hard links). Needs a build in build/ and
 # libtag1-dev, ffmpeg, lame, oggenc.
@@ -153,4 +154,25 @@ print(f"  one thread {one / 2 * 1e3:.0f} ms per file; 8 threads {eight / 16 * 1e
       f"throughput x{8 * one / eight:.2f} (target >= 5)")
 '''
 subprocess.run([sys.executable, "-c", code, pydir, long_mp3], check=False)
+
+print("== diagnostics: the 10,000 files read through one object, off (the default) and on")
+code = r'''
+import sys, time
+sys.path.insert(0, sys.argv[1])
+import audioinformation2
+files = sys.argv[3:]
+def per_file(on):
+    obj = audioinformation2.AudioInformation2()
+    obj.DiagnosticsEnabled = on
+    best = float("inf")
+    for _ in range(int(sys.argv[2])):
+        t = time.perf_counter()
+        for f in files:
+            obj.GetAudioInformation(f)
+        best = min(best, time.perf_counter() - t)
+    return best / len(files) * 1e6
+off, on = per_file(False), per_file(True)
+print(f"  off {off:.1f} us/file, on {on:.1f} us/file")
+'''
+subprocess.run([sys.executable, "-c", code, pydir, str(runs)] + files, check=False)
 PY
