@@ -35,14 +35,15 @@ void KeepingErrno(F step) {
   errno = saved;
 }
 
-int OpenRegularFile(const Path& path, int flags) {
+// Opens a regular file, and tells what fstat said of it.
+int OpenRegularFile(const Path& path, int flags, struct stat& st) {
   if (path.empty()) {
     errno = ENOENT;
     return -1;
   }
   int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
-  struct stat st {};
+  st = {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int error = errno;
     ::close(fd);
@@ -59,10 +60,14 @@ int OpenRegularFile(const Path& path, int flags) {
 void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 
 std::optional<File> File::OpenAsIs(const Path& path, Access access) {
-  int fd = OpenRegularFile(path, access == Access::Read ? O_RDONLY : O_RDWR);
+  struct stat st {};
+  int fd = OpenRegularFile(path, access == Access::Read ? O_RDONLY : O_RDWR, st);
   if (fd < 0) return std::nullopt;
   File file(fd, path);
-  if (access == Access::Read) file.readOnlyLength_ = file.MeasuredLength();
+  // What the open's fstat told serves the length and the file's index: no
+  // second question to the system for either.
+  if (access == Access::Read) file.readOnlyLength_ = st.st_size;
+  file.indexAtOpen_ = static_cast<std::uint64_t>(st.st_ino);
   return file;
 }
 
@@ -288,7 +293,8 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) 
   // Only a file the caller may write is replaced: the folder's permission to
   // rename must not stand in for the file's own. The handle holds the save
   // lock until the replacement is done.
-  int lockFd = OpenRegularFile(target, O_WRONLY);
+  struct stat st {};
+  int lockFd = OpenRegularFile(target, O_WRONLY, st);
   if (lockFd < 0) return std::nullopt;
   File targetLock(lockFd, target);
   if (!targetLock.TryLockForSave()) return std::nullopt;

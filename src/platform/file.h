@@ -84,6 +84,8 @@ class File final : public ByteSource {
   bool ShareReadingLike(const File& target);
 
   int descriptor() const { return fd_; }
+  // The file's index (inode) as its open found it; 0 when not known.
+  std::uint64_t IndexAtOpen() const { return indexAtOpen_; }
 
  private:
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
@@ -96,6 +98,7 @@ class File final : public ByteSource {
   // The length of a file opened for reading only, taken when it was opened
   // (-1 otherwise): reads stop there without asking the system again.
   std::int64_t readOnlyLength_ = -1;
+  std::uint64_t indexAtOpen_ = 0;
 };
 
 // The length of a regular file, -1 when it can't be opened for reading.

@@ -36,7 +36,11 @@ std::string TemporaryNames::Next() {
 }
 
 File::File(File&& other) noexcept
-    : ByteSource(other), fd_(other.fd_), name_(std::move(other.name_)), readOnlyLength_(other.readOnlyLength_) {
+    : ByteSource(other),
+      fd_(other.fd_),
+      name_(std::move(other.name_)),
+      readOnlyLength_(other.readOnlyLength_),
+      indexAtOpen_(other.indexAtOpen_) {
   other.fd_ = -1;
 }
 
@@ -47,6 +51,7 @@ File& File::operator=(File&& other) noexcept {
     fd_ = other.fd_;
     name_ = std::move(other.name_);
     readOnlyLength_ = other.readOnlyLength_;
+    indexAtOpen_ = other.indexAtOpen_;
     other.fd_ = -1;
   }
   return *this;

@@ -37,12 +37,14 @@ bool CopyBack(const File& journal, const UndoRegionInJournal& region, File& targ
 
 }  // namespace
 
-SaveSideFiles SideFilesOf(const Path& name, const FileIdentity& identity) {
+SaveSideFiles SideFilesOf(const Path& name, const FileIdentity& identity) { return SideFilesOf(name, identity.index); }
+
+SaveSideFiles SideFilesOf(const Path& name, std::uint64_t index) {
   SaveSideFiles side;
   side.target = SavePathOf(name);
   const Path folder = FolderOf(side.target);
-  side.undo = SideFile(folder, identity.index, "undo");
-  side.fresh = SideFile(folder, identity.index, "new");
+  side.undo = SideFile(folder, index, "undo");
+  side.fresh = SideFile(folder, index, "new");
   return side;
 }
 
@@ -74,13 +76,21 @@ bool RollBackUndoJournal(const Path& undo, File& target) {
 bool RecoverInterruptedSave(const File& opened, bool* rolledBack) {
   if (rolledBack) *rolledBack = false;
   if (opened.Name().empty()) return true;
-  const auto identity = opened.Identity();
-  if (!identity) return true;
+  // The index the open found names the side files; the whole identity is
+  // asked for only when one of them is there.
+  std::uint64_t index = opened.IndexAtOpen();
+  if (index == 0) {
+    const auto known = opened.Identity();
+    if (!known) return true;
+    index = known->index;
+  }
   const int callersErrno = errno;
-  const SaveSideFiles side = SideFilesOf(opened.Name(), *identity);
+  const SaveSideFiles side = SideFilesOf(opened.Name(), index);
   const bool undo = PathExists(side.undo);
   const bool fresh = PathExists(side.fresh);
   if (!undo && !fresh) return true;
+  const auto identity = opened.Identity();
+  if (!identity) return true;
 
   // The lock is taken on a handle of its own, which writes when there is a
   // journal to roll back.

@@ -19,6 +19,7 @@ struct SaveSideFiles {
 };
 
 SaveSideFiles SideFilesOf(const Path& name, const FileIdentity& identity);
+SaveSideFiles SideFilesOf(const Path& name, std::uint64_t index);
 
 // Called for every file File::Open opens: when a dead save of it left an
 // undo journal, its old bytes and length are put back (synced) and the
