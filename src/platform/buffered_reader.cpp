@@ -18,10 +18,7 @@ bool BufferedReader::Fill(std::int64_t position) {
   // Nothing is asked of the source at or past the end it had when the reader was made.
   std::size_t want = fill_;
   if (size_ >= 0) {
-    if (position >= size_) {
-      windowLength_ = 0;
-      return false;
-    }
+    if (position >= size_) return false;  // the window stays: it may hold the file's end
     want = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(want), size_ - position));
   }
   if (want > allocated_) {
@@ -52,6 +49,14 @@ std::size_t BufferedReader::Read(void* buffer, std::size_t count) {
     position_ += static_cast<std::int64_t>(piece);
   }
   return done;
+}
+
+std::int64_t BufferedReader::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
+  const bool held = offset >= windowStart_ && count <= windowLength_ &&
+                    offset - windowStart_ <= static_cast<std::int64_t>(windowLength_ - count);
+  if (!held) return source_.ReadAt(offset, buffer, count);
+  if (count > 0) std::memcpy(buffer, window_.get() + (offset - windowStart_), count);
+  return static_cast<std::int64_t>(count);
 }
 
 }  // namespace audioinfo

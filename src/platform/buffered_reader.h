@@ -27,6 +27,10 @@ class BufferedReader {
   // Reads up to count bytes at the position and moves past them; short at the
   // end of the file or on an error.
   std::size_t Read(void* buffer, std::size_t count);
+  // Reads as the source's ReadAt does, from the window when it holds every
+  // byte asked for (a small file's end came with its first fill), else from
+  // the source; the window and the position stay as they are.
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const;
 
  private:
   bool Fill(std::int64_t position);

@@ -214,8 +214,9 @@ bool Covered(std::vector<unsigned char>& bytes, std::size_t at) {
 // stream; none otherwise (another link follows, no page is found in the
 // last 64 KiB, or a sound page covers its start, where reading on from an
 // earlier page would end elsewhere: vorbisfile then decides).
-std::optional<std::int64_t> LastGranule(const ByteSource& source, int serial) {
+std::optional<std::int64_t> LastGranule(const BufferedReader& source, int serial) {
   const std::int64_t size = source.Size();
+  if (size <= 0) return std::nullopt;
   const std::int64_t begin = std::max<std::int64_t>(0, size - kTailChunk - static_cast<std::int64_t>(kOggMaxPageSize));
   std::vector<unsigned char> tail(static_cast<std::size_t>(size - begin));
   if (tail.empty() || source.ReadAt(begin, tail.data(), tail.size()) != static_cast<std::int64_t>(tail.size())) {
@@ -240,7 +241,8 @@ bool ReadVorbisQuickly(const ByteSource& source, AudioState& state, VorbisQuickP
   const long blocksizes[2] = {1L << (identification[28] & 0x0F), 1L << (identification[28] >> 4)};
   std::optional<std::int64_t> pcmOffset = InitialPcmOffset(sync, records, *modes, blocksizes);
   if (!pcmOffset) return false;
-  std::optional<std::int64_t> endGranule = LastGranule(source, records.stream.serialno);
+  // A small file's end is already in the reader's window: it is not read again.
+  std::optional<std::int64_t> endGranule = LastGranule(reader, records.stream.serialno);
   if (!endGranule || source.ioError() != 0) return false;
 
   properties.rate = records.info.rate;
