@@ -32,4 +32,49 @@ std::int64_t FailingByteSource::ReadAt(std::int64_t offset, void* buffer, std::s
   return n;
 }
 
+EndsHeldByteSource::EndsHeldByteSource(const ByteSource& inner, std::size_t headBytes, std::size_t tailBytes)
+    : inner_(inner), size_(inner.Size()) {
+  if (size_ <= 0) return;
+  const auto size = static_cast<std::uint64_t>(size_);
+  if (size <= std::uint64_t{headBytes} + tailBytes) {
+    Hold(head_, 0, static_cast<std::size_t>(size));
+    return;
+  }
+  Hold(head_, 0, headBytes);
+  Hold(tail_, size_ - static_cast<std::int64_t>(tailBytes), tailBytes);
+}
+
+void EndsHeldByteSource::Hold(Held& held, std::int64_t start, std::size_t count) {
+  held.bytes.resize(count);
+  const std::int64_t got = count > 0 ? inner_.ReadAt(start, held.bytes.data(), count) : 0;
+  // Bytes that did not come whole are not held: reads of them go to the
+  // source and meet what it says.
+  if (got != static_cast<std::int64_t>(count)) {
+    held.bytes.clear();
+    if (got < 0) NoteIoError(inner_.ioError() != 0 ? inner_.ioError() : EIO);
+    return;
+  }
+  held.start = start;
+}
+
+std::int64_t EndsHeldByteSource::ServeFrom(const Held& held, std::int64_t offset, void* buffer,
+                                           std::size_t count) const {
+  if (held.bytes.empty() || offset < held.start) return -1;
+  const std::int64_t end = held.start + static_cast<std::int64_t>(held.bytes.size());
+  const std::int64_t available = end - std::min(offset, end);
+  // Held bytes that reach the source's end answer a read past it as the source would: short.
+  if (available < static_cast<std::int64_t>(count) && end != size_) return -1;
+  const auto n = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(count)));
+  if (n > 0) std::memcpy(buffer, held.bytes.data() + (offset - held.start), n);
+  return static_cast<std::int64_t>(n);
+}
+
+std::int64_t EndsHeldByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
+  if (std::int64_t n = ServeFrom(head_, offset, buffer, count); n >= 0) return n;
+  if (std::int64_t n = ServeFrom(tail_, offset, buffer, count); n >= 0) return n;
+  std::int64_t n = inner_.ReadAt(offset, buffer, count);
+  if (n < 0) NoteIoError(inner_.ioError() != 0 ? inner_.ioError() : EIO);
+  return n;
+}
+
 }  // namespace audioinfo

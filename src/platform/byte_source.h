@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "audioinfo/types.h"
 #include "platform/bytes.h"
@@ -69,6 +70,32 @@ class FailingByteSource final : public ByteSource {
   const ByteSource& inner_;
   mutable std::int64_t readsLeft_;
   mutable std::int64_t readsMade_ = 0;
+};
+
+// Holds a source's first and last bytes, read once each (the whole source
+// when it is small), for readers that look at a header and then at tags
+// found from the end, each with several small reads. A read that the held
+// bytes cover is served from them; any other goes to the source.
+class EndsHeldByteSource final : public ByteSource {
+ public:
+  EndsHeldByteSource(const ByteSource& inner, std::size_t headBytes, std::size_t tailBytes);
+
+  std::int64_t Size() const override { return size_; }
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override;
+  const Path& Name() const override { return inner_.Name(); }
+
+ private:
+  struct Held {
+    std::int64_t start = 0;
+    std::vector<std::uint8_t> bytes;
+  };
+  void Hold(Held& held, std::int64_t start, std::size_t count);
+  // The count served from held bytes, or -1 when they don't cover the read.
+  std::int64_t ServeFrom(const Held& held, std::int64_t offset, void* buffer, std::size_t count) const;
+
+  const ByteSource& inner_;
+  std::int64_t size_;
+  Held head_, tail_;
 };
 
 }  // namespace audioinfo

@@ -52,6 +52,71 @@ TEST(BufferedReader, ReadsAnySourceAndStopsAtAFailure) {
   EXPECT_EQ(source.ioError(), EIO);
 }
 
+TEST(BufferedReader, ReadAtServesWhatTheWindowHoldsWithoutAskingTheSource) {
+  std::vector<std::uint8_t> bytes(1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  MemoryByteSource inner(bytes);
+  FailingByteSource counted(inner, 100);
+  BufferedReader reader(counted);
+  std::uint8_t out[1000];
+  ASSERT_EQ(reader.Read(out, 1000), 1000u);
+  EXPECT_EQ(reader.Read(out, 1), 0u) << "the end of the source";
+  const std::int64_t readsSoFar = counted.readsMade();
+  EXPECT_EQ(reader.ReadAt(990, out, 10), 10) << "the window still holds the end after a read past it";
+  EXPECT_EQ(out[9], 999 & 0xFF);
+  EXPECT_EQ(counted.readsMade(), readsSoFar);
+  EXPECT_EQ(reader.ReadAt(995, out, 10), 5) << "past the window, the source answers";
+  EXPECT_EQ(counted.readsMade(), readsSoFar + 1);
+}
+
+// Reads as the held source answers them, against the bytes themselves.
+struct HeldRead {
+  const char* what;
+  std::size_t fileSize;
+  std::int64_t offset;
+  std::size_t count;
+  bool served;  // from the held bytes, no read of the source
+};
+
+TEST(EndsHeldByteSource, AnswersEveryReadAsTheSourceWouldAndAsksItOnlyForWhatItDoesNotHold) {
+  const HeldRead cases[] = {
+      {"in the head", 1000, 10, 20, true},
+      {"in the tail", 1000, 900, 50, true},
+      {"short at the end, from the tail", 1000, 990, 50, true},
+      {"past the end", 1000, 1200, 8, true},
+      {"between head and tail", 1000, 500, 8, false},
+      {"across the head's edge", 1000, 60, 8, false},
+      {"across the tail's edge", 1000, 790, 20, false},
+      {"a small file held whole", 150, 100, 80, true},
+      {"a negative offset", 1000, -1, 8, false},
+  };
+  for (const HeldRead& c : cases) {
+    std::vector<std::uint8_t> bytes(c.fileSize);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+    MemoryByteSource inner(bytes);
+    FailingByteSource counted(inner, 100);
+    EndsHeldByteSource held(counted, 64, 200);
+    const std::int64_t readsToHold = counted.readsMade();
+    EXPECT_EQ(readsToHold, c.fileSize <= 264 ? 1 : 2) << c.what;
+    std::vector<std::uint8_t> got(c.count, 0xEE), want(c.count, 0xEE);
+    EXPECT_EQ(held.ReadAt(c.offset, got.data(), c.count), inner.ReadAt(c.offset, want.data(), c.count)) << c.what;
+    EXPECT_EQ(got, want) << c.what;
+    EXPECT_EQ(counted.readsMade() == readsToHold, c.served) << c.what;
+  }
+}
+
+TEST(EndsHeldByteSource, ASourceThatFailsIsAskedAgainAndTheFailureIsKept) {
+  const std::vector<std::uint8_t> bytes(1000, 3);
+  MemoryByteSource inner(bytes);
+  FailingByteSource failing(inner, 1);  // the head is held, the tail's read fails
+  EndsHeldByteSource held(failing, 64, 200);
+  EXPECT_EQ(held.ioError(), EIO);
+  std::uint8_t out[8];
+  EXPECT_EQ(held.ReadAt(0, out, 8), 8);
+  EXPECT_EQ(held.ReadAt(900, out, 8), -1);
+  EXPECT_EQ(failing.ioError(), EIO);
+}
+
 TEST(File, IsAByteSourceThatKnowsItsName) {
   test::TempDir dir;
   test::WriteBytes(dir.File("a.bin"), {9, 8, 7});

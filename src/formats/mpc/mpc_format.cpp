@@ -50,6 +50,12 @@ void GiveUp(AudioState& state) {
 
 constexpr std::array<std::u16string_view, 2> kExtensions = {u".mpc", u".mp+"};
 
+// A read looks at the stream header and the packets after it, then at the
+// ID3v1 tag and the APEv2 footer, header and items from the end: these
+// hold all of that in two reads for most files (one for small ones).
+constexpr std::size_t kHeldHead = 4096;
+constexpr std::size_t kHeldTail = 16384;
+
 }  // namespace
 
 std::string MpcFormatString(const MpcStreamInfo& info) {
@@ -64,8 +70,9 @@ std::string MpcFormatString(const MpcStreamInfo& info) {
   return text;
 }
 
-void ReadMpcFile(AudioState& state, const ByteSource& source) {
+void ReadMpcFile(AudioState& state, const ByteSource& file) {
   try {
+    const EndsHeldByteSource source(file, kHeldHead, kHeldTail);
     MpcStreamInfo info;
     if (OpenMpcStream(source, info, state.diagnostics) != 0) return GiveUp(state);
     SetStateFromStream(state, info);
@@ -102,8 +109,9 @@ WriteOutcome WriteMpcFile(AudioState& state, const Path& path) {
   }
 }
 
-int ProbeMpcFile(const ByteSource& source) {
+int ProbeMpcFile(const ByteSource& file) {
   try {
+    const EndsHeldByteSource source(file, kHeldHead, kHeldTail);
     MpcStreamInfo info;
     Diagnostics quiet;
     return OpenMpcStream(source, info, quiet) == 0 ? 1 : 0;
