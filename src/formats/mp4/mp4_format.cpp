@@ -93,6 +93,9 @@ WriteOutcome WriteMp4File(AudioState& state, const Path& path) {
     if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
     Mp4SavePlan plan = PlanMp4Save(*file, state);
     if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
+    if (plan.cuesNotWritten) {
+      state.diagnostics.Note("mp4-cues-not-written", -1, "MP4 chapters are not written: the cue changes were not saved");
+    }
     if (!plan.outcome.ok() || plan.nothingToWrite) return plan.outcome;
     if (!plan.rewrite) return ApplyFilePatches(*file, plan.patches);
     errno = 0;

@@ -1,8 +1,10 @@
 #include "formats/mp4/mp4_save_plan.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/mp4/mp4_audio_track.h"
+#include "formats/mp4/mp4_chapters.h"
 #include "formats/mp4/mp4_fragments.h"
 #include "formats/mp4/mp4_ilst.h"
 #include "formats/mp4/mp4_moov_edit.h"
@@ -120,15 +122,30 @@ bool PlanRewrite(const Mp4File& file, const ByteSource& source, const std::vecto
   return true;
 }
 
+// Whether the state's cues are the chapters as a read gives them.
+bool CuesAreTheChapters(const Mp4File& file, const ByteSource& source, const Mp4AudioTrack& track,
+                        const AudioState& state) {
+  Diagnostics quiet;
+  AudioState chapters;
+  AddChapterCues(ReadMp4Chapters(file, source, track, quiet), track.rate, chapters);
+  const auto& read = chapters.cues.cues();
+  const auto& held = state.cues.cues();
+  return std::equal(read.begin(), read.end(), held.begin(), held.end(), [](const CuePoint& a, const CuePoint& b) {
+    return a.position == b.position && a.length == b.length && a.label == b.label;
+  });
+}
+
 }  // namespace
 
 Mp4SavePlan PlanMp4Save(const ByteSource& source, const AudioState& state) {
   std::string error;
   auto file = OpenMp4File(source, error);
   if (!file) return Refusal("not an MP4 file that can be written: " + error);
-  if (!ReadMp4AudioTrack(*file, source, error)) return Refusal("not an MP4 audio file: " + error);
+  auto track = ReadMp4AudioTrack(*file, source, error);
+  if (!track) return Refusal("not an MP4 audio file: " + error);
   const std::vector<Mp4Item> items = ParseIlst(file->moov, file->moov.Find(0, {kUdta, kMeta, kIlst}));
   Mp4SavePlan plan;
+  plan.cuesNotWritten = !CuesAreTheChapters(*file, source, *track, state);
   if (!AnyFieldChanged(items, state)) {
     plan.nothingToWrite = true;
     return plan;

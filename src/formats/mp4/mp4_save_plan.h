@@ -22,6 +22,8 @@ inline constexpr std::int64_t kMp4Padding = 2048;
 struct Mp4SavePlan {
   WriteOutcome outcome;  // a refusal, or success
   bool nothingToWrite = false;
+  // The state's cues are not the file's chapters: MP4 chapters are not written.
+  bool cuesNotWritten = false;
   bool rewrite = false;
   PatchPlan patches;  // the save in place
   // The new file of a rewrite: the old bytes before the moov, the new moov,
