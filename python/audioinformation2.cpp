@@ -256,7 +256,7 @@ void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Membe
 
 // Every cue point as a dict keyed by the cue properties' names.
 py::list Cues(BoundObject& self) {
-  const std::vector<CuePoint> kept = WithObject(self, false, [&] { return self.state().cues.cues(); });
+  const std::vector<CuePoint> kept = WithObject(self, false, [&] { return self.Cues(); });
   py::list cues;
   auto text = [](const AutomationString& t) { return t ? py::object(FromUtf16(*t)) : py::none(); };
   for (const CuePoint& cue : kept) {
