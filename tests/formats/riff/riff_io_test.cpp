@@ -4,7 +4,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/file.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 #include "support/byte_builder.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"

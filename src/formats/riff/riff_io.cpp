@@ -1,4 +1,4 @@
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 #include <algorithm>
 
