@@ -3,6 +3,7 @@
 #include "audioinfo/audio_state.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "core/dispatch.h"
@@ -147,8 +148,9 @@ HRESULT AudioInformation2::ProbeWithSizeCheck(const AutomationString& fileName, 
                                               bool (*answer)(AudioState&, const ByteSource&)) {
   state_->diagnostics.Clear();
   Result = kFalse;
+  errno = 0;
   auto file = File::Open(ToPath(fileName), File::Access::Read);
-  if (!file || file->Size() < 0) return ReportError(ErrFileAccess);
+  if (!file || file->Size() < 0) return ReportError(ErrFileAccess, errno != 0 ? errno : ENOENT);
   if (answer(*state_, *file)) Result = kTrue;
   return S_OK;
 }
