@@ -276,6 +276,8 @@ class AUDIOINFO_API AudioInformation2 {
  private:
   HRESULT ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
                              bool (*answer)(AudioState&, const ByteSource&));
+  // The Is...File check of the format row that has the method's name.
+  HRESULT AnswerCheck(std::string_view method, const AutomationString& fileName, VariantBool& Result);
 
   std::unique_ptr<AudioState> state_;
 };
