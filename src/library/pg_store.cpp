@@ -65,6 +65,11 @@ class Params {
     for (int i = 0; i < 8; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((static_cast<std::uint64_t>(value) >> (56 - 8 * i)) & 0xFF);
     Add(std::move(bytes));
   }
+  void Real(double value) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    Int(static_cast<std::int64_t>(bits));
+  }
   void Null() {
     storage_.emplace_back();
     isNull_.push_back(true);
@@ -258,8 +263,12 @@ bool PostgresStore::PrepareStatements(std::string& error) {
     columns += fmt::format(", {}", m->name);
     values += fmt::format(", ${}", ++index);
   }
+  // The values in one unit for every type, after the properties.
+  columns += ", BitrateBitsPerSecond, DurationSeconds";
+  values += fmt::format(", ${}, ${}", index + 1, index + 2);
   for (std::string_view column : {"path", "file_size", "file_mtime_ns", "file_device", "file_inode", "scan_id",
-                                  "scanned_ns", "read_options", "hresult", "error", "Type"}) {
+                                  "scanned_ns", "read_options", "hresult", "error", "Type", "BitrateBitsPerSecond",
+                                  "DurationSeconds"}) {
     updates += fmt::format("{}{} = EXCLUDED.{}", updates.empty() ? "" : ", ", column, column);
   }
   for (const server::Member* m : RecordProperties()) updates += fmt::format(", {} = EXCLUDED.{}", m->name, m->name);
@@ -463,6 +472,8 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
       f.Int(value.number);
     }
   }
+  f.Int(record.bitrateBitsPerSecond);
+  f.Real(record.durationSeconds);
   if (!run("insert_file", f)) return false;
   int cueNumber = 0;
   for (const auto& cue : record.cues) {
@@ -583,6 +594,7 @@ std::string PostgresSchemaStatement(std::string_view sqlite) {
   sql = ReplaceAll(std::move(sql), "INTEGER PRIMARY KEY", "BIGSERIAL PRIMARY KEY");
   sql = ReplaceAll(std::move(sql), " INTEGER", " BIGINT");
   sql = ReplaceAll(std::move(sql), " BLOB", " BYTEA");
+  sql = ReplaceAll(std::move(sql), " REAL", " DOUBLE PRECISION");
   sql = ReplaceAll(std::move(sql), ") WITHOUT ROWID", ")");
   return sql;
 }
