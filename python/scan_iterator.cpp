@@ -7,7 +7,9 @@
 #include "python_text.h"
 #include "library/read_record.h"
 #include "library/scan_pool.h"
+#include "core/format_registry.h"
 #include "library/scan_run.h"
+#include "platform/text/utf.h"
 #include "library/scan_walker.h"
 
 namespace py = pybind11;
@@ -225,6 +227,15 @@ py::dict ScanInto(const py::object& db, const py::object& paths, const py::objec
   return out;
 }
 
+// The extensions a scan's walk reads, from the format rows, in lower case.
+py::list KnownExtensions() {
+  py::list out;
+  for (const FormatRow* row : FormatRows()) {
+    for (std::u16string_view extension : row->extensions) out.append(py::str(Utf16ToUtf8(extension)));
+  }
+  return out;
+}
+
 }  // namespace
 
 void AddScan(py::module_& m) {
@@ -259,6 +270,8 @@ void AddScan(py::module_& m) {
       "(ID3v1), 1, 2, or 'auto' (ID3v2 when a file has it, else ID3v1, as audioinfo scan reads by default).\n"
       "Links are followed; loops and unreadable folders are skipped and listed in the iterator's problems.");
 
+  m.def("known_extensions", &KnownExtensions,
+        "known_extensions()\n\nThe file name extensions (with their dot, in lower case) whose files a scan reads.");
   m.def("scan_into", &ScanInto, py::arg("db"), py::arg("paths"), py::kw_only(), py::arg("jobs") = py::none(),
         py::arg("tag_version") = "auto", py::arg("fast") = false,
         "scan_into(db, paths, *, jobs=None, tag_version='auto', fast=False)\n\n"

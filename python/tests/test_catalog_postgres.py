@@ -58,15 +58,21 @@ def sqlite_rows(path, table):
         return names, cursor.fetchall()
 
 
+def text(value):
+    """A cell as text that both catalogs give alike (1.0 and 1 are one number)."""
+    if value is None:
+        return ""
+    if isinstance(value, bytes):
+        return value.hex()
+    try:
+        return repr(float(value))
+    except ValueError:
+        return str(value)
+
+
 def comparable(names, rows):
     """Rows as sorted tuples of text, without the columns that say when."""
     keep = [i for i, n in enumerate(names) if n not in WHEN]
-    def text(value):
-        if value is None:
-            return ""
-        if isinstance(value, bytes):
-            return value.hex()
-        return str(value)
     return sorted(tuple(text(row[i]) for i in keep) for row in rows)
 
 
@@ -86,7 +92,7 @@ def test_rows_equal_the_sqlite_catalogs(server, catalog, library, tmp_path, tabl
     assert rows, "the samples give rows in every table"
     ours = postgres_rows(server, catalog, table, names)
     keep = [i for i, n in enumerate(names) if n not in WHEN]
-    assert sorted(tuple(r[i] for i in keep) for r in ours) == comparable(names, rows)
+    assert sorted(tuple(text(r[i]) for i in keep) for r in ours) == comparable(names, rows)
 
 
 @pytest.mark.skipif(CLI is None, reason="the audioinfo tool is not built")

@@ -119,7 +119,7 @@ std::string ColumnList(std::span<const server::Member* const> members) {
 // The schema's steps: statement i makes version i + 1 from version i.
 // Version 2 adds the bit rate and the length in the units of every type; the
 // files already there are read again by the next scan, which fills them.
-std::vector<std::vector<std::string>> ScanSchemaMigrations() {
+std::vector<std::vector<std::string>> MigrationSteps() {
   return {ScanSchemaStatements(),
           {"ALTER TABLE files ADD COLUMN BitrateBitsPerSecond INTEGER",
            "ALTER TABLE files ADD COLUMN DurationSeconds REAL", "UPDATE files SET read_options = ''"}};
@@ -219,6 +219,8 @@ std::vector<std::string> ScanSchemaStatements() {
       ") WITHOUT ROWID",
   };
 }
+
+std::vector<std::vector<std::string>> ScanSchemaMigrations() { return MigrationSteps(); }
 
 struct ScanStore::Statements {
   Statement begin, commit, insertFile, deleteFile, deleteCues, deleteDiagnostics, insertCue, insertDiagnostic,
