@@ -189,9 +189,9 @@ TEST(FailedSaves, FilesThatCantBeWritten) {
   const Refusal refusals[] = {
       {"an AVI file", "clip.avi", avi, "AVI files are read only"},
       {"a name of no format", "notes.txt", {1, 2, 3}, "the name's extension is not one of a format that can be written"},
-      {"a damaged ASF header", "song.wma", asf, "the ASF header is damaged"},
+      {"a damaged ASF header", "song.wma", asf, "nothing was written: the read found no WMA audio in the file"},
       {"a damaged data chunk", "song.wav", wav, "the data chunk runs past the RIFF chunk"},
-      {"a WAV file named .mp3", "song.mp3", wav, "no MPEG audio in this file"},
+      {"a WAV file named .mp3", "song.mp3", wav, "nothing was written: the read found no MPEG audio in the file"},
   };
   for (const Refusal& r : refusals) {
     test::TempDir dir;
