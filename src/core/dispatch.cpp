@@ -123,6 +123,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
     return ReportError(ErrFileAccess, error);
   }
   const FormatRow* read = FormatRowOfType(state.Type);
+  if (!read) read = row;
   if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
   EndReadSnapshot(state, read ? read->name : std::string_view("known"), file->Stamp());
   return S_OK;
