@@ -33,13 +33,9 @@ namespace fs = std::filesystem;
 // fails it is skipped with its reason; once it passes the test fails until its
 // line here is removed.
 const std::map<std::string, std::set<std::string>> kExpectedToFail = {
-    // "no-change save": these writers still rewrite a file whose fields did not
-    // change, until saves compare the state with what the read gave.
-    {"FileTypeWav", {"no-change save"}},
-    {"FileTypeOggVorbis", {"no-change save"}},
     // "truncated": the Musepack reader takes an SV7 header cut short after its
     // first 12 bytes as a stream, and a save appends a tag to it.
-    {"FileTypeMpc", {"no-change save", "truncated"}},
+    {"FileTypeMpc", {"truncated"}},
 };
 
 std::vector<const FormatRow*> AllRows() { return {FormatRows().begin(), FormatRows().end()}; }
