@@ -27,8 +27,11 @@ enum AudioFileType : std::int16_t {
   FileTypeMpc = 4,
   FileTypeAvi = 5,
   FileTypeWma = 6,
+  FileTypeAiff = 11,
+  FileTypeWavPack = 12,
+  FileTypeApe = 13,
 };
-inline constexpr int kAudioFileTypeCount = 7;
+inline constexpr int kAudioFileTypeCount = 14;
 
 // Genre 12, "Other": absent, unrecognised or out-of-range genres.
 inline constexpr std::int16_t GenreOther = 12;
