@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "formats/riff/riff_io.h"
+
 namespace audioinfo {
 namespace {
 
@@ -54,31 +56,31 @@ std::optional<AiffLayout> ReadAiffLayout(const ByteSource& source, Diagnostics& 
   AiffLayout layout;
   layout.aifc = head[11] == 'C';
   layout.fileLength = source.Size();
-  const std::int64_t declaredEnd = 8 + std::int64_t{LoadBe32(head + 4)};
-  layout.formEnd = std::min(declaredEnd, layout.fileLength);
-  if (declaredEnd > layout.fileLength) layout.cut = true;
-  std::int64_t at = 12;
-  while (at + 8 <= layout.formEnd) {
+  RiffReader riff(source, ByteOrder::Big);
+  RiffChunk form;
+  if (!riff.FindRiff(LoadLe32(head + 8), form, {kFourCCForm}) || form.HeaderOffset() != 0) return std::nullopt;
+  layout.formEnd = std::min(form.DataEnd(), layout.fileLength);
+  if (form.DataEnd() > layout.fileLength) layout.cut = true;
+  RiffChunk found;
+  while (riff.Descend(found, form)) {
     if (layout.chunks.size() >= kMaxAiffChunks) {
-      diagnostics.Note("too-many-chunks", at, "more chunks than an AIFF file is read for");
+      diagnostics.Note("too-many-chunks", found.HeaderOffset(), "more chunks than an AIFF file is read for");
       return std::nullopt;
     }
-    std::uint8_t header[8] = {};
-    if (source.ReadAt(at, header, 8) != 8) return std::nullopt;
     AiffChunk chunk;
-    std::memcpy(chunk.id.data(), header, 4);
-    chunk.offset = at;
-    chunk.size = LoadBe32(header + 4);
-    const std::int64_t dataEnd = chunk.DataOffset() + chunk.size;
-    if (dataEnd > layout.fileLength) {
+    StoreLe32(reinterpret_cast<std::uint8_t*>(chunk.id.data()), found.id);
+    chunk.offset = found.HeaderOffset();
+    chunk.size = static_cast<std::uint32_t>(found.size);
+    if (found.DataEnd() > layout.fileLength) {
       layout.cut = true;
-      diagnostics.Note("chunk-overrun", at, [&] {
+      diagnostics.Note("chunk-overrun", chunk.offset, [&] {
         return "the chunk \"" + std::string(chunk.Id()) + "\" runs past the end of the file";
       });
     }
-    chunk.padByte = (chunk.size & 1) != 0 && dataEnd < layout.fileLength;
+    found.padMissing = riff.PadByteMissing(found, form);
+    chunk.padByte = found.PaddedEnd() != found.DataEnd() && found.DataEnd() < layout.fileLength;
     layout.chunks.push_back(chunk);
-    at = chunk.End();
+    riff.Seek(found.PaddedEnd());
   }
   const AiffChunk* comm = layout.Find("COMM");
   if (comm == nullptr || comm->size < 18 || comm->size > 4096 || comm->End() > layout.fileLength + 1) {
