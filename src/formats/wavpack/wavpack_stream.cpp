@@ -14,6 +14,8 @@ constexpr std::array<std::int32_t, 15> kRates = {6000,  8000,  9600,  11025, 120
                                                  32000, 44100, 48000, 64000, 88200, 96000, 192000};
 constexpr std::uint8_t kIdChannelInfo = 0x0D, kIdSampleRate = 0x27;
 constexpr std::uint8_t kIdUnique = 0x3F, kIdOddSize = 0x40, kIdLarge = 0x80;
+// The bytes of a block's start that its metadata sub-blocks are looked for in.
+constexpr std::size_t kMetadataBytes = 4096;
 // A length walk of a stream that names no total stops after this many blocks.
 constexpr std::int64_t kMaxWalkedBlocks = std::int64_t{1} << 22;
 
@@ -92,7 +94,9 @@ bool ReadWavPackStream(const ByteSource& source, WavPackStreamInfo& info, Diagno
     diagnostics.Note("wavpack-block-cut", info.audioStart, "the first WavPack block runs past the end of the file");
     return false;
   }
-  std::vector<std::uint8_t> body(first->blockSize + 8 - kWavPackHeaderSize);
+  // The metadata sub-blocks come before the audio bits: the block's first
+  // bytes hold them, and the bulk of the block is not read.
+  std::vector<std::uint8_t> body(std::min<std::size_t>(first->blockSize + 8 - kWavPackHeaderSize, kMetadataBytes));
   const auto bodyAt = info.audioStart + static_cast<std::int64_t>(kWavPackHeaderSize);
   if (source.ReadAt(bodyAt, body.data(), body.size()) != static_cast<std::int64_t>(body.size())) return false;
   const int rateIndex = first->RateIndex();
