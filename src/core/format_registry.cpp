@@ -75,6 +75,10 @@ const FormatRow* FormatRowOfType(std::int16_t type) {
   return nullptr;
 }
 
+std::u16string_view NameExtension(const AutomationString& fileName) {
+  return fileName ? ExtensionOf(*fileName) : std::u16string_view();
+}
+
 std::int16_t FormatTypeOfName(const AutomationString& fileName) {
   if (!fileName) return FileTypeNone;
   std::u16string_view extension = ExtensionOf(*fileName);
@@ -85,6 +89,24 @@ std::int16_t FormatTypeOfName(const AutomationString& fileName) {
     }
   }
   return FileTypeNone;
+}
+
+const FormatRow* FormatRowWithCheck(std::string_view method, const FormatCheck** check) {
+  for (const FormatRow* row : Rows()) {
+    for (const FormatCheck& candidate : row->checks) {
+      if (candidate.method != method) continue;
+      *check = &candidate;
+      return row;
+    }
+  }
+  return nullptr;
+}
+
+const FormatSwitch* FormatSwitchNamed(std::string_view property) {
+  for (const FormatRow* row : Rows()) {
+    if (row->formatSwitch && row->formatSwitch->property == property) return row->formatSwitch;
+  }
+  return nullptr;
 }
 
 std::string_view FormatName(std::int16_t type) {
