@@ -13,6 +13,7 @@
 #include "formats/aiff/aiff_layout.h"
 #include "support/aiff_builder.h"
 #include "support/byte_builder.h"
+#include "support/damaged_files.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"
 
@@ -130,19 +131,7 @@ std::vector<DamageCase> DamageCases() {
 
 class AiffDamaged : public ::testing::TestWithParam<DamageCase> {};
 
-TEST_P(AiffDamaged, IsNotAudioAndIsNotWritten) {
-  TempDir dir;
-  const std::string path = dir.File("bad.aiff");
-  WriteBytes(path, GetParam().bytes);
-  AudioInformation2 object;
-  object.put_DiagnosticsEnabled(true);
-  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(object.Type(), FileTypeNone);
-  EXPECT_FALSE(object.Findings().empty());
-  object.put_infoTitle(u"X");
-  EXPECT_NE(object.SaveAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(ReadBytes(path), GetParam().bytes);
-}
+TEST_P(AiffDamaged, IsNotAudioAndIsNotWritten) { ExpectNotAudioAndNotWritten("bad.aiff", GetParam().bytes); }
 
 INSTANTIATE_TEST_SUITE_P(Files, AiffDamaged, ::testing::ValuesIn(DamageCases()),
                          [](const auto& p) { return std::string(p.param.name); });

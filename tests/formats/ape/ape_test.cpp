@@ -14,6 +14,8 @@
 #include "support/ape_builder.h"
 #include "support/id3_builder.h"
 #include "support/lossless_builder.h"
+#include "support/damaged_files.h"
+#include "support/peer_tools.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -81,12 +83,7 @@ TEST_P(MonkeyHeaders, FfprobeAgrees) {
   const std::string out = RunCommand("ffprobe -v error -show_entries stream=sample_rate,channels,duration_ts "
                                      "-of default=nw=1 '" + Make() + "'", &status);
   ASSERT_EQ(status, 0) << out;
-  std::map<std::string, std::string> kv;
-  std::istringstream in(out);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
-  }
+  auto kv = KeyValues(out);
   AudioInformation2 object;
   ASSERT_EQ(object.GetAudioInformation(HostName(path_)), S_OK);
   EXPECT_EQ(kv["sample_rate"], std::to_string(object.Frequency()));
@@ -204,19 +201,7 @@ TEST(MonkeyDamaged, CutOrWrongHeadersAreNotAudio) {
   badFrames.finalFrameBlocks = badFrames.blocksPerFrame + 1;
   const Bytes cases[] = {Bytes(whole.begin(), whole.begin() + 30), MonkeyStream(noRate), MonkeyStream(tooNew),
                          MonkeyStream(badFrames), Bytes(whole.begin(), whole.begin() + 4)};
-  TempDir dir;
-  for (const Bytes& bytes : cases) {
-    const std::string path = dir.File("bad.ape");
-    WriteBytes(path, bytes);
-    AudioInformation2 object;
-    object.put_DiagnosticsEnabled(true);
-    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
-    EXPECT_EQ(object.Type(), FileTypeNone);
-    EXPECT_FALSE(object.Findings().empty());
-    object.put_infoTitle(u"X");
-    EXPECT_NE(object.SaveAudioInformation(HostName(path)), S_OK);
-    EXPECT_EQ(ReadBytes(path), bytes);
-  }
+  for (const Bytes& bytes : cases) ExpectNotAudioAndNotWritten("bad.ape", bytes);
 }
 
 }  // namespace

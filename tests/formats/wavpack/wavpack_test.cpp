@@ -13,29 +13,12 @@
 #include "audioinfo/audio_information.h"
 #include "support/ape_builder.h"
 #include "support/lossless_builder.h"
+#include "support/damaged_files.h"
+#include "support/peer_tools.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
 namespace {
-
-std::map<std::string, std::string> KeyValues(const std::string& text) {
-  std::map<std::string, std::string> kv;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return kv;
-}
-
-std::string MutagenPython() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    int status = -1;
-    RunCommand(std::string(python) + " -c 'import mutagen' 2>/dev/null", &status);
-    if (status == 0) return python;
-  }
-  return "";
-}
 
 struct BlockCase {
   const char* name;
@@ -91,19 +74,7 @@ TEST(WavPackDamaged, CutOrWrongBlocksAreNotAudioAndAreNotWritten) {
   hugeBlock[6] = 0x7F;
   const Bytes cases[] = {Bytes(whole.begin(), whole.begin() + 20), Bytes(whole.begin(), whole.begin() + 100),
                          badVersion, hugeBlock, Bytes(64, 0)};
-  TempDir dir;
-  for (const Bytes& bytes : cases) {
-    const std::string path = dir.File("bad.wv");
-    WriteBytes(path, bytes);
-    AudioInformation2 object;
-    object.put_DiagnosticsEnabled(true);
-    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
-    EXPECT_EQ(object.Type(), FileTypeNone);
-    EXPECT_FALSE(object.Findings().empty());
-    object.put_infoTitle(u"X");
-    EXPECT_NE(object.SaveAudioInformation(HostName(path)), S_OK);
-    EXPECT_EQ(ReadBytes(path), bytes);
-  }
+  for (const Bytes& bytes : cases) ExpectNotAudioAndNotWritten("bad.wv", bytes);
 }
 
 // Files from the encoder, tagged by mutagen.
