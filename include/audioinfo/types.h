@@ -27,10 +27,12 @@ enum AudioFileType : std::int16_t {
   FileTypeMpc = 4,
   FileTypeAvi = 5,
   FileTypeWma = 6,
+  FileTypeMp4 = 10,
   FileTypeAiff = 11,
   FileTypeWavPack = 12,
   FileTypeApe = 13,
 };
+// One past the largest value.
 inline constexpr int kAudioFileTypeCount = 14;
 
 // Genre 12, "Other": absent, unrecognised or out-of-range genres.

@@ -13,6 +13,7 @@ const FormatRow& OggVorbisFormatRow();
 const FormatRow& MpcFormatRow();
 const FormatRow& AviFormatRow();
 const FormatRow& WmaFormatRow();
+const FormatRow& Mp4FormatRow();
 const FormatRow& AiffFormatRow();
 const FormatRow& WavPackFormatRow();
 const FormatRow& ApeFormatRow();
@@ -23,7 +24,8 @@ struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
                                        &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
-                                       &AiffFormatRow(), &WavPackFormatRow(), &ApeFormatRow()};
+                                       &Mp4FormatRow(),  &AiffFormatRow(), &WavPackFormatRow(),
+                                       &ApeFormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;
