@@ -290,7 +290,8 @@ std::uint32_t TrackId(const Mp4Tree& moov, int trak) {
   return box->body.ok() ? id : 0;
 }
 
-std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSource& source, std::string& error) {
+std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSource& source, std::string& error,
+                                               Mp4Totals totals) {
   const Mp4Tree& moov = file.moov;
   Mp4AudioTrack track;
   track.trak = FirstSoundTrack(moov);
@@ -306,20 +307,24 @@ std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSo
     return std::nullopt;
   }
   if (!ReadSampleEntry(moov, stbl, track, error)) return std::nullopt;
-  track.timescale = media->timescale;
-  track.duration = media->duration;
-  track.sampleBytes = TotalSampleBytes(moov, stbl).value_or(0);
-  if (file.fragmented()) {
-    Mp4FragmentTotals totals = SumFragments(file, source, track.trackId);
-    track.duration += totals.duration;
-    track.sampleBytes += totals.bytes;
-  }
-  std::uint64_t edited = EditedDuration(moov, track.trak, track.timescale);
-  track.presented = edited > 0 && edited <= track.duration ? edited : track.duration;
   if (track.rate == 0 || track.channels == 0) {
     error = "the sound track's sample description gives no rate or channels";
     return std::nullopt;
   }
+  track.timescale = media->timescale;
+  track.duration = media->duration;
+  if (totals == Mp4Totals::Skip) {
+    track.presented = track.duration;
+    return track;
+  }
+  track.sampleBytes = TotalSampleBytes(moov, stbl).value_or(0);
+  if (file.fragmented()) {
+    Mp4FragmentTotals fragments = SumFragments(file, source, track.trackId);
+    track.duration += fragments.duration;
+    track.sampleBytes += fragments.bytes;
+  }
+  std::uint64_t edited = EditedDuration(moov, track.trak, track.timescale);
+  track.presented = edited > 0 && edited <= track.duration ? edited : track.duration;
   return track;
 }
 

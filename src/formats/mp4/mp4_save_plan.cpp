@@ -141,7 +141,7 @@ Mp4SavePlan PlanMp4Save(const ByteSource& source, const AudioState& state) {
   std::string error;
   auto file = OpenMp4File(source, error);
   if (!file) return Refusal("not an MP4 file that can be written: " + error);
-  auto track = ReadMp4AudioTrack(*file, source, error);
+  auto track = ReadMp4AudioTrack(*file, source, error, Mp4Totals::Skip);
   if (!track) return Refusal("not an MP4 audio file: " + error);
   const std::vector<Mp4Item> items = ParseIlst(file->moov, file->moov.Find(0, {kUdta, kMeta, kIlst}));
   Mp4SavePlan plan;
