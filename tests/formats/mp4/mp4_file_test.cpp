@@ -109,6 +109,8 @@ struct PlaceCase {
   std::uint32_t freeAfterMoov;
   bool sizeKept;     // the file keeps its length
   bool offsetMoves;  // the chunk offset moves
+  bool largeMdat = false;  // the mdat's header with a 64-bit size
+  bool moovToEnd = false;  // the moov's size 0, "to the end of the file"
 };
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -120,6 +122,8 @@ TEST_P(Mp4SavePlaces, TheNewItemsGoWhereTheyFitAndTheAudioStays) {
   l.moovFirst = c.moovFirst;
   l.freeInMeta = c.freeInMeta;
   l.freeAfterMoov = c.freeAfterMoov;
+  l.largeMdat = c.largeMdat;
+  l.moovToEnd = c.moovToEnd;
   Bytes old = BuildMp4(l);
   auto path = Write(old);
   Read(path);
@@ -154,6 +158,9 @@ const PlaceCase kPlaces[] = {
     {"FreeAfterMoov", true, 0, 4000, true, false},
     {"MoovAtTheEnd", false, 0, 0, false, false},
     {"MoovFirstWithoutRoom", true, 0, 0, false, true},
+    {"LargeMdatMoovFirst", true, 0, 0, false, true, true},
+    {"LargeMdatMoovLast", false, 0, 0, false, false, true},
+    {"MoovSizeToTheEnd", false, 0, 0, false, false, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Places, Mp4SavePlaces, ::testing::ValuesIn(kPlaces),
                          [](const auto& place) { return std::string(place.param.name); });
@@ -182,43 +189,6 @@ TEST_F(Mp4FileTest, AFileWithoutItemsGetsThemAndAnEmptyFieldRemovesItsItem) {
   ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
   EXPECT_FALSE(Contains(ReadBytes(path), Mp4TextItem(kCopy + "alb", "Album")));
 }
-
-// 64-bit box sizes and a moov whose size 0 runs to the end of the file.
-struct SizeCase {
-  const char* name;
-  bool moovFirst, largeMdat, moovToEnd;
-};
-void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
-class Mp4BoxSizes : public Mp4FileTest, public ::testing::WithParamInterface<SizeCase> {};
-
-TEST_P(Mp4BoxSizes, ReadAndSave) {
-  const SizeCase& c = GetParam();
-  Mp4Layout l = Tagged();
-  l.moovFirst = c.moovFirst;
-  l.largeMdat = c.largeMdat;
-  l.moovToEnd = c.moovToEnd;
-  Bytes old = BuildMp4(l);
-  auto path = Write(old);
-  Read(path);
-  EXPECT_EQ(object_.Samples(), 102400);
-  object_.put_infoTitle(U16("A title longer than the old one, which makes the moov grow"));
-  ASSERT_EQ(Save(path), S_OK);
-  Bytes now = ReadBytes(path);
-  EXPECT_TRUE(std::equal(old.begin() + ChunkOffset(old), old.begin() + ChunkOffset(old) + 100 * 200,
-                         now.begin() + ChunkOffset(now)));
-  AudioInformation2 again;
-  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(again.infoTitle(), U16("A title longer than the old one, which makes the moov grow"));
-  EXPECT_EQ(again.Samples(), 102400);
-}
-
-const SizeCase kSizes[] = {
-    {"LargeMdatMoovFirst", true, true, false},
-    {"LargeMdatMoovLast", false, true, false},
-    {"MoovToTheEnd", false, false, true},
-};
-INSTANTIATE_TEST_SUITE_P(Sizes, Mp4BoxSizes, ::testing::ValuesIn(kSizes),
-                         [](const auto& size) { return std::string(size.param.name); });
 
 // Cut copies and boxes whose sizes lie: a clear reason, and no save.
 TEST_F(Mp4FileTest, DamagedFilesAreRefusedAndNeverWritten) {
