@@ -151,6 +151,14 @@ const Mp4Field* ManagingField(const Mp4Item& item) {
   return nullptr;
 }
 
+// A kept item in its old bytes; one whose size ran to the end of the old
+// ilst gets its size written out, as it may no longer be the last.
+void AppendKept(ByteWriter& w, const Mp4Item& item) {
+  const std::size_t at = w.size();
+  w.Raw(item.whole);
+  if (item.sizeToEnd) w.PatchBe32(at, static_cast<std::uint32_t>(item.whole.size()));
+}
+
 std::string FullBoxText(ByteSpan payload) { return payload.size() < 4 ? std::string() : std::string(Chars(payload.subspan(4))); }
 
 }  // namespace
@@ -162,6 +170,7 @@ std::vector<Mp4Item> ParseIlst(const Mp4Tree& moov, int ilst) {
     Mp4Item item;
     item.type = moov.node(child).box.type;
     item.whole = moov.Whole(child);
+    item.sizeToEnd = moov.node(child).box.sizeToEnd;
     for (int inner : moov.node(child).children) {
       BoxType type = moov.node(inner).box.type;
       ByteSpan payload = moov.Payload(inner);
@@ -192,14 +201,6 @@ void ReadIlstFields(const std::vector<Mp4Item>& items, AudioState& state) {
   }
 }
 
-std::vector<std::uint8_t> IlstOfItems(const std::vector<Mp4Item>& items) {
-  ByteWriter payload;
-  for (const Mp4Item& item : items) payload.Raw(item.whole);
-  ByteWriter w;
-  AppendBox(w, kIlst, payload.bytes());
-  return w.Take();
-}
-
 bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state) {
   for (const Mp4Field& field : kFields) {
     if (!ManagedFieldUnchanged(field.field, StoredValue(items, field), state)) return true;
@@ -227,7 +228,7 @@ std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const Aud
     }
     std::size_t index = field ? static_cast<std::size_t>(field - kFields) : 0;
     if (!field || !changed[index]) {
-      payload.Raw(item.whole);
+      AppendKept(payload, item);
       continue;
     }
     if (!written[index]) payload.Raw(NewItem(*field, &item, state));

@@ -21,6 +21,7 @@ struct Mp4Item {
   BoxType type = 0;
   std::string mean, name;  // of a freeform (----) item
   ByteSpan whole;          // the item's bytes as the file holds them
+  bool sizeToEnd = false;  // its header's size is 0: "to the end of the ilst"
   std::vector<Mp4ItemData> data;
 };
 
@@ -43,8 +44,5 @@ bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state)
 // item is replaced where it stood (or appended, or removed when the field
 // is now empty).
 std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const AudioState& state);
-
-// The whole ilst as it would be written for the items unchanged.
-std::vector<std::uint8_t> IlstOfItems(const std::vector<Mp4Item>& items);
 
 }  // namespace audioinfo

@@ -190,6 +190,25 @@ TEST_F(Mp4FileTest, AFileWithoutItemsGetsThemAndAnEmptyFieldRemovesItsItem) {
   EXPECT_FALSE(Contains(ReadBytes(path), Mp4TextItem(kCopy + "alb", "Album")));
 }
 
+// An item whose size 0 ran to the end of the ilst gets its size, so that a
+// new item after it is not taken into it.
+TEST_F(Mp4FileTest, AnItemOfSizeZeroStaysItself) {
+  Mp4Layout l = Tagged();
+  Bytes last = Mp4TextItem("aART", "Album Artist");
+  l.items.back() = last;
+  Bytes bytes = BuildMp4(l);
+  auto at = std::search(bytes.begin(), bytes.end(), last.begin(), last.end()) - bytes.begin();
+  std::fill(bytes.begin() + at, bytes.begin() + at + 4, 0);
+  auto path = Write(bytes);
+  Read(path);
+  object_.put_infoURL(U16("http://example.org/"));
+  ASSERT_EQ(Save(path), S_OK);
+  EXPECT_TRUE(Contains(ReadBytes(path), last));
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.infoURL(), u"http://example.org/");
+}
+
 // Cut copies and boxes whose sizes lie: a clear reason, and no save.
 TEST_F(Mp4FileTest, DamagedFilesAreRefusedAndNeverWritten) {
   Bytes whole = BuildMp4(Tagged());
