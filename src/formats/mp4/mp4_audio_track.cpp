@@ -182,7 +182,7 @@ bool ReadSampleEntry(const Mp4Tree& moov, int stbl, Mp4AudioTrack& track, std::s
     double rate = 0;
     static_assert(sizeof rate == sizeof rateBits);
     std::memcpy(&rate, &rateBits, sizeof rate);
-    track.rate = rate > 0 && rate < 4e9 ? static_cast<std::uint32_t>(rate + 0.5) : 0;
+    track.rate = rate > 0 && rate < 4e9 ? static_cast<std::uint32_t>(RoundedCount(rate)) : 0;
     track.channels = c.Be32();
     c.Skip(4);
     track.bits = c.Be32();
@@ -238,7 +238,7 @@ std::uint64_t EditedDuration(const Mp4Tree& moov, int trak, std::uint32_t mediaS
     elst->body.Skip(4);
     if (mediaTime >= 0 && segment < (std::uint64_t{1} << 40)) total += segment;
   }
-  return static_cast<std::uint64_t>(static_cast<double>(total) * mediaScale / movie->timescale + 0.5);
+  return RoundedCount(static_cast<double>(total) * mediaScale / movie->timescale);
 }
 
 int FirstSoundTrack(const Mp4Tree& moov) {
