@@ -25,7 +25,6 @@ constexpr std::int64_t kSchemaLockKey = 0x6175'6469'6f69'6e66;  // "audioinf"
 // loser's batch is written again from the start.
 constexpr int kBatchAttempts = 8;
 
-constexpr std::string_view kOwnTables[] = {"scans", "files", "cues", "diagnostics"};
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
