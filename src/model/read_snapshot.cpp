@@ -61,6 +61,13 @@ void TakeValues(ReadSnapshot& snapshot, const AudioState& state) {
 
 std::string_view PropertyNameOf(ManagedField field) { return kFields[static_cast<std::size_t>(field)].property; }
 
+std::optional<ManagedField> ManagedFieldOfProperty(std::string_view property) {
+  for (const FieldRow& row : kFields) {
+    if (row.property == property) return row.field;
+  }
+  return std::nullopt;
+}
+
 AutomationString AudioState::*TextMemberOf(ManagedField field) { return kFields[static_cast<std::size_t>(field)].text; }
 
 SaveEdits SaveEdits::Everything() {

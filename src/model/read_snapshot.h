@@ -55,8 +55,12 @@ inline constexpr std::size_t kManagedFieldCount = 13;
 
 // The property's name: "infoTitle", "infoGenreS", ...
 std::string_view PropertyNameOf(ManagedField field);
+// The field a property name names ("infoTitle"); none for other names.
+std::optional<ManagedField> ManagedFieldOfProperty(std::string_view property);
 // The text field's member; null for Genre, Year and Track.
 AutomationString AudioState::*TextMemberOf(ManagedField field);
+
+using ManagedFieldSet = std::bitset<kManagedFieldCount>;
 
 // What a save is to write, as writers read it.
 struct SaveEdits {
