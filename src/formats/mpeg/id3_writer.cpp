@@ -6,6 +6,7 @@
 #include <new>
 
 #include "formats/mpeg/stream_window.h"
+#include "formats/tags/id3_state.h"
 #include "formats/tags/id3v1.h"
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_reader.h"
