@@ -52,7 +52,7 @@ HRESULT SaveAudioInformation(AudioState& state, const AutomationString& fileName
 // the format stores no cue points. The name of the format, for messages.
 struct SaveLimits {
   std::string formatName;
-  ManagedFieldSet fieldsNotHeld;
+  InfoFieldSet fieldsNotHeld;
   bool cuesNotHeld = false;
 };
 SaveLimits SaveLimitsOf(const AudioState& state, const AutomationString& fileName);

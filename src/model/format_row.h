@@ -58,7 +58,7 @@ struct FormatRow {
   // Whether a save stores the cue list.
   bool holdsCues = false;
   // The managed fields a save of the state can't store (null: it stores them all).
-  ManagedFieldSet (*fieldsNotHeld)(const AudioState& state) = nullptr;
+  InfoFieldSet (*fieldsNotHeld)(const AudioState& state) = nullptr;
   // The units of Bitrate and Samples in the format's files, as people read them.
   std::string_view bitrateUnit = "bit/s";
   std::string_view samplesUnit = "sample frames";

@@ -78,7 +78,7 @@ std::vector<std::string> WhatCantBeStored(const AudioInformation2& object, const
   if (options.ignoreUnsupported) return refused;
   const SaveLimits limits = SaveLimitsOf(object.state(), HostFileName(file));
   for (const PropertySetting& setting : changes.settings) {
-    const std::optional<ManagedField> field = ManagedFieldOfProperty(setting.putter->name);
+    const std::optional<InfoField> field = InfoFieldOfProperty(setting.putter->name);
     if (field && limits.fieldsNotHeld.test(static_cast<std::size_t>(*field))) {
       refused.push_back(fmt::format("--set {}: {} files as saved hold no such field; nothing was written "
                                     "(--ignore-unsupported writes the rest)", setting.putter->name, limits.formatName));

@@ -191,18 +191,18 @@ Id3Values Id3ValuesOf(const AudioState& state) {
 
 Id3FieldSet Id3FieldsOf(const SaveEdits& edits) {
   Id3FieldSet set;
-  set[kFieldTitle] = edits.Changed(ManagedField::Title);
-  set[kFieldArtist] = edits.Changed(ManagedField::Artist);
-  set[kFieldAlbum] = edits.Changed(ManagedField::Album);
-  set[kFieldTrack] = edits.Changed(ManagedField::Track);
-  set[kFieldYear] = edits.Changed(ManagedField::Year);
-  set[kFieldGenre] = edits.Changed(ManagedField::GenreText) || edits.Changed(ManagedField::Genre);
-  set[kFieldComments] = edits.Changed(ManagedField::Comments);
-  set[kFieldComposer] = edits.Changed(ManagedField::Composer);
-  set[kFieldUrl] = edits.Changed(ManagedField::URL);
-  set[kFieldEncodedBy] = edits.Changed(ManagedField::EncodedBy);
-  set[kFieldCopyright] = edits.Changed(ManagedField::Copyright);
-  set[kFieldOriginalArtist] = edits.Changed(ManagedField::OriginalArtist);
+  set[kFieldTitle] = edits.Changed(InfoField::Title);
+  set[kFieldArtist] = edits.Changed(InfoField::Artist);
+  set[kFieldAlbum] = edits.Changed(InfoField::Album);
+  set[kFieldTrack] = edits.Changed(InfoField::Track);
+  set[kFieldYear] = edits.Changed(InfoField::Year);
+  set[kFieldGenre] = edits.Changed(InfoField::GenreText) || edits.Changed(InfoField::Genre);
+  set[kFieldComments] = edits.Changed(InfoField::Comments);
+  set[kFieldComposer] = edits.Changed(InfoField::Composer);
+  set[kFieldUrl] = edits.Changed(InfoField::URL);
+  set[kFieldEncodedBy] = edits.Changed(InfoField::EncodedBy);
+  set[kFieldCopyright] = edits.Changed(InfoField::Copyright);
+  set[kFieldOriginalArtist] = edits.Changed(InfoField::OriginalArtist);
   return set;
 }
 

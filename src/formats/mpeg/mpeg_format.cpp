@@ -10,11 +10,11 @@ namespace {
 constexpr std::array<std::u16string_view, 5> kExtensions = {u".mp3", u".mp2", u".mp1", u".mpeg", u".mpg"};
 
 // With only ID3v1 written, the texts it has no place for.
-ManagedFieldSet FieldsId3v1Lacks(const AudioState& state) {
-  ManagedFieldSet lacks;
+InfoFieldSet FieldsId3v1Lacks(const AudioState& state) {
+  InfoFieldSet lacks;
   if (TagChoiceOf(state) != Mp3TagChoice::Id3v1) return lacks;
-  for (ManagedField f : {ManagedField::Composer, ManagedField::URL, ManagedField::EncodedBy, ManagedField::Copyright,
-                         ManagedField::OriginalArtist}) {
+  for (InfoField f : {InfoField::Composer, InfoField::URL, InfoField::EncodedBy, InfoField::Copyright,
+                         InfoField::OriginalArtist}) {
     lacks.set(static_cast<std::size_t>(f));
   }
   return lacks;
