@@ -7,7 +7,7 @@
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_writer.h"
 #include "platform/byte_source.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 namespace {

@@ -11,8 +11,8 @@
 #include "audioinfo/audio_state.h"
 #include "audioinfo/cue_list.h"
 #include "formats/riff/wave_layout.h"
+#include "formats/codecs/codec_registry.h"
 #include "formats/tags/id3_values.h"
-#include "platform/codec_registry.h"
 
 namespace audioinfo {
 
