@@ -172,6 +172,21 @@ std::optional<FileIdentity> File::Identity() const {
   return identity;
 }
 
+std::optional<FileStamp> File::Stamp() const {
+  struct statx st {};
+  const unsigned mask = STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME;
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, mask, &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.identity.volume = (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  stamp.identity.index = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) {
+    stamp.identity.birth = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
+  }
+  stamp.size = static_cast<std::int64_t>(st.stx_size);
+  stamp.modified = static_cast<std::uint64_t>(st.stx_mtime.tv_sec) * 1000000000u + st.stx_mtime.tv_nsec;
+  return stamp;
+}
+
 bool File::TryLockForSave() {
   while (fd_ >= 0) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;

@@ -255,6 +255,19 @@ std::optional<FileIdentity> File::Identity() const {
   return identity;
 }
 
+std::optional<FileStamp> File::Stamp() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (fd_ < 0 || !GetFileInformationByHandle(HandleOf(fd_), &info)) return std::nullopt;
+  FileStamp stamp;
+  stamp.identity.volume = info.dwVolumeSerialNumber;
+  stamp.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.identity.birth =
+      (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
+  stamp.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  stamp.modified = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  return stamp;
+}
+
 bool File::TryLockForSave() {
   OVERLAPPED at = SaveLockByte();
   if (fd_ >= 0 && LockFileEx(HandleOf(fd_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
