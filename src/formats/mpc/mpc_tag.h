@@ -15,24 +15,19 @@
 #include "audioinfo/diagnostics.h"
 #include "formats/mpc/mpc_stream.h"
 #include "formats/tags/id3v1.h"
+#include "model/read_snapshot.h"
 #include "platform/file.h"
 #include "platform/file_patch.h"
 #include "platform/write_outcome.h"
 
 namespace audioinfo {
 
-// The fields a save writes, as the object names them.
-enum class MpcField : std::uint8_t {
-  Title, Artist, Album, Comments, Copyright, Composer, URL, EncodedBy, OriginalArtist, GenreText, Genre, Year, Track,
-};
-inline constexpr std::size_t kMpcFieldCount = 13;
-
 // Which fields the save is to write.
 struct MpcFieldEdits {
-  std::bitset<kMpcFieldCount> fields;
-  bool Changed(MpcField field) const { return fields.test(static_cast<std::size_t>(field)); }
+  std::bitset<kManagedFieldCount> fields;
+  bool Changed(ManagedField field) const { return fields.test(static_cast<std::size_t>(field)); }
   bool Any() const { return fields.any(); }
-  static MpcFieldEdits All() { return {std::bitset<kMpcFieldCount>().set()}; }
+  static MpcFieldEdits All() { return {std::bitset<kManagedFieldCount>().set()}; }
 };
 
 // The object's fields as the file's tags give them: the APEv2 tag's when
@@ -41,6 +36,11 @@ void ReadMpcTagText(const MpcStreamInfo& info, AudioState& state);
 
 // The fields whose values in the state differ from what the file's tags read as.
 MpcFieldEdits MpcEditsAgainstFile(const MpcStreamInfo& info, const AudioState& state);
+
+// The fields a save of the state writes: of those whose values differ from
+// the file's, the ones the caller changed since reading this file (the save
+// rule's edits), or all of them for another file.
+MpcFieldEdits MpcSaveEdits(const MpcStreamInfo& info, const AudioState& state);
 
 // The ID3v1 fields from the object's text, year, track and genre; a year
 // of 0 or less is no year.

@@ -12,6 +12,7 @@
 #include "formats/riff/wave_id3.h"
 #include "formats/riff/wave_layout.h"
 #include "formats/riff/wave_metadata.h"
+#include "model/read_snapshot.h"
 
 namespace audioinfo {
 namespace {
@@ -70,6 +71,7 @@ class SavePlanner {
     }
     // The values as the read gave them: the id3 chunk's where INFO and DISP have none.
     FillFromWaveId3(old_);
+    if (const SaveEdits& edits = SaveEditsOf(state_); edits.sameFile) KeepUneditedFields(edits);
     // The reader gives such a file up and hands the host no texts or cues:
     // a save would write the empty ones over the file's own.
     if (!DecodedFormatOf(old_.format)) return Refuse("no codec decodes the WAV file's audio format");
@@ -80,6 +82,8 @@ class SavePlanner {
 
     BuildManagedChunks();
     BuildId3Chunk();
+    // A read that failed on the way says nothing true about the file.
+    if (source_.ioError() != 0) return {WriteOutcome::SystemError(source_.ioError(), "reading the WAV file"), {}};
     if (NothingChanges()) {
       plan_.newLength = layout_.fileSize;
       return {WriteOutcome::Success(), std::move(plan_)};
@@ -124,6 +128,28 @@ class SavePlanner {
     return last && Copyable(*last) ? last : nullptr;
   }
 
+  // A save to the file that was read changes only the fields the caller
+  // changed: the others read as the file has them, so their bytes stay.
+  void KeepUneditedFields(const SaveEdits& edits) {
+    static constexpr struct {
+      ManagedField field;
+      AutomationString WaveMetadata::*text;
+    } kTexts[] = {
+        {ManagedField::Title, &WaveMetadata::infoTitle},         {ManagedField::Artist, &WaveMetadata::infoArtist},
+        {ManagedField::Album, &WaveMetadata::infoAlbum},         {ManagedField::Comments, &WaveMetadata::infoComments},
+        {ManagedField::Copyright, &WaveMetadata::infoCopyright}, {ManagedField::Composer, &WaveMetadata::infoComposer},
+        {ManagedField::URL, &WaveMetadata::infoURL},             {ManagedField::EncodedBy, &WaveMetadata::infoEncodedBy},
+        {ManagedField::OriginalArtist, &WaveMetadata::infoOriginalArtist},
+        {ManagedField::GenreText, &WaveMetadata::infoGenreS},
+    };
+    for (const auto& t : kTexts) {
+      if (!edits.Changed(t.field)) old_.*t.text = state_.*TextMemberOf(t.field);
+    }
+    if (!edits.Changed(ManagedField::Year)) old_.infoYear = state_.infoYear;
+    if (!edits.Changed(ManagedField::Track)) old_.infoTrack = state_.infoTrack;
+    cuesUnedited_ = !edits.cues;
+  }
+
   // The new bytes of each managed chunk: the old ones where nothing changed.
   void BuildManagedChunks() {
     if (old_.infoLists == 1 && SameInfoTexts(state_, old_) && Keepable(kInfo)) {
@@ -144,7 +170,7 @@ class SavePlanner {
     }
     CueList& cues = state_.cues;
     const bool keepCues = (old_.cueChunks == 0 || Keepable(kCue)) && (old_.adtlLists == 0 || Keepable(kAdtl));
-    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && keepCues && SameCues(cues, old_)) {
+    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && keepCues && (cuesUnedited_ || SameCues(cues, old_))) {
       if (old_.cueChunks == 1) fresh_[kCue] = OldChunkBytes(*LastOf(kCue));
       if (old_.adtlLists == 1) fresh_[kAdtl] = OldChunkBytes(*LastOf(kAdtl));
       if (cues.cueCount() > 0) cues.SelectCue(cues.cueCount());
@@ -434,6 +460,7 @@ class SavePlanner {
   std::array<Bytes, kManagedCount> fresh_;
   std::array<bool, kManagedCount> placed_{};
   bool infoKeptOld_ = false;
+  bool cuesUnedited_ = false;  // the save rule says the caller left the cues alone
   std::optional<std::size_t> id3Index_;   // the id3 chunk among the layout's chunks
   std::optional<Bytes> id3Fresh_;         // its new bytes, when a field of it changed
   bool id3Placed_ = false;                // written over its room before "data"
