@@ -27,8 +27,12 @@ enum AudioFileType : std::int16_t {
   FileTypeMpc = 4,
   FileTypeAvi = 5,
   FileTypeWma = 6,
+  FileTypeFlac = 7,
+  FileTypeOggOpus = 8,
+  FileTypeOggFlac = 9,
 };
-inline constexpr int kAudioFileTypeCount = 7;
+// One more than the largest type value.
+inline constexpr int kAudioFileTypeCount = 10;
 
 // Genre 12, "Other": absent, unrecognised or out-of-range genres.
 inline constexpr std::int16_t GenreOther = 12;

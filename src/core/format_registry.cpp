@@ -13,13 +13,15 @@ const FormatRow& OggVorbisFormatRow();
 const FormatRow& MpcFormatRow();
 const FormatRow& AviFormatRow();
 const FormatRow& WmaFormatRow();
+const FormatRow& FlacFormatRow();
 
 namespace {
 
 struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
-                                       &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow()};
+                                       &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
+                                       &FlacFormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;

@@ -32,7 +32,7 @@ constexpr MemberDoc kDocs[] = {
     {26, "Bits per sample of the decoded audio."},
     {27, "Wave format tag of WAV and AVI files (1 is PCM); 1 for Ogg Vorbis, 0 for the other formats."},
     {28, "One line that describes the format, such as \"PCM 44,100 kHz, 16 Bit, Stereo\"."},
-    {29, "File type of the last name read or written: FileTypeNone (0) to FileTypeWma (6)."},
+    {29, "File type of the last name read or written: one of the FileType* values, FileTypeNone (0) when none."},
     {30, "Which ID3 tag MPEG files are read from and written to: 1 ID3v1, 2 ID3v2.3; other values are clamped."},
     {31, "Whether WMA files are read and written (the object holds a WMA tag editor)."},
     {32, "Non-zero skips the walk over every MPEG frame: bit rates and length then come from the first frames or a "
