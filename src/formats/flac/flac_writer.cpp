@@ -5,6 +5,7 @@
 
 #include "formats/flac/flac_metadata.h"
 #include "formats/flac/flac_save_plan.h"
+#include "formats/tags/vorbis_comment_set.h"
 #include "platform/file.h"
 #include "platform/file_patch.h"
 
@@ -58,7 +59,7 @@ WriteOutcome WriteFlacFile(AudioState& state, const Path& path) {
     const bool hadComments = metadata.commentBlock >= 0;
     VorbisComments updated{hadComments ? metadata.comments.vendor : std::string(kVendor),
                            MergeVorbisComments(metadata.comments.entries, state)};
-    if (updated.entries == metadata.comments.entries) return WriteOutcome::Success();  // nothing to change
+    if (SameVorbisCommentSet(updated.entries, metadata.comments.entries)) return WriteOutcome::Success();
     if (std::optional<FilePatch> patch = PlanFlacCommentInPlace(metadata, updated, *file)) {
       return ApplyFilePatches(*file, PatchPlan{{std::move(*patch)}, -1});
     }
