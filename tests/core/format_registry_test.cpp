@@ -13,7 +13,7 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::int16_t kTestType = 7;
+constexpr std::int16_t kTestType = 99;  // no format's type
 
 struct Script {
   static inline std::string log;
