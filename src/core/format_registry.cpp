@@ -14,6 +14,8 @@ const FormatRow& MpcFormatRow();
 const FormatRow& AviFormatRow();
 const FormatRow& WmaFormatRow();
 const FormatRow& FlacFormatRow();
+const FormatRow& OggOpusFormatRow();
+const FormatRow& OggFlacFormatRow();
 
 namespace {
 
@@ -21,7 +23,7 @@ struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
                                        &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
-                                       &FlacFormatRow()};
+                                       &FlacFormatRow(), &OggOpusFormatRow(), &OggFlacFormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;
