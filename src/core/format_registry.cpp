@@ -87,6 +87,24 @@ std::int16_t FormatTypeOfName(const AutomationString& fileName) {
   return FileTypeNone;
 }
 
+const FormatRow* FormatRowWithCheck(std::string_view method, const FormatCheck** check) {
+  for (const FormatRow* row : Rows()) {
+    for (const FormatCheck& candidate : row->checks) {
+      if (candidate.method != method) continue;
+      *check = &candidate;
+      return row;
+    }
+  }
+  return nullptr;
+}
+
+const FormatSwitch* FormatSwitchNamed(std::string_view property) {
+  for (const FormatRow* row : Rows()) {
+    if (row->formatSwitch && row->formatSwitch->property == property) return row->formatSwitch;
+  }
+  return nullptr;
+}
+
 std::string_view FormatName(std::int16_t type) {
   const FormatRow* row = FormatRowOfType(type);
   return row ? row->name : std::string_view("none");

@@ -18,6 +18,12 @@ int RunProbe(AudioState& state, std::int16_t type, const Path& path) {
   return file ? RunProbe(state, type, *file) : 0;
 }
 
+bool AnswerFormatCheck(AudioState& state, const FormatRow& row, const FormatCheck& check, const ByteSource& source) {
+  if (check.answer) return check.answer(state, source);
+  const int answer = row.probe ? row.probe(state, source) : 0;
+  return check.probeAnswer != 0 ? answer == check.probeAnswer : answer > 0;
+}
+
 int SearchAudioFormats(AudioState& state, const ByteSource& source) {
   const std::int16_t first = state.Type;
   if (first != FileTypeNone) {

@@ -11,6 +11,8 @@ constexpr std::array<std::u16string_view, 1> kExtensions = {u".ogg"};
 
 }  // namespace
 
+constexpr FormatCheck kChecks[] = {{.method = "IsOggVorbisFile"}};
+
 const FormatRow& OggVorbisFormatRow() {
   static const FormatRow row{
       .type = FileTypeOggVorbis,
@@ -22,6 +24,7 @@ const FormatRow& OggVorbisFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source); },
       .probeRank = 30,
       .carriesText = true,
+      .checks = kChecks,
       .bitrateUnit = "kbit/s",
   };
   return row;
