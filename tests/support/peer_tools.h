@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace audioinfo::test {
+
+// A text of several scripts and an emoji, in UTF-8.
+extern const std::string kManyScriptsUtf8;
+
+// A 1x1 PNG, for pictures taggers embed.
+Bytes OnePixelPng();
 
 // The Python that has mutagen, or empty when none does.
 std::string MutagenPython();

@@ -15,7 +15,7 @@
 namespace audioinfo::test {
 namespace {
 
-const std::string kScripts = "Caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xF0\x9F\x98\x80";
+const std::string& kScripts = kManyScriptsUtf8;
 
 bool HaveTools() {
   for (const char* tool : {"flac", "metaflac", "ffprobe", "ffmpeg"}) {
@@ -29,16 +29,6 @@ bool HaveTools() {
 
 std::string Q(const std::string& s) { return ShellQuote(s); }
 
-// A 1x1 PNG.
-Bytes Png() {
-  static const std::uint8_t png[] = {
-      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-      0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xDE, 0x00, 0x00, 0x00,
-      0x0C, 0x49, 0x44, 0x41, 0x54, 0x08, 0xD7, 0x63, 0xF8, 0xCF, 0xC0, 0x00, 0x00, 0x03, 0x01, 0x01, 0x00, 0x18,
-      0xDD, 0x8D, 0xB0, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
-  return Bytes(std::begin(png), std::end(png));
-}
-
 // 1.5 s of 44.1 kHz stereo from flac, tagged and given a picture by metaflac.
 std::string MakeFlac(const TempDir& dir, bool padding = true) {
   Bytes pcm;
@@ -50,7 +40,7 @@ std::string MakeFlac(const TempDir& dir, bool padding = true) {
     }
   }
   WriteBytes(dir.File("pcm.raw"), pcm);
-  WriteBytes(dir.File("cover.png"), Png());
+  WriteBytes(dir.File("cover.png"), OnePixelPng());
   const std::string path = dir.File("song.flac");
   int status = -1;
   RunCommand("flac -s -f --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 -o " +
