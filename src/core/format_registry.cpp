@@ -75,6 +75,10 @@ const FormatRow* FormatRowOfType(std::int16_t type) {
   return nullptr;
 }
 
+std::u16string_view NameExtension(const AutomationString& fileName) {
+  return fileName ? ExtensionOf(*fileName) : std::u16string_view();
+}
+
 std::int16_t FormatTypeOfName(const AutomationString& fileName) {
   if (!fileName) return FileTypeNone;
   std::u16string_view extension = ExtensionOf(*fileName);

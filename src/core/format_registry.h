@@ -17,6 +17,9 @@ std::span<const FormatRow* const> FormatRows();
 // The row of a type; null for FileTypeNone and unknown types.
 const FormatRow* FormatRowOfType(std::int16_t type);
 
+// The part of the name's last component from its last dot on: ".wav"; empty without one.
+std::u16string_view NameExtension(const AutomationString& fileName);
+
 // The type a name's extension selects, compared without regard to ASCII case.
 std::int16_t FormatTypeOfName(const AutomationString& fileName);
 

@@ -48,7 +48,11 @@ TEST(FormatsTable, TheReadmeListsEveryFormatRow) {
     for (std::u16string_view extension : row->extensions) {
       extensions += (extensions.empty() ? "" : " ") + Utf16ToUtf8(extension);
     }
-    EXPECT_EQ(table[row->type].extensions, extensions);
+    if (extensions.empty()) {
+      EXPECT_EQ(table[row->type].extensions.rfind("(by content", 0), 0u) << "a format found by content alone";
+    } else {
+      EXPECT_EQ(table[row->type].extensions, extensions);
+    }
     table.erase(row->type);
   }
   EXPECT_TRUE(table.empty()) << "README lists a type the registry has no row for";

@@ -11,8 +11,6 @@ namespace audioinfo {
 namespace {
 
 constexpr std::array<std::u16string_view, 1> kOpusExtensions = {u".opus"};
-// .oga is Xiph's extension for Ogg audio of any codec; FLAC is its usual content.
-constexpr std::array<std::u16string_view, 1> kOggFlacExtensions = {u".oga"};
 
 }  // namespace
 
@@ -36,7 +34,8 @@ const FormatRow& OggFlacFormatRow() {
       .type = FileTypeOggFlac,
       .name = "Ogg FLAC",
       .typeName = "FileTypeOggFlac",
-      .extensions = kOggFlacExtensions,
+      // No extension of its own: .oga and .ogg name Ogg Vorbis, whose reader
+      // refuses FLAC content, which the content probes then give to this row.
       .read = [](AudioState& state, const ByteSource& source) { ReadOggFlacFile(state, source); },
       .write = [](AudioState& state, const Path& path) { return WriteOggFlacFile(state, path); },
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggFlacFile(source); },

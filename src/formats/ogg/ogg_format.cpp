@@ -7,7 +7,8 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::array<std::u16string_view, 1> kExtensions = {u".ogg"};
+// ".oga" is the Ogg audio extension whatever the codec: the content decides (Vorbis here).
+constexpr std::array<std::u16string_view, 2> kExtensions = {u".ogg", u".oga"};
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::array<std::u16string_view, 1> kExtensions = {u".wav"};
+constexpr std::array<std::u16string_view, 2> kExtensions = {u".wav", u".wave"};
 
 }  // namespace
 

@@ -208,7 +208,8 @@ TEST(OggOpusFlacInterop, CutAndDamagedFilesGiveAClearErrorAndNoWrite) {
                                              " --set infoTitle=x 2>&1 >/dev/null",
                                          &status);
       EXPECT_NE(status, 0);
-      EXPECT_NE(err.find(f.name), std::string::npos) << err;
+      // .oga names Ogg Vorbis: a cut Ogg FLAC file is refused as that.
+      EXPECT_NE(err.find(f.type == FileTypeOggOpus ? "Ogg Opus" : "Ogg"), std::string::npos) << err;
       EXPECT_EQ(ReadBytes(cut), bytes);
     }
   }
@@ -226,24 +227,41 @@ TEST(OggOpusFlacInterop, AnOggStreamOfAnotherCodecIsRefusedWithItsName) {
   std::copy_n("Speex   ", 8, first.begin() + static_cast<long>(body));
   SealPage(first);
   const Bytes speex = JoinPages(pages);
+  const std::string path = dir.File("song.opus");
+  WriteBytes(path, speex);
+  int status = -1;
+  const std::string err = RunCommand(std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo " + Q(path) + " 2>&1 >/dev/null",
+                                     &status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(err.find("holds Speex audio, not Opus"), std::string::npos) << err;
+}
+
+TEST(OggOpusFlacInterop, OpusAndFlacNamedOggAreReadByTheirContent) {
+  REQUIRE_TOOLS();
+  TempDir dir;
+  const Bytes opus = ReadBytes(MakeOpus(dir));
+  const Bytes flac = ReadBytes(MakeOggFlac(dir));
   struct Case {
     const char* name;
-    Bytes bytes;
-    const char* says;
+    const Bytes& bytes;
+    std::int16_t type;
   };
-  const Case cases[] = {
-      {"song.ogg", opus, "holds Opus audio, not Vorbis"},
-      {"song.oga", opus, "holds Opus audio, not FLAC"},
-      {"song.opus", speex, "holds Speex audio, not Opus"},
-  };
+  const Case cases[] = {{"a.ogg", opus, FileTypeOggOpus}, {"b.oga", opus, FileTypeOggOpus},
+                        {"c.ogg", flac, FileTypeOggFlac}, {"d.oga", flac, FileTypeOggFlac}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = dir.File(c.name);
     WriteBytes(path, c.bytes);
-    int status = -1;
-    const std::string err = RunCommand(std::string(AUDIOINFO_BINARY_DIR) + "/audioinfo " + Q(path) + " 2>&1 >/dev/null",
-                                       &status);
-    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    AudioInformation2 o;
+    o.put_DiagnosticsEnabled(true);
+    ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(o.Type(), c.type);
+    EXPECT_EQ(o.infoTitle(), U16(kScripts));
+    o.put_infoTitle(u"by content");
+    ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+    AudioInformation2 again;
+    ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(again.infoTitle(), u"by content");
   }
 }
 
