@@ -36,6 +36,7 @@ const FormatRow& OggFlacFormatRow() {
       .typeName = "FileTypeOggFlac",
       // No extension of its own: .oga and .ogg name Ogg Vorbis, whose reader
       // refuses FLAC content, which the content probes then give to this row.
+      .extensions = {},
       .read = [](AudioState& state, const ByteSource& source) { ReadOggFlacFile(state, source); },
       .write = [](AudioState& state, const Path& path) { return WriteOggFlacFile(state, path); },
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggFlacFile(source); },

@@ -209,7 +209,7 @@ TEST(OggOpusFlacInterop, CutAndDamagedFilesGiveAClearErrorAndNoWrite) {
                                          &status);
       EXPECT_NE(status, 0);
       // .oga names Ogg Vorbis: a cut Ogg FLAC file is refused as that.
-      EXPECT_NE(err.find(f.type == FileTypeOggOpus ? "Ogg Opus" : "Ogg"), std::string::npos) << err;
+      EXPECT_NE(err.find(f.type == FileTypeOggOpus ? "Ogg Opus" : "Vorbis"), std::string::npos) << err;
       EXPECT_EQ(ReadBytes(cut), bytes);
     }
   }
