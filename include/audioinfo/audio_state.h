@@ -1,5 +1,7 @@
 // The state record behind the object's properties. Readers fill it, the host
-// changes it through the object, writers put it back into files.
+// changes it through the object, writers put it back into files. It is the
+// library's own: not installed, and the object holds it behind a pointer, so
+// fields can be added without changing the library's interface.
 #pragma once
 
 #include <array>

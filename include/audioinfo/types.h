@@ -30,9 +30,10 @@ enum AudioFileType : std::int16_t {
   FileTypeFlac = 7,
   FileTypeOggOpus = 8,
   FileTypeOggFlac = 9,
+  FileTypeMp4 = 10,
 };
-// One more than the largest type value.
-inline constexpr int kAudioFileTypeCount = 10;
+// One past the largest value.
+inline constexpr int kAudioFileTypeCount = 14;
 
 // Genre 12, "Other": absent, unrecognised or out-of-range genres.
 inline constexpr std::int16_t GenreOther = 12;

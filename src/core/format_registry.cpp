@@ -16,6 +16,7 @@ const FormatRow& WmaFormatRow();
 const FormatRow& FlacFormatRow();
 const FormatRow& OggOpusFormatRow();
 const FormatRow& OggFlacFormatRow();
+const FormatRow& Mp4FormatRow();
 
 namespace {
 
@@ -23,7 +24,8 @@ struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
                                        &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
-                                       &FlacFormatRow(), &OggOpusFormatRow(), &OggFlacFormatRow()};
+                                       &FlacFormatRow(), &OggOpusFormatRow(), &OggFlacFormatRow(),
+                                       &Mp4FormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;
