@@ -20,6 +20,8 @@ namespace audioinfo {
 
 inline constexpr std::size_t kFormatStringSize = 1024;
 
+struct ReadSnapshot;
+
 // Field names are the property names; units as audio_information.h lists them.
 struct AUDIOINFO_API AudioState {
   AudioState();
@@ -38,9 +40,10 @@ struct AUDIOINFO_API AudioState {
   // Saves sync the disk before they report success (see SaveAudioInformation).
   bool SyncOnSave = true;
 
-  // Set when the last GetAudioInformation failed: what the state holds then
-  // is no file's, and no save writes it. Cleared by a read that succeeds.
-  bool fromFailedRead = false;
+  // What the last read gave, for the saves after it: a save writes only
+  // what changed since (src/model/read_snapshot.h), and none follows a read
+  // that failed or found nothing.
+  std::unique_ptr<ReadSnapshot> readSnapshot;
 
   CueList cues;
 

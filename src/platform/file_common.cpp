@@ -6,6 +6,28 @@
 #include <vector>
 
 namespace audioinfo {
+namespace {
+
+thread_local std::int64_t writeLimit = -1;
+
+}  // namespace
+
+void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
+
+bool WriteLimitSetForTesting() { return writeLimit >= 0; }
+
+std::size_t AllowedBytes(std::size_t count) {
+  if (writeLimit < 0) return count;
+  auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(writeLimit, static_cast<std::int64_t>(count)));
+  writeLimit -= static_cast<std::int64_t>(allowed);
+  return allowed;
+}
+
+std::optional<FileStamp> StampOfFile(const Path& path) {
+  auto file = File::OpenAsIs(path, File::Access::Read);
+  if (!file) return std::nullopt;
+  return file->Stamp();
+}
 
 bool CopyThroughBuffer(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                        std::int64_t length) {
