@@ -31,6 +31,9 @@ enum AudioFileType : std::int16_t {
   FileTypeOggOpus = 8,
   FileTypeOggFlac = 9,
   FileTypeMp4 = 10,
+  FileTypeAiff = 11,
+  FileTypeWavPack = 12,
+  FileTypeApe = 13,
 };
 // One past the largest value.
 inline constexpr int kAudioFileTypeCount = 14;

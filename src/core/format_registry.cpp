@@ -17,6 +17,9 @@ const FormatRow& FlacFormatRow();
 const FormatRow& OggOpusFormatRow();
 const FormatRow& OggFlacFormatRow();
 const FormatRow& Mp4FormatRow();
+const FormatRow& AiffFormatRow();
+const FormatRow& WavPackFormatRow();
+const FormatRow& ApeFormatRow();
 
 namespace {
 
@@ -25,7 +28,8 @@ struct Registry {
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
                                        &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
                                        &FlacFormatRow(), &OggOpusFormatRow(), &OggFlacFormatRow(),
-                                       &Mp4FormatRow()};
+                                       &Mp4FormatRow(),  &AiffFormatRow(), &WavPackFormatRow(),
+                                       &ApeFormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;

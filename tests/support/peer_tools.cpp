@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sstream>
+
 #include "support/ogg_tools.h"
 #include "support/test_files.h"
 
@@ -28,9 +30,22 @@ Bytes OnePixelPng() {
 }
 
 std::string MutagenPython() {
-  int status = -1;
-  RunCommand("/usr/bin/python3 -c 'import mutagen' 2>/dev/null", &status);
-  return status == 0 ? "/usr/bin/python3" : "";
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    int status = -1;
+    RunCommand(std::string(python) + " -c 'import mutagen' 2>/dev/null", &status);
+    if (status == 0) return python;
+  }
+  return "";
+}
+
+std::map<std::string, std::string> KeyValues(const std::string& text) {
+  std::map<std::string, std::string> kv;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) kv[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return kv;
 }
 
 std::map<std::string, std::vector<std::string>> MutagenTags(const std::string& path, const std::string& mutagenClass) {

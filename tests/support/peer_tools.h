@@ -1,6 +1,7 @@
-// Peer tools as the interoperability tests of FLAC and Ogg Opus use them:
-// mutagen's view of a file's tags, ffprobe's stream properties and tags,
-// and ffmpeg's MD5 of the decoded audio.
+// What the interoperability tests share when they ask peer tools: the
+// Python that has mutagen, "key=value" output as a map, mutagen's view of a
+// file's tags, ffprobe's stream properties and tags, and ffmpeg's MD5 of
+// the decoded audio.
 #pragma once
 
 #include <map>
@@ -17,8 +18,11 @@ extern const std::string kManyScriptsUtf8;
 // A 1x1 PNG, for pictures taggers embed.
 Bytes OnePixelPng();
 
-// The Python that has mutagen, or empty when none does.
+// A Python that has mutagen; empty when there is none.
 std::string MutagenPython();
+
+// "key=value" lines (ffprobe's default output, a script's prints) as a map.
+std::map<std::string, std::string> KeyValues(const std::string& text);
 
 // The tags mutagen reads (keys in lower case, every value), via the given
 // mutagen class ("mutagen.flac.FLAC", "mutagen.oggopus.OggOpus"); also the
