@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kMarker = "fLaC";
 
-std::string Refuse(Diagnostics& diagnostics, std::string_view code, std::int64_t offset, std::string why) {
+std::string RefuseAndNote(Diagnostics& diagnostics, std::string_view code, std::int64_t offset, std::string why) {
   diagnostics.Note(code, offset, why);
   return why;
 }
@@ -58,41 +58,41 @@ std::string ReadFlacMetadata(const ByteSource& source, FlacMetadata& metadata, D
   std::array<std::uint8_t, 4> marker{};
   if (!ReadExactly(source, metadata.markerOffset, marker.data(), marker.size()) ||
       std::string_view(reinterpret_cast<const char*>(marker.data()), 4) != kMarker) {
-    return Refuse(diagnostics, "no-flac-marker", metadata.markerOffset, "the file does not begin with \"fLaC\"");
+    return RefuseAndNote(diagnostics, "no-flac-marker", metadata.markerOffset, "the file does not begin with \"fLaC\"");
   }
   std::int64_t at = metadata.markerOffset + 4;
   for (bool last = false; !last;) {
     std::array<std::uint8_t, kFlacBlockHeaderSize> bytes{};
     if (!ReadExactly(source, at, bytes.data(), bytes.size())) {
-      return Refuse(diagnostics, "flac-metadata-cut", at, "the file ends inside the metadata blocks");
+      return RefuseAndNote(diagnostics, "flac-metadata-cut", at, "the file ends inside the metadata blocks");
     }
     const FlacBlockHeader header = ParseFlacBlockHeader(bytes.data());
     const FlacBlock block{header.type, at, header.length};
     if (block.end() > size) {
-      return Refuse(diagnostics, "flac-metadata-cut", at,
+      return RefuseAndNote(diagnostics, "flac-metadata-cut", at,
                     "metadata block " + std::to_string(metadata.blocks.size()) + " runs past the end of the file");
     }
-    if (header.type == 127) return Refuse(diagnostics, "flac-metadata-invalid", at, "a metadata block has the invalid type 127");
+    if (header.type == 127) return RefuseAndNote(diagnostics, "flac-metadata-invalid", at, "a metadata block has the invalid type 127");
     if (metadata.blocks.size() == kFlacMaxBlocks) {
-      return Refuse(diagnostics, "flac-metadata-invalid", at, "more than 4096 metadata blocks");
+      return RefuseAndNote(diagnostics, "flac-metadata-invalid", at, "more than 4096 metadata blocks");
     }
     const bool first = metadata.blocks.empty();
     if (first != (header.type == kFlacStreamInfo)) {
-      return Refuse(diagnostics, "flac-metadata-invalid", at,
+      return RefuseAndNote(diagnostics, "flac-metadata-invalid", at,
                     first ? "the first metadata block is not STREAMINFO" : "a second STREAMINFO block");
     }
     if (first || (header.type == kFlacVorbisComment && metadata.commentBlock < 0)) {
       std::vector<std::uint8_t> body(header.length);
       if (!ReadExactly(source, block.offset + 4, body.data(), body.size())) {
-        return Refuse(diagnostics, "flac-metadata-cut", at, "a metadata block can't be read");
+        return RefuseAndNote(diagnostics, "flac-metadata-cut", at, "a metadata block can't be read");
       }
       if (first) {
         std::optional<FlacStreamInfo> info = ParseFlacStreamInfo(body);
-        if (!info) return Refuse(diagnostics, "flac-metadata-invalid", at, "the STREAMINFO block is damaged");
+        if (!info) return RefuseAndNote(diagnostics, "flac-metadata-invalid", at, "the STREAMINFO block is damaged");
         metadata.info = *info;
       } else {
         std::optional<VorbisComments> comments = ParseFlacCommentBody(body, diagnostics, block.offset + 4);
-        if (!comments) return Refuse(diagnostics, "flac-metadata-invalid", at, "the Vorbis comment block is damaged");
+        if (!comments) return RefuseAndNote(diagnostics, "flac-metadata-invalid", at, "the Vorbis comment block is damaged");
         metadata.comments = std::move(*comments);
         metadata.commentBlock = static_cast<int>(metadata.blocks.size());
       }
