@@ -1,5 +1,6 @@
 #include "formats/tags/vorbis_comments.h"
 
+#include <array>
 #include <limits>
 
 #include "formats/tags/managed_fields.h"
@@ -44,11 +45,12 @@ std::optional<std::string_view> FirstValue(std::span<const std::string_view> ent
   return std::nullopt;
 }
 
-bool IsManaged(std::string_view entry) {
-  for (const ManagedField& field : kFields) {
-    if (EntryValue(entry, field.key)) return true;
+// The index in kFields of the field an entry holds; -1 for another key.
+int FieldOfEntry(std::string_view entry) {
+  for (std::size_t f = 0; f < std::size(kFields); ++f) {
+    if (EntryValue(entry, kFields[f].key)) return static_cast<int>(f);
   }
-  return false;
+  return -1;
 }
 
 }  // namespace
@@ -139,21 +141,36 @@ void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioSta
 }
 
 std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state) {
+  constexpr std::size_t kCount = std::size(kFields);
   std::vector<std::string_view> views(oldEntries.begin(), oldEntries.end());
+  std::array<std::optional<std::string_view>, kCount> stored{};
+  std::array<bool, kCount> changed{};
+  for (std::size_t f = 0; f < kCount; ++f) {
+    stored[f] = FirstValue(views, kFields[f].key);
+    changed[f] = !ManagedFieldUnchanged(kFields[f], stored[f], state);
+  }
   std::vector<std::string> merged;
-  merged.reserve(oldEntries.size() + std::size(kFields));
-  for (const ManagedField& field : kFields) {
-    if (ManagedFieldUnchanged(field, FirstValue(views, field.key), state)) {
-      for (const std::string& entry : oldEntries) {
-        if (EntryValue(entry, field.key)) merged.push_back(entry);
-      }
+  merged.reserve(oldEntries.size() + kCount);
+  // Entries stay where they stood; a changed field's first entry takes the
+  // new value under its own key spelling, and its repeats go.
+  std::array<bool, kCount> written{};
+  for (const std::string& entry : oldEntries) {
+    const int f = FieldOfEntry(entry);
+    if (f < 0 || !changed[static_cast<std::size_t>(f)]) {
+      merged.push_back(entry);
       continue;
     }
-    std::string value = ManagedFieldValue(field, state);
-    if (!value.empty()) merged.push_back(std::string(field.key) + "=" + value);
+    const auto index = static_cast<std::size_t>(f);
+    if (written[index]) continue;
+    written[index] = true;
+    const std::string value = ManagedFieldValue(kFields[index], state, stored[index]);
+    if (!value.empty()) merged.push_back(entry.substr(0, kFields[index].key.size() + 1) + value);
   }
-  for (const std::string& entry : oldEntries) {
-    if (!IsManaged(entry)) merged.push_back(entry);
+  // Fields the comments had no entry for come last, in the writer's order.
+  for (std::size_t f = 0; f < kCount; ++f) {
+    if (!changed[f] || written[f]) continue;
+    const std::string value = ManagedFieldValue(kFields[f], state);
+    if (!value.empty()) merged.push_back(std::string(kFields[f].key) + "=" + value);
   }
   return merged;
 }
