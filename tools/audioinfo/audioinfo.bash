@@ -15,7 +15,7 @@ _audioinfo() {
       *) break ;;
     esac
   done
-  local audio='@(wav|WAV|wave|WAVE|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|oga|OGA|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA|asf|ASF|m4a|M4A|m4b|M4B|mp4|MP4|m4v|M4V|aif|AIF|aiff|AIFF|aifc|AIFC|wv|WV|ape|APE)'
+  local audio='@(wav|WAV|wave|WAVE|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|oga|OGA|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA|asf|ASF|m4a|M4A|m4b|M4B|mp4|MP4|m4v|M4V|flac|FLAC|opus|OPUS|aif|AIF|aiff|AIFF|aifc|AIFC|wv|WV|ape|APE)'
   case "$prev" in
     --tag-version)
       COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))
@@ -31,7 +31,7 @@ _audioinfo() {
   if [[ "$cur" == -* ]]; then
     case "$command" in
       probe) COMPREPLY=($(compgen -W "--json -r --recursive --help --" -- "$cur")) ;;
-      write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --help" -- "$cur")) ;;
+      write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --ignore-unsupported --help" -- "$cur")) ;;
       scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
               --lock-timeout --help" -- "$cur")) ;;
       genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
