@@ -14,6 +14,18 @@ namespace {
 
 thread_local std::int64_t readFaultAfter = -1;
 
+constexpr const char* kRollBackFailed = "an interrupted save could not be rolled back";
+
+// Why a read's open failed, in the host's words.
+HRESULT ReportOpenFailure(int error) {
+  switch (LastOpenFailure()) {
+    case OpenFailure::kSaveUnderWay: return ReportError(ErrBusy, u"the file is being saved", 0);
+    case OpenFailure::kRollBack:
+      return ReportError(ErrFileAccess, Utf8ToUtf16(WriteOutcome::SystemError(error, kRollBackFailed).reason), error);
+    default: return ReportError(ErrFileAccess, error);
+  }
+}
+
 }  // namespace
 
 AudioFileType FileTypeOfName(const AutomationString& fileName) {
@@ -31,14 +43,15 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   state.fromFailedRead = true;  // until the read is done
   DetectFileType(state, fileName);
   const std::int16_t type = state.Type;
-  // One open serves the size and the reader.
+  // One open serves the size and the reader; it holds the read lock, so no
+  // save in place runs while the file is read.
   errno = 0;
-  auto file = File::Open(ToPath(fileName), File::Access::Read);
+  auto file = File::OpenForReading(ToPath(fileName));
   std::int64_t size = file ? file->Size() : -1;
   if (size < 0) {
     const int error = errno != 0 ? errno : ENOENT;
     state.diagnostics.Note("open-failed", -1, "the file can't be opened for reading");
-    return ReportError(ErrFileAccess, error);
+    return ReportOpenFailure(error);
   }
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
   const FormatRow* row = FormatRowOfType(state.Type);
@@ -84,7 +97,15 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     return refuse(WriteOutcome::Refused("nothing was written: the last read of the object failed", ErrInvalidOperation));
   }
   ScopedSaveSync sync(state.SyncOnSave);
+  // A read that failed is never taken for what the file holds.
+  ScopedReadErrorWatch reads;
   WriteOutcome outcome = row->write(state, path);
+  if (!outcome.ok() && outcome.systemError == 0) {
+    if (const int error = ReadErrorSinceWatchBegan(); error != 0) outcome = WriteOutcome::SystemError(error, "reading the file");
+  }
+  if (!outcome.ok() && LastOpenFailure() == OpenFailure::kRollBack) {
+    outcome = WriteOutcome::SystemError(outcome.systemError != 0 ? outcome.systemError : EIO, kRollBackFailed);
+  }
   if (!outcome.ok()) state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
   return outcome;
 }
@@ -96,6 +117,11 @@ HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName)
 
 HRESULT SaveAudioInformation(AudioState& state, const AutomationString& fileName) {
   WriteOutcome outcome = WriteAudioInformation(state, fileName);
+  // Saved, but maybe not durable: a success that tells what failed.
+  if (outcome.notSynced) {
+    ReportError(ErrFileAccess, Utf8ToUtf16(outcome.reason), outcome.systemError);
+    return kSavedNotSynced;
+  }
   if (outcome.ok()) return S_OK;
   return ReportError(outcome.error, Utf8ToUtf16(outcome.reason), outcome.systemError);
 }

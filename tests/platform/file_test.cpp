@@ -87,7 +87,7 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissions) {
     auto replacement = ReplacementFile::CreateBeside(dir.File("song.mp3"));
     ASSERT_TRUE(replacement);
     ASSERT_TRUE(replacement->file().WriteAt(0, "\x05\x06", 2));
-    EXPECT_TRUE(replacement->Commit());
+    EXPECT_TRUE(replacement->Commit().ok());
   }
   EXPECT_EQ(test::ReadBytes(dir.File("song.mp3")), (test::Bytes{5, 6}));
   struct stat st {};
@@ -104,7 +104,7 @@ TEST(ReplacementFile, KeepsTheOwnerOfTheTarget) {
   ASSERT_EQ(::chown(dir.File("users.wav").c_str(), 65534, 65534), 0);
   auto replacement = ReplacementFile::CreateBeside(dir.File("users.wav"));
   ASSERT_TRUE(replacement);
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   struct stat st {};
   ::stat(dir.File("users.wav").c_str(), &st);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -134,7 +134,7 @@ TEST(ReplacementFile, ReplacesTheFileALinkPointsTo) {
   auto replacement = ReplacementFile::CreateBeside(dir.File("link.wav"));
   ASSERT_TRUE(replacement);
   replacement->file().WriteAt(0, "\x02", 1);
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   struct stat st {};
   ASSERT_EQ(::lstat(dir.File("link.wav").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -178,7 +178,7 @@ TEST(ReplacementFile, OneSaveOfAFileAtATime) {
   errno = 0;
   EXPECT_FALSE(ReplacementFile::CreateBeside(dir.File("a.ogg")));
   EXPECT_EQ(errno, EWOULDBLOCK);
-  ASSERT_TRUE(first->Commit());
+  ASSERT_TRUE(first->Commit().ok());
   EXPECT_TRUE(ReplacementFile::CreateBeside(dir.File("a.ogg"))) << "the lock went with the save";
 }
 
@@ -193,7 +193,7 @@ TEST(ReplacementFile, WhatADeadSaveLeftGoesWithTheNextOpenOrSave) {
       auto replacement = ReplacementFile::CreateBeside(dir.File("a.ogg"));
       ASSERT_TRUE(replacement);
       ASSERT_TRUE(replacement->file().WriteAt(0, "\x02", 1));
-      ASSERT_TRUE(replacement->Commit());
+      ASSERT_TRUE(replacement->Commit().ok());
       EXPECT_EQ(test::ReadBytes(dir.File("a.ogg")), test::Bytes{2});
     } else {
       ASSERT_TRUE(File::Open(dir.File("a.ogg"), File::Access::Read));
@@ -211,7 +211,7 @@ TEST(ReplacementFile, ReplacesAFileOfTheLongestNameTheFolderTakes) {
   ASSERT_TRUE(replacement);
   EXPECT_LT(LastPartOf(replacement->temporaryPath()).size(), 40u);
   ASSERT_TRUE(replacement->file().WriteAt(0, "\x02", 1));
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   EXPECT_EQ(test::ReadBytes(dir.File(name)), test::Bytes{2});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
 }
@@ -223,7 +223,7 @@ TEST(ReplacementFile, WithoutSyncsStillTakesTheTargetsPlace) {
   auto replacement = ReplacementFile::CreateBeside(dir.File("a.mp3"));
   ASSERT_TRUE(replacement);
   ASSERT_TRUE(replacement->file().WriteAt(0, "\x03", 1));
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   EXPECT_EQ(test::ReadBytes(dir.File("a.mp3")), test::Bytes{3});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.mp3"});
 }

@@ -314,9 +314,7 @@ WriteOutcome ReplaceWithCopy(const Path& path, File& source, const AsfHeader& he
   // The source is closed before its name is taken over.
   errno = 0;
   if (!source.Close()) return SystemFailure("closing the file");
-  errno = 0;
-  if (!replacement->Commit()) return SystemFailure("putting the new file in place");
-  return WriteOutcome::Success();
+  return replacement->Commit();
 }
 
 // What the header's fields can't hold is cut; the host hears of it.
