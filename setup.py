@@ -37,14 +37,14 @@ def pkg_config(*args):
 
 
 def sources():
-    """The library's sources (without the Windows layer), the automation surface, the tool's read
-    record and scan, and the binding."""
+    """The library's sources (without the Windows layer), the automation surface, the scan engine,
+    and the binding."""
     found = []
     for folder in ["src/model", "src/core", "src/platform", "src/formats"]:
         found += [p for p in sorted((ROOT / folder).rglob("*.cpp")) if "win32" not in p.parts]
     found += [ROOT / "src/server" / name for name in
               ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp"]]
-    found += [ROOT / "tools/audioinfo" / (name + ".cpp") for name in
+    found += [ROOT / "src/library" / (name + ".cpp") for name in
               ["json_line", "read_record", "audio_check", "scan_walker", "scan_pool", "scan_store", "scan_progress", "scan_run"]]
     found += [ROOT / "python" / name for name in ["audioinformation2.cpp", "python_docs.cpp", "scan_iterator.cpp"]]
     return [str(p.relative_to(ROOT)) for p in found]
@@ -84,7 +84,7 @@ libs = pkg_config("--libs")
 extension = Pybind11Extension(
     "audioinformation2",
     sources(),
-    include_dirs=["include", "src", "python", "tools/audioinfo"] + [flag[2:] for flag in cflags if flag.startswith("-I")],
+    include_dirs=["include", "src", "python"] + [flag[2:] for flag in cflags if flag.startswith("-I")],
     extra_compile_args=[flag for flag in cflags if not flag.startswith("-I")] + ["-pthread"],
     extra_link_args=["-pthread"],
     libraries=[flag[2:] for flag in libs if flag.startswith("-l")],

@@ -15,7 +15,7 @@
 #include "formats/riff/wave_reader.h"
 #include "formats/riff/wave_save_plan.h"
 #include "platform/byte_source.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace {
 

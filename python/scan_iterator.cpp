@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "python_text.h"
-#include "read_record.h"
-#include "scan_pool.h"
-#include "scan_walker.h"
+#include "library/read_record.h"
+#include "library/scan_pool.h"
+#include "library/scan_walker.h"
 
 namespace py = pybind11;
 

@@ -12,8 +12,7 @@ import pytest
 
 SOURCE = pathlib.Path(os.environ.get("AUDIOINFO_SOURCE_DIR", pathlib.Path(__file__).resolve().parents[2]))
 SAMPLE = SOURCE / "samples" / "pcm-info-cues.wav"
-TREE = ["CMakeLists.txt", "pyproject.toml", "setup.py", "LICENSE", "README.md", "include", "src", "python",
-        "tools/audioinfo"]
+TREE = ["CMakeLists.txt", "pyproject.toml", "setup.py", "LICENSE", "README.md", "include", "src", "python"]
 
 
 def needs(module):

@@ -17,6 +17,9 @@ namespace audioinfo {
 
 using ByteSpan = std::span<const std::uint8_t>;
 
+// The order of a number's bytes in a file: RIFF and ASF little-endian, IFF and MP4 big-endian.
+enum class ByteOrder { Little, Big };
+
 inline std::uint16_t LoadLe16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 inline std::uint32_t LoadLe32(const std::uint8_t* p) {
   return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;

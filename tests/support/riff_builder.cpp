@@ -24,6 +24,20 @@ Bytes List(std::string_view id, std::string_view form, const std::vector<Bytes>&
 
 Bytes Riff(std::string_view form, const std::vector<Bytes>& chunks) { return List("RIFF", form, chunks); }
 
+Bytes IffChunk(std::string_view id, const Bytes& data) {
+  ByteBuilder b;
+  b.Text(id).U32BE(static_cast<std::uint32_t>(data.size())).Bytes(data);
+  if (data.size() % 2 == 1) b.U8(0);
+  return b.Build();
+}
+
+Bytes IffForm(std::string_view form, const std::vector<Bytes>& chunks) {
+  ByteBuilder body;
+  body.Text(form);
+  for (const Bytes& c : chunks) body.Bytes(c);
+  return IffChunk("FORM", body.Build());
+}
+
 Bytes ZText(std::string_view text) { return ByteBuilder().Text(text).U8(0).Build(); }
 
 Bytes WaveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint32_t bytesPerSecond,

@@ -17,6 +17,11 @@ Bytes ChunkWithSize(std::string_view id, std::uint32_t declaredSize, const Bytes
 Bytes List(std::string_view id, std::string_view form, const std::vector<Bytes>& chunks);
 Bytes Riff(std::string_view form, const std::vector<Bytes>& chunks);
 
+// The same chunks with big-endian sizes (IFF files such as AIFF): a chunk, and
+// the "FORM" chunk with its form type and sub-chunks.
+Bytes IffChunk(std::string_view id, const Bytes& data);
+Bytes IffForm(std::string_view form, const std::vector<Bytes>& chunks);
+
 // Text bytes with a terminating zero.
 Bytes ZText(std::string_view text);
 

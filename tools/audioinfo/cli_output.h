@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "audioinfo/audio_information.h"
-#include "read_record.h"
+#include "library/read_record.h"
 
 namespace audioinfo::cli {
 

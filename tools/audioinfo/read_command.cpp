@@ -4,13 +4,13 @@
 
 #include <fmt/format.h>
 
-#include "audio_check.h"
+#include "library/audio_check.h"
 #include "audioinfo/version.h"
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
 #include "file_arguments.h"
-#include "read_record.h"
+#include "library/read_record.h"
 
 namespace audioinfo::cli {
 namespace {

@@ -7,7 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_line.h"
-#include "scan_run.h"
+#include "library/scan_run.h"
 
 namespace audioinfo::cli {
 

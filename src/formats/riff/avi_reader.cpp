@@ -4,7 +4,7 @@
 
 #include "formats/riff/decoded_format.h"
 #include "formats/riff/wave_properties.h"
-#include "platform/avi_streams.h"
+#include "formats/riff/avi_streams.h"
 
 namespace audioinfo {
 namespace {

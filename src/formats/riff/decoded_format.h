@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 
 namespace audioinfo {
 

@@ -1,7 +1,7 @@
 // The chunk ids and form types of RIFF WAVE files.
 #pragma once
 
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 

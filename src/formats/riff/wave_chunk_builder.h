@@ -9,7 +9,7 @@
 #include "audioinfo/audio_state.h"
 #include "formats/riff/wave_metadata.h"
 #include "platform/bytes.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "audioinfo/audio_state.h"
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 
 namespace audioinfo {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "audioinfo/diagnostics.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 

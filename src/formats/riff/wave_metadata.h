@@ -11,7 +11,7 @@
 #include "audioinfo/audio_state.h"
 #include "audioinfo/cue_list.h"
 #include "formats/riff/wave_layout.h"
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 
 namespace audioinfo {
 

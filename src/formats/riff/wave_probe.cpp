@@ -1,7 +1,7 @@
 #include "formats/riff/wave_probe.h"
 
 #include "formats/riff/riff_ids.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "audioinfo/audio_state.h"
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 
 namespace audioinfo {
 

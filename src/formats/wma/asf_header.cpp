@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "formats/wma/asf_bytes.h"
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 #include "platform/text/utf.h"
 
 namespace audioinfo {

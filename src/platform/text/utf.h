@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace audioinfo {
+#include "platform/bytes.h"
 
-enum class ByteOrder { Little, Big };
+namespace audioinfo {
 
 constexpr bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 constexpr bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }

@@ -1,4 +1,4 @@
-#include "scan_walker.h"
+#include "library/scan_walker.h"
 
 #include <dirent.h>
 #include <fcntl.h>

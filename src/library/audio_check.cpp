@@ -1,4 +1,4 @@
-#include "audio_check.h"
+#include "library/audio_check.h"
 
 #include <fmt/format.h>
 

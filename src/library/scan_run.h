@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scan_pool.h"
+#include "library/scan_pool.h"
 
 namespace audioinfo::cli {
 

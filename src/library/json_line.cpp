@@ -1,4 +1,4 @@
-#include "json_line.h"
+#include "library/json_line.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 
 #include <algorithm>
 #include <cstring>

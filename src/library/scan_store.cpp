@@ -1,4 +1,4 @@
-#include "scan_store.h"
+#include "library/scan_store.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // The codec registry: decoded formats, decoded lengths, drivers and names.
 #include <gtest/gtest.h>
 
-#include "platform/codec_registry.h"
+#include "formats/codecs/codec_registry.h"
 #include "support/byte_builder.h"
 #include "support/riff_builder.h"
 

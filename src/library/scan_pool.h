@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "read_record.h"
-#include "scan_walker.h"
+#include "library/read_record.h"
+#include "library/scan_walker.h"
 
 namespace audioinfo::cli {
 

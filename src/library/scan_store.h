@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scan_pool.h"
+#include "library/scan_pool.h"
 
 struct sqlite3;
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json_line.h"
+#include "library/json_line.h"
 
 namespace audioinfo::cli {
 namespace {

@@ -1,8 +1,8 @@
-#include "read_record.h"
+#include "library/read_record.h"
 
 #include <fmt/format.h>
 
-#include "json_line.h"
+#include "library/json_line.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
 

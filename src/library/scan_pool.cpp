@@ -1,4 +1,4 @@
-#include "scan_pool.h"
+#include "library/scan_pool.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "audio_check.h"
+#include "library/audio_check.h"
 #include "audioinfo/error_info.h"
 #include "platform/text.h"
 

@@ -23,10 +23,10 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/text.h"
-#include "scan_pool.h"
-#include "scan_run.h"
-#include "scan_store.h"
-#include "scan_walker.h"
+#include "library/scan_pool.h"
+#include "library/scan_run.h"
+#include "library/scan_store.h"
+#include "library/scan_walker.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"
 

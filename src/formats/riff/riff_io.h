@@ -1,6 +1,8 @@
 // RIFF chunk I/O: descend into chunks, ascend past them, and lay out new
 // chunks whose sizes are fixed when they are closed. Every size read from a
 // source is checked against the parent chunk and the source before it is used.
+// The same chunks in big-endian order (IFF: "FORM" files such as AIFF) are
+// read and laid out by giving ByteOrder::Big.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +18,8 @@
 
 namespace audioinfo {
 
-// A four-character code as it lies in the file, read little-endian.
+// A four-character code as it lies in the file, read little-endian (in
+// either byte order of the sizes: the code is four bytes, not a number).
 using FourCC = std::uint32_t;
 
 constexpr FourCC MakeFourCC(std::string_view id) {
@@ -37,10 +40,16 @@ inline constexpr FourCC kFourCCJunk = MakeFourCC("JUNK");
 // The 64-bit forms of a RIFF chunk: their sizes are in a "ds64" chunk.
 inline constexpr FourCC kFourCCRf64 = MakeFourCC("RF64");
 inline constexpr FourCC kFourCCBw64 = MakeFourCC("BW64");
+// The top-level chunk of a big-endian (IFF) file.
+inline constexpr FourCC kFourCCForm = MakeFourCC("FORM");
 
 // Chunks that begin with a form type.
 constexpr bool IsListId(FourCC id) {
   return id == kFourCCRiff || id == kFourCCList || id == kFourCCRf64 || id == kFourCCBw64;
+}
+// The same in a big-endian file, where the top-level chunk is "FORM".
+constexpr bool IsListId(FourCC id, ByteOrder order) {
+  return IsListId(id) || (order == ByteOrder::Big && id == kFourCCForm);
 }
 
 inline constexpr std::size_t kRiffChunkHeaderSize = 8;
@@ -54,12 +63,15 @@ struct RiffChunk {
   std::int64_t dataOffset = 0;  // for "RIFF" and "LIST" the offset of the form type
   // An odd size whose writer left out the pad byte: the next chunk follows the data.
   bool padMissing = false;
+  // Set by the reader for a chunk that begins with a form type in its byte
+  // order ("FORM" of a big-endian file); the RIFF ids count without it.
+  bool form = false;
 
   std::int64_t HeaderOffset() const { return dataOffset - static_cast<std::int64_t>(kRiffChunkHeaderSize); }
   std::int64_t DataEnd() const { return dataOffset + static_cast<std::int64_t>(size); }
   // The end with the pad byte of an odd size (where the file has it).
   std::int64_t PaddedEnd() const { return DataEnd() + static_cast<std::int64_t>((size & 1) != 0 && !padMissing); }
-  bool IsList() const { return IsListId(id); }
+  bool IsList() const { return form || IsListId(id); }
   // The first byte after the form type of a list, the data otherwise.
   std::int64_t ContentOffset() const { return dataOffset + (IsList() && size >= 4 ? 4 : 0); }
   // True when the chunk's data lies within its parent's data.
@@ -74,7 +86,10 @@ class RiffReader {
   // hold them, never the bulk of a "data" chunk that is stepped over.
   static constexpr std::size_t kWindow = 4096;
 
-  explicit RiffReader(const ByteSource& source) : reader_(source, kWindow) {}
+  explicit RiffReader(const ByteSource& source, ByteOrder order = ByteOrder::Little)
+      : reader_(source, kWindow), order_(order) {}
+
+  ByteOrder Order() const { return order_; }
 
   std::int64_t FileSize() const { return reader_.Size(); }
   std::int64_t Tell() const { return reader_.Tell(); }
@@ -117,15 +132,20 @@ class RiffReader {
   bool ReadHeader(std::int64_t offset, RiffChunk& chunk);
   // A chunk header at the offset: a printable id, and a size within the parent.
   bool PlausibleHeaderAt(std::int64_t offset, const RiffChunk& parent);
+  std::uint32_t LoadSize(const std::uint8_t* bytes) const;
 
   BufferedReader reader_;
+  ByteOrder order_;
 };
 
 // Chunks laid out by a ByteWriter: BeginChunk writes the header with a
-// provisional size, EndChunk fixes it (bytes written since the header) and
-// adds the pad byte of an odd size. Chunks nest.
+// provisional size, EndChunk fixes it (bytes written since the header, in the
+// byte order the chunk was begun with) and adds the pad byte of an odd size.
+// Chunks nest.
 std::size_t BeginChunk(ByteWriter& out, FourCC id);
 std::size_t BeginList(ByteWriter& out, FourCC id, FourCC formType);
-void EndChunk(ByteWriter& out, std::size_t chunk);
+void EndChunk(ByteWriter& out, std::size_t chunk, ByteOrder order = ByteOrder::Little);
+// The chunk's size field in the byte order.
+void PatchChunkSize(ByteWriter& out, std::size_t chunk, std::uint32_t size, ByteOrder order);
 
 }  // namespace audioinfo

@@ -1,9 +1,9 @@
-#include "platform/avi_streams.h"
+#include "formats/riff/avi_streams.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 namespace {

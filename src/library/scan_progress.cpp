@@ -1,4 +1,4 @@
-#include "scan_progress.h"
+#include "library/scan_progress.h"
 
 #include <cstdio>
 #include <system_error>

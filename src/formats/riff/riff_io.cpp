@@ -1,4 +1,4 @@
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 
 #include <algorithm>
 
@@ -14,14 +14,19 @@ std::string FourCCText(FourCC id) {
   return text;
 }
 
+std::uint32_t RiffReader::LoadSize(const std::uint8_t* bytes) const {
+  return order_ == ByteOrder::Big ? LoadBe32(bytes) : LoadLe32(bytes);
+}
+
 bool RiffReader::ReadHeader(std::int64_t offset, RiffChunk& chunk) {
   std::uint8_t header[12];
   reader_.Seek(offset);
   if (reader_.Read(header, 8) != 8) return false;
   chunk.id = LoadLe32(header);
-  chunk.size = LoadLe32(header + 4);
+  chunk.size = LoadSize(header + 4);
   chunk.dataOffset = offset + static_cast<std::int64_t>(kRiffChunkHeaderSize);
   chunk.formType = 0;
+  chunk.form = IsListId(chunk.id, order_);
   // A list too small for its form type is taken as a plain chunk.
   if (chunk.IsList() && chunk.size >= 4) {
     if (reader_.Read(header + 8, 4) != 4) return false;
@@ -85,7 +90,7 @@ bool RiffReader::PlausibleHeaderAt(std::int64_t offset, const RiffChunk& parent)
   for (int i = 0; i < 4; ++i) {
     if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
   }
-  return offset + header + static_cast<std::int64_t>(LoadLe32(bytes + 4)) <= parent.DataEnd();
+  return offset + header + static_cast<std::int64_t>(LoadSize(bytes + 4)) <= parent.DataEnd();
 }
 
 bool RiffReader::PadByteMissing(const RiffChunk& chunk, const RiffChunk& parent) {
@@ -126,9 +131,17 @@ std::size_t BeginList(ByteWriter& out, FourCC id, FourCC formType) {
   return place;
 }
 
-void EndChunk(ByteWriter& out, std::size_t chunk) {
+void PatchChunkSize(ByteWriter& out, std::size_t chunk, std::uint32_t size, ByteOrder order) {
+  if (order == ByteOrder::Big) {
+    out.PatchBe32(chunk + 4, size);
+  } else {
+    out.PatchLe32(chunk + 4, size);
+  }
+}
+
+void EndChunk(ByteWriter& out, std::size_t chunk, ByteOrder order) {
   const auto size = static_cast<std::uint32_t>(out.size() - chunk - kRiffChunkHeaderSize);
-  out.PatchLe32(chunk + 4, size);
+  PatchChunkSize(out, chunk, size, order);
   if (size & 1) out.U8(0);
 }
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan_pool.h"
+#include "library/scan_pool.h"
 
 namespace audioinfo::cli {
 

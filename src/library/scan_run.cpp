@@ -1,4 +1,4 @@
-#include "scan_run.h"
+#include "library/scan_run.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "scan_progress.h"
-#include "scan_store.h"
+#include "library/scan_progress.h"
+#include "library/scan_store.h"
 
 namespace audioinfo::cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "platform/byte_source.h"
 #include "platform/file.h"
-#include "platform/riff_io.h"
+#include "formats/riff/riff_io.h"
 #include "support/byte_builder.h"
 #include "support/riff_builder.h"
 #include "support/test_files.h"
@@ -147,6 +147,50 @@ TEST(RiffChunkLayout, EndingFixesSizesAndPads) {
   EndChunk(w, a);
   EndChunk(w, list);
   EXPECT_EQ(w.bytes(), List("LIST", "INFO", {Chunk("IART", ByteBuilder().Text("abc").Build())}));
+}
+
+// Big-endian sizes (IFF): the same walk, "FORM" as the top-level list.
+TEST_F(RiffIoTest, BigEndianChunksWalkAsLittleEndianOnes) {
+  Bytes file = IffForm("AIFF", {IffChunk("COMM", Bytes(18, 1)), IffChunk("NAME", Bytes(3, 'a')),
+                                IffChunk("SSND", Bytes(300, 0))});
+  File f = Open(file);
+  RiffReader riff(f, ByteOrder::Big);
+  RiffChunk form, chunk;
+  ASSERT_TRUE(riff.FindRiff(MakeFourCC("AIFF"), form, {kFourCCForm}));
+  EXPECT_TRUE(form.IsList());
+  EXPECT_EQ(form.size, file.size() - 8);
+  ASSERT_TRUE(riff.FindChunk(MakeFourCC("SSND"), form, chunk));
+  EXPECT_EQ(chunk.size, 300u);
+  EXPECT_EQ(chunk.dataOffset, 12 + 26 + 12 + 8);  // "NAME" padded to 4 bytes of data
+  ASSERT_TRUE(riff.FindChunk(MakeFourCC("COMM"), form, chunk));
+  EXPECT_EQ(chunk.size, 18u);
+  // Read little-endian, the same file is not a form of that type.
+  RiffReader little(f);
+  EXPECT_FALSE(little.FindRiff(MakeFourCC("AIFF"), form, {kFourCCForm}));
+}
+
+TEST_F(RiffIoTest, BigEndianSizesAreCheckedAgainstTheParent) {
+  // An "SSND" header claiming 2 GB in a form of 30 bytes: found, not fitting, bounded by the file.
+  Bytes body = Concat({ByteBuilder().Text("AIFF").Build(), IffChunk("COMM", Bytes(18, 1)),
+                       ByteBuilder().Text("SSND").U32BE(0x7FFFFFFF).Build()});
+  File f = Open(IffChunk("FORM", body));
+  RiffReader riff(f, ByteOrder::Big);
+  RiffChunk form, chunk;
+  ASSERT_TRUE(riff.FindRiff(MakeFourCC("AIFF"), form, {kFourCCForm}));
+  ASSERT_TRUE(riff.FindChunk(MakeFourCC("SSND"), form, chunk));
+  EXPECT_EQ(chunk.size, 0x7FFFFFFFu);
+  EXPECT_FALSE(chunk.FitsIn(form));
+  EXPECT_EQ(riff.AvailableBytes(chunk), 0u);
+}
+
+TEST(RiffChunkLayout, BigEndianChunksFixTheirSizesInTheirOrder) {
+  ByteWriter w;
+  std::size_t form = BeginList(w, kFourCCForm, MakeFourCC("AIFF"));
+  std::size_t name = BeginChunk(w, MakeFourCC("NAME"));
+  w.Chars("abc");
+  EndChunk(w, name, ByteOrder::Big);
+  EndChunk(w, form, ByteOrder::Big);
+  EXPECT_EQ(w.bytes(), IffForm("AIFF", {IffChunk("NAME", ByteBuilder().Text("abc").Build())}));
 }
 
 TEST(FourCCText, PrintsTheCodeForMessages) {

@@ -1,7 +1,7 @@
 // Finding the first audio stream of an AVI file.
 #include <gtest/gtest.h>
 
-#include "platform/avi_streams.h"
+#include "formats/riff/avi_streams.h"
 #include "platform/byte_source.h"
 #include "support/byte_builder.h"
 #include "support/test_files.h"
