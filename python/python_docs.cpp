@@ -108,6 +108,8 @@ std::string PythonStub(std::string_view version) {
          "    source: Optional[str]\n\n"
          "class AudioInformationOSError(AudioInformationError, OSError):\n"
          "    \"\"\"A save the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
+         "class AudioInformationNotSyncedWarning(UserWarning):\n"
+         "    \"\"\"A save that is done but whose sync after the commit point failed.\"\"\"\n\n"
          "class AudioInformation2:\n"
          "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
          "    def __init__(self) -> None: ...\n";
@@ -142,7 +144,8 @@ std::string PythonStub(std::string_view version) {
          "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
          "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
          StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
-                 "AudioInformationError when the file's content or type rules the save out.",
+                 "AudioInformationError when the file's content or type rules the save out; warns with "
+                 "AudioInformationNotSyncedWarning when it is saved but not synced.",
                  "        ") +
          "    @property\n    def SyncOnSave(self) -> bool: ...\n"
          "    @SyncOnSave.setter\n    def SyncOnSave(self, value: bool) -> None: ...\n";

@@ -64,10 +64,13 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
     std::optional<FailingByteSource> failing;
     if (readFaultAfter >= 0) failing.emplace(*file, readFaultAfter);
     const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : *file;
+    ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
     row->read(state, source);
     // A read the system failed is not a file's content: what the reader got
     // that far is no file's state.
-    if (int error = source.ioError() != 0 ? source.ioError() : file->ioError(); error != 0) {
+    int error = source.ioError() != 0 ? source.ioError() : file->ioError();
+    if (error == 0) error = ReadErrorSinceWatchBegan();
+    if (error != 0) {
       state.ResetState();
       state.Type = type;
       state.diagnostics.Note("read-failed", -1, "a read of the file failed; nothing of it is kept");
@@ -100,8 +103,9 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
   // A read that failed is never taken for what the file holds.
   ScopedReadErrorWatch reads;
   WriteOutcome outcome = row->write(state, path);
-  if (!outcome.ok() && outcome.systemError == 0) {
-    if (const int error = ReadErrorSinceWatchBegan(); error != 0) outcome = WriteOutcome::SystemError(error, "reading the file");
+  // A failed read on the way is the cause of what failed after it.
+  if (const int error = ReadErrorSinceWatchBegan(); error != 0 && !outcome.ok() && outcome.systemError != error) {
+    outcome = WriteOutcome::SystemError(error, "reading the file");
   }
   if (!outcome.ok() && LastOpenFailure() == OpenFailure::kRollBack) {
     outcome = WriteOutcome::SystemError(outcome.systemError != 0 ? outcome.systemError : EIO, kRollBackFailed);

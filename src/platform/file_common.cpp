@@ -47,9 +47,11 @@ std::optional<File> File::OpenForReading(const Path& path) {
   auto file = OpenAsIs(path, Access::Read);
   if (!file) return FailedOpen(OpenFailure::kOpen);
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  bool recover = true;
   for (;;) {
     errno = 0;
     if (file->TryLockForReading()) {
+      if (!recover) break;
       // No save holds the file while the lock is held, so a side file found
       // now is a dead save's. Its roll-back takes the save lock, and the
       // read lock is taken again after it.
@@ -57,6 +59,13 @@ std::optional<File> File::OpenForReading(const Path& path) {
       const Recovery recovered = RecoverInterruptedSave(*file, &report, &*file);
       if (recovered == Recovery::kFailed) return FailedOpen(OpenFailure::kRollBack);
       if (!report.found) break;
+      // What is left under the names is no dead save's of this file
+      // (another user's files): the lock is taken again, and the file read.
+      if (recovered == Recovery::kDone && !report.changed) {
+        recover = false;
+        continue;
+      }
+      if (recovered == Recovery::kDone) continue;  // look again: the names are free now
     } else if (errno != EWOULDBLOCK && errno != EAGAIN) {
       return FailedOpen(OpenFailure::kOpen);
     }

@@ -219,16 +219,26 @@ Recovery RecoverInterruptedSave(const File& opened, RecoveryReport* report, File
     // A leftover replacement is garbage, not damage: one that can't be
     // removed leaves the file as it is.
     bool foreign = false;
-    if (RemoveLeftover(side.fresh, *target, &foreign) && foreign) RemoveLeftover(side.freshAside, *target, &foreign);
+    if (RemoveLeftover(side.fresh, *target, &foreign) && foreign) {
+      RemoveLeftover(side.freshAside, *target, &foreign);
+    } else if (!foreign) {
+      told.changed = true;  // the first name is free now
+    }
   }
   if (!*undo) {
     errno = callersErrno;
     return Recovery::kDone;
   }
   RollBack rolled = RollBackUndoJournal(side.undo, *target);
-  if (rolled == RollBack::kForeign) rolled = RollBackUndoJournal(side.undoAside, *target);
+  bool aside = false;
+  if (rolled == RollBack::kForeign) {
+    aside = true;
+    rolled = RollBackUndoJournal(side.undoAside, *target);
+  }
   if (rolled == RollBack::kFailed) return Recovery::kFailed;
   told.rolledBack = rolled == RollBack::kRolledBack;
+  // The first name's journal gone (put back or shown to hold nothing), or one under the second.
+  if (told.rolledBack || (rolled == RollBack::kNone && !aside)) told.changed = true;
   errno = callersErrno;
   return Recovery::kDone;
 }

@@ -37,8 +37,9 @@ enum class Recovery {
 };
 
 struct RecoveryReport {
-  bool found = false;       // a side file was there
-  bool rolledBack = false;  // a journal was put back
+  bool found = false;        // a side file was there (the held read lock was let go)
+  bool changed = false;      // a journal was put back, or a dead save's file removed
+  bool rolledBack = false;   // a journal was put back
 };
 
 // Called for every file File::Open opens: when a dead save of it left an

@@ -133,6 +133,8 @@ std::int32_t AsfTagEditor::Open(const AutomationString& fileName) {
     Path path = ToPath(fileName);
     auto file = path.empty() ? std::nullopt : File::Open(path, File::Access::Read);
     if (!file) {
+      // A file the read already opened that can't be opened again failed as a read.
+      NoteThreadReadError(errno);
       error_ = AsfErrFileAccess;
       return -1;
     }
