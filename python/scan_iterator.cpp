@@ -33,9 +33,29 @@ std::string PathBytes(py::handle path) {
   return py::reinterpret_borrow<py::object>(fsencode)(path).cast<std::string>();
 }
 
+// The members' names as Python strings, made once: a scan builds a dict per
+// file, and making its keys anew each time was a good part of its cost.
+const std::vector<py::object>& KeysOf(std::span<const Member* const> members) {
+  static std::vector<std::pair<const Member* const*, std::vector<py::object>*>> made;
+  for (auto& [first, keys] : made) {
+    if (first == members.data()) return *keys;
+  }
+  // Kept for the interpreter's lifetime, as the module's other names are.
+  auto* keys = new std::vector<py::object>();
+  for (const Member* member : members) {
+    PyObject* key = PyUnicode_FromStringAndSize(member->name.data(), static_cast<Py_ssize_t>(member->name.size()));
+    if (!key) throw py::error_already_set();
+    PyUnicode_InternInPlace(&key);
+    keys->push_back(py::reinterpret_steal<py::object>(key));
+  }
+  made.emplace_back(members.data(), keys);
+  return *keys;
+}
+
 void PutValues(py::dict& out, std::span<const Member* const> members, const std::vector<PropertyValue>& values) {
+  const std::vector<py::object>& keys = KeysOf(members);
   for (std::size_t i = 0; i < members.size() && i < values.size(); ++i) {
-    py::str key(std::string(members[i]->name));
+    const py::object& key = keys[i];
     if (!cli::IsTextMember(*members[i])) {
       out[key] = py::int_(values[i].number);
     } else if (values[i].text) {
@@ -81,15 +101,20 @@ class ScanIterator {
 
   py::dict Next() {
     for (;;) {
-      std::unique_ptr<ScanItem> item;
-      if (scanner_) {
-        py::gil_scoped_release release;
-        item = scanner_->Next();
+      if (next_ == ready_.size()) {
+        ready_.clear();
+        next_ = 0;
+        if (scanner_) {
+          // The interpreter lock is let go once for every item that is ready.
+          py::gil_scoped_release release;
+          scanner_->NextBatch(ready_);
+        }
       }
-      if (!item) {
+      if (ready_.empty()) {
         Close();
         throw py::stop_iteration();
       }
+      std::unique_ptr<ScanItem> item = std::move(ready_[next_++]);
       if (item->kind == ScanItem::Kind::Read) return RecordDict(item->record);
       if (item->kind == ScanItem::Kind::Problem) {
         py::dict problem;
@@ -103,6 +128,8 @@ class ScanIterator {
 
   // Stops the walk and waits for the workers.
   void Close() {
+    ready_.clear();
+    next_ = 0;
     std::unique_ptr<Scanner> scanner = std::move(scanner_);
     py::gil_scoped_release release;
     scanner.reset();
@@ -112,6 +139,8 @@ class ScanIterator {
 
  private:
   std::unique_ptr<Scanner> scanner_;
+  std::vector<std::unique_ptr<ScanItem>> ready_;  // taken from the scanner, returned from next_ on
+  std::size_t next_ = 0;
   py::list problems_;
 };
 

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -224,6 +225,8 @@ class AUDIOINFO_API AudioInformation2 {
  private:
   HRESULT ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
                              bool (*answer)(AudioState&, const ByteSource&));
+  // The Is...File check of the format row that has the method's name.
+  HRESULT AnswerCheck(std::string_view method, const AutomationString& fileName, VariantBool& Result);
 
   AudioState state_;
 };

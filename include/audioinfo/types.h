@@ -27,8 +27,10 @@ enum AudioFileType : std::int16_t {
   FileTypeMpc = 4,
   FileTypeAvi = 5,
   FileTypeWma = 6,
+  FileTypeMp4 = 10,
 };
-inline constexpr int kAudioFileTypeCount = 7;
+// One past the largest value.
+inline constexpr int kAudioFileTypeCount = 14;
 
 // Genre 12, "Other": absent, unrecognised or out-of-range genres.
 inline constexpr std::int16_t GenreOther = 12;

@@ -200,11 +200,18 @@ def test_reading_a_wav_file(obj, tmp_path):
 
 
 def test_unknown_extension_reads_only_the_size(obj, tmp_path, wav):
-    other = tmp_path / "tone.mp3x"
-    other.write_bytes(open(wav, "rb").read())
+    other = tmp_path / "notes.mp3x"
+    other.write_bytes(b"no audio in here" * 10)
     obj.infoTitle = "kept?"
     obj.GetAudioInformation(str(other))
     assert (obj.Type, obj.Size, obj.Frequency, obj.infoTitle) == (0, other.stat().st_size, 0, "")
+
+
+def test_unknown_extension_is_read_by_its_content(obj, tmp_path, wav):
+    other = tmp_path / "tone.mp3x"
+    other.write_bytes(open(wav, "rb").read())
+    obj.GetAudioInformation(str(other))
+    assert (obj.Type, obj.Size, obj.Frequency) == (1, other.stat().st_size, 44100)
 
 
 @pytest.mark.parametrize("name, value, hresult", [

@@ -6,7 +6,6 @@
 #include "core/dispatch.h"
 #include "core/format_registry.h"
 #include "core/probes.h"
-#include "formats/wma/wma_format.h"
 #include "platform/file.h"
 #include "model/genre_table.h"
 #include "platform/text.h"
@@ -73,47 +72,41 @@ HRESULT AudioInformation2::ProbeWithSizeCheck(const AutomationString& fileName, 
   return S_OK;
 }
 
-HRESULT AudioInformation2::IsWAVFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
-    return RunProbe(s, FileTypeWav, p) == 1;
-  });
-}
-
-HRESULT AudioInformation2::IsMP3File(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
-    return RunProbe(s, FileTypeMpeg, p) == 3;
-  });
-}
-
-HRESULT AudioInformation2::IsMP2File(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
-    return RunProbe(s, FileTypeMpeg, p) == 2;
-  });
-}
-
-HRESULT AudioInformation2::IsMPCFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
-    return RunProbe(s, FileTypeMpc, p) > 0;
-  });
-}
-
-HRESULT AudioInformation2::IsAVIFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
-    return RunProbe(s, FileTypeAvi, p) > 0;
-  });
-}
-
-HRESULT AudioInformation2::IsOggVorbisFile(const AutomationString& fileName, VariantBool& Result) {
-  return ProbeWithSizeCheck(fileName, Result, [](AudioState& s, const ByteSource& p) {
-    return RunProbe(s, FileTypeOggVorbis, p) > 0;
-  });
-}
-
-HRESULT AudioInformation2::IsWMAFile(const AutomationString& fileName, VariantBool& Result) {
+// The Is...File methods: the check of the row that has the method's name.
+HRESULT AudioInformation2::AnswerCheck(std::string_view method, const AutomationString& fileName,
+                                       VariantBool& Result) {
   Result = kFalse;
-  if (!state_.wmaTagEditor) return S_OK;  // without an editor: no, and the file is not touched
-  return ProbeWithSizeCheck(fileName, Result,
-                            [](AudioState& s, const ByteSource& p) { return CheckWmaFile(s, p.Name()); });
+  const FormatCheck* check = nullptr;
+  const FormatRow* row = FormatRowWithCheck(method, &check);
+  if (!row) return S_OK;
+  if (check->enabled && !check->enabled(state_)) return S_OK;  // switched off: the file is not touched
+  state_.diagnostics.Clear();
+  auto file = File::Open(ToPath(fileName), File::Access::Read);
+  if (!file || file->Size() < 0) return ReportError(ErrFileAccess);
+  if (AnswerFormatCheck(state_, *row, *check, *file)) Result = kTrue;
+  return S_OK;
+}
+
+HRESULT AudioInformation2::IsWAVFile(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsWAVFile", fileName, Result);
+}
+HRESULT AudioInformation2::IsMP3File(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsMP3File", fileName, Result);
+}
+HRESULT AudioInformation2::IsMP2File(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsMP2File", fileName, Result);
+}
+HRESULT AudioInformation2::IsMPCFile(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsMPCFile", fileName, Result);
+}
+HRESULT AudioInformation2::IsAVIFile(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsAVIFile", fileName, Result);
+}
+HRESULT AudioInformation2::IsOggVorbisFile(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsOggVorbisFile", fileName, Result);
+}
+HRESULT AudioInformation2::IsWMAFile(const AutomationString& fileName, VariantBool& Result) {
+  return AnswerCheck("IsWMAFile", fileName, Result);
 }
 
 HRESULT AudioInformation2::IsAudioFile(const AutomationString& fileName, VariantBool& Result) {
@@ -145,11 +138,7 @@ HRESULT AudioInformation2::put_mp3TagInfoVersion(std::int16_t value) {
 }
 
 HRESULT AudioInformation2::put_WmaFormatEnabled(std::int32_t value) {
-  if (static_cast<std::int16_t>(value) != 0) {
-    if (!state_.wmaTagEditor) state_.wmaTagEditor = CreateWmaTagEditor(WmaTagEditorClass::OnEnable);
-  } else {
-    state_.wmaTagEditor.reset();
-  }
+  if (const FormatSwitch* on = FormatSwitchNamed("WmaFormatEnabled")) on->set(state_, static_cast<std::int16_t>(value) != 0);
   return S_OK;
 }
 

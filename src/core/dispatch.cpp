@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
 #include "audioinfo/error_info.h"
 #include "core/format_registry.h"
+#include "core/probes.h"
 #include "platform/file.h"
 #include "platform/save_sync.h"
 #include "platform/text.h"
@@ -36,6 +38,64 @@ void DetectFileType(AudioState& state, const AutomationString& fileName) { state
 
 std::int64_t MeasureFileSize(const Path& path) { return MeasureFileLength(path); }
 
+namespace {
+
+// A reader accepted the content when it found the audio's rate.
+bool ReadAccepted(const AudioState& state) { return state.Frequency > 0; }
+
+// The state fresh for a reader of the type: nothing of an earlier reader stays.
+void StartRead(AudioState& state, std::int16_t type, std::int64_t size) {
+  state.ResetState();
+  state.Type = type;
+  state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+}
+
+// What the finding of a read by content says the extension named.
+std::string NamedByExtension(const FormatRow* named, const AutomationString& fileName) {
+  if (named) return std::string(named->name);
+  std::string extension = Utf16ToUtf8(std::u16string(NameExtension(fileName)));
+  return extension.empty() ? std::string("nothing") : "\"" + extension + "\"";
+}
+
+// The extension's reader refused the content, or the extension names no
+// format: the probes decide by content. Their format's reading stands when
+// its reader accepts; otherwise the extension's reading is made again, as if
+// the probes had not been asked. The system's error of a failed read, or 0.
+int ReadByContent(AudioState& state, const FormatRow* named, const AutomationString& fileName, const ByteSource& source,
+                  std::int64_t size) {
+  const FormatRow* content = FormatRowOfContent(state, source, named);
+  if (!content || !content->read || source.ioError() != 0) return source.ioError();
+  Diagnostics kept = state.diagnostics;
+  StartRead(state, content->type, size);
+  content->read(state, source);
+  if (source.ioError() != 0) return source.ioError();
+  if (ReadAccepted(state)) {
+    state.diagnostics.Note("content-type", -1, [&] {
+      return "the extension says " + NamedByExtension(named, fileName) + ", the content is " + std::string(content->name);
+    });
+    return 0;
+  }
+  StartRead(state, named ? named->type : std::int16_t{FileTypeNone}, size);
+  if (named && named->read) named->read(state, source);
+  state.diagnostics = std::move(kept);  // the findings of the extension's first reading
+  return source.ioError();
+}
+
+// The type a save to the name uses: the extension's, unless the last read
+// took the content for another format (a WAV named .mp3) and the file there
+// is still that format's and not the extension's.
+std::int16_t SaveTypeOf(AudioState& state, const AutomationString& fileName) {
+  const std::int16_t named = FileTypeOfName(fileName);
+  const std::int16_t read = state.Type;
+  if (read == named || read == FileTypeNone || !FormatRowOfType(read)) return named;
+  auto file = File::Open(ToPath(fileName), File::Access::Read);
+  if (!file) return named;
+  if (named != FileTypeNone && RunProbe(state, named, *file) > 0) return named;
+  return RunProbe(state, read, *file) > 0 ? read : named;
+}
+
+}  // namespace
+
 HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName) {
   state.ResetState();
   // No text crosses from one file into the next.
@@ -54,35 +114,31 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
     return ReportOpenFailure(error);
   }
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+  std::optional<FailingByteSource> failing;
+  if (readFaultAfter >= 0) failing.emplace(*file, readFaultAfter);
+  const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : *file;
   const FormatRow* row = FormatRowOfType(state.Type);
-  if (!row) {
-    state.diagnostics.Note("unknown-type", -1, "the name's extension is not one of a known format");
-    state.fromFailedRead = false;
-    return S_OK;
-  }
-  if (row->read) {
-    std::optional<FailingByteSource> failing;
-    if (readFaultAfter >= 0) failing.emplace(*file, readFaultAfter);
-    const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : *file;
-    ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
-    row->read(state, source);
-    // A read the system failed is not a file's content: what the reader got
-    // that far is no file's state.
-    int error = source.ioError() != 0 ? source.ioError() : file->ioError();
-    if (error == 0) error = ReadErrorSinceWatchBegan();
-    if (error != 0) {
-      state.ResetState();
-      state.Type = type;
-      state.diagnostics.Note("read-failed", -1, "a read of the file failed; nothing of it is kept");
-      return ReportError(ErrFileAccess, error);
-    }
+  if (!row) state.diagnostics.Note("unknown-type", -1, "the name's extension is not one of a known format");
+  ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
+  if (row && row->read) row->read(state, source);
+  int error = source.ioError();
+  if (error == 0 && (!row || (row->read && !ReadAccepted(state)))) error = ReadByContent(state, row, fileName, source, size);
+  if (error == 0) error = file->ioError();
+  if (error == 0) error = ReadErrorSinceWatchBegan();
+  // A read the system failed is not a file's content: what the reader got
+  // that far is no file's state.
+  if (error != 0) {
+    state.ResetState();
+    state.Type = type;
+    state.diagnostics.Note("read-failed", -1, "a read of the file failed; nothing of it is kept");
+    return ReportError(ErrFileAccess, error);
   }
   state.fromFailedRead = false;
   return S_OK;
 }
 
 WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fileName) {
-  DetectFileType(state, fileName);
+  state.Type = SaveTypeOf(state, fileName);
   auto refuse = [&](WriteOutcome refusal) {
     state.diagnostics.Note("write-refused", -1, [&] { return refusal.reason; });
     return refusal;

@@ -13,13 +13,15 @@ const FormatRow& OggVorbisFormatRow();
 const FormatRow& MpcFormatRow();
 const FormatRow& AviFormatRow();
 const FormatRow& WmaFormatRow();
+const FormatRow& Mp4FormatRow();
 
 namespace {
 
 struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
-                                       &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow()};
+                                       &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
+                                       &Mp4FormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;
@@ -71,6 +73,10 @@ const FormatRow* FormatRowOfType(std::int16_t type) {
   return nullptr;
 }
 
+std::u16string_view NameExtension(const AutomationString& fileName) {
+  return fileName ? ExtensionOf(*fileName) : std::u16string_view();
+}
+
 std::int16_t FormatTypeOfName(const AutomationString& fileName) {
   if (!fileName) return FileTypeNone;
   std::u16string_view extension = ExtensionOf(*fileName);
@@ -81,6 +87,24 @@ std::int16_t FormatTypeOfName(const AutomationString& fileName) {
     }
   }
   return FileTypeNone;
+}
+
+const FormatRow* FormatRowWithCheck(std::string_view method, const FormatCheck** check) {
+  for (const FormatRow* row : Rows()) {
+    for (const FormatCheck& candidate : row->checks) {
+      if (candidate.method != method) continue;
+      *check = &candidate;
+      return row;
+    }
+  }
+  return nullptr;
+}
+
+const FormatSwitch* FormatSwitchNamed(std::string_view property) {
+  for (const FormatRow* row : Rows()) {
+    if (row->formatSwitch && row->formatSwitch->property == property) return row->formatSwitch;
+  }
+  return nullptr;
 }
 
 std::string_view FormatName(std::int16_t type) {

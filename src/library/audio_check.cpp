@@ -18,7 +18,9 @@ std::optional<std::string> LastFinding(const std::vector<Finding>& findings) {
 
 std::optional<std::string> NotAudioReason(const AudioInformation2& object, const std::string& file) {
   const AutomationString name = FromPath(file);
-  const FormatRow* row = FormatRowOfType(FormatTypeOfName(name));
+  // The format the read took the content for, or else the extension's.
+  const FormatRow* row = FormatRowOfType(object.Type());
+  if (!row) row = FormatRowOfType(FormatTypeOfName(name));
   if (!row) {
     return "not audio of a known type: " +
            LastFinding(object.Findings()).value_or("the name's extension is not one of a known format");

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -14,7 +15,12 @@
 namespace audioinfo::cli {
 namespace {
 
-constexpr std::size_t kPassThroughBatch = 64;
+// The walk hands items over, and workers take reads, this many at a time at
+// most: one lock and one wake-up per batch instead of per file, which is what
+// kept small-file scans from scaling. A worker takes less when the queue is
+// short, so every worker has work near the walk's end.
+constexpr std::size_t kFeedBatch = 32;
+constexpr std::size_t kWorkBatch = 16;
 
 unsigned DefaultJobs() {
   unsigned cores = std::thread::hardware_concurrency();
@@ -88,10 +94,8 @@ void Scanner::Stop() {
   spaceFree_.notify_all();
 }
 
-bool Scanner::Push(std::unique_ptr<ScanItem> item, bool needsRead) {
-  auto slot = std::make_shared<Slot>();
-  slot->item = std::move(item);
-  slot->ready = !needsRead;
+bool Scanner::Push(std::vector<Pending>& batch) {
+  if (batch.empty()) return !stopping_;
   std::unique_lock lock(mutex_);
   if (slots_.size() >= options_.window) {
     headReady_.notify_one();  // whatever waits in the window is taken meanwhile
@@ -100,17 +104,30 @@ bool Scanner::Push(std::unique_ptr<ScanItem> item, bool needsRead) {
     feederWaiting_ = false;
   }
   if (stopping_) return false;
-  slots_.push_back(slot);
-  if (needsRead && !inlineObject_ && workers_.empty()) StartWorkers();
-  if (needsRead) {
-    work_.push_back(slot);
-    workReady_.notify_one();
-  } else if (slots_.size() % kPassThroughBatch == 0) {
-    // Items that need no read wake the taker once per batch, not once each:
-    // it takes them all when it wakes (a full window and the walk's end wake it too).
-    headReady_.notify_one();
+  std::size_t reads = 0;
+  for (Pending& pending : batch) {
+    auto slot = std::make_shared<Slot>();
+    slot->item = std::move(pending.item);
+    slot->ready = !pending.needsRead;
+    slots_.push_back(slot);
+    if (pending.needsRead) {
+      work_.push_back(std::move(slot));
+      ++reads;
+    }
   }
-  if (needsRead && inlineObject_ && slots_.size() == 1) headReady_.notify_one();
+  batch.clear();
+  if (reads > 0 && !inlineObject_ && workers_.empty()) StartWorkers();
+  if (reads > 0 && !inlineObject_) {
+    // One wake-up per worker the batch can keep busy.
+    if (reads >= kWorkBatch * 2) {
+      workReady_.notify_all();
+    } else {
+      workReady_.notify_one();
+    }
+  }
+  // The taker is woken once per batch: it takes what is ready when it wakes
+  // (a full window and the walk's end wake it too).
+  headReady_.notify_one();
   return true;
 }
 
@@ -135,24 +152,31 @@ void Scanner::Feed() {
   TreeWalker walker(options_.roots, TreeWalker::Options{options_.statFiles});
   WalkEvent event;
   std::vector<std::string> removed;
-  auto pushRemoved = [&] {
+  std::vector<Pending> batch;
+  batch.reserve(kFeedBatch);
+  auto add = [&](std::unique_ptr<ScanItem> item, bool needsRead) {
+    batch.push_back(Pending{std::move(item), needsRead});
+    return batch.size() < kFeedBatch || Push(batch);
+  };
+  auto addRemoved = [&] {
     for (std::string& path : removed) {
       auto item = std::make_unique<ScanItem>();
       item->kind = ScanItem::Kind::Removed;
       item->path = std::move(path);
-      if (!Push(std::move(item), false)) return false;
+      if (!add(std::move(item), false)) return false;
     }
     removed.clear();
     return true;
   };
-  while (!stopping_ && walker.Next(event)) {
+  bool going = true;
+  while (going && !stopping_ && walker.Next(event)) {
     auto item = std::make_unique<ScanItem>();
     if (event.kind == WalkEvent::Kind::Problem) {
       item->path = event.path;
       if (options_.known && event.contentUnknown) options_.known->Keep(event.path);
       item->kind = ScanItem::Kind::Problem;
       item->problem = std::move(event);
-      if (!Push(std::move(item), false)) break;
+      going = add(std::move(item), false);
       continue;
     }
     item->hasStat = event.hasStat;
@@ -160,17 +184,18 @@ void Scanner::Feed() {
     bool unchanged = false;
     if (options_.known) {
       unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, item->wasKnown, removed);
-      if (!pushRemoved()) break;
+      if (!addRemoved()) break;
     }
     item->path = std::move(event.path);
     item->kind = unchanged ? ScanItem::Kind::Unchanged : ScanItem::Kind::Read;
-    if (!Push(std::move(item), !unchanged)) break;
+    going = add(std::move(item), !unchanged);
   }
-  const bool stopped = stopping_;
+  bool stopped = stopping_ || !going;
   if (!stopped && options_.known) {
     options_.known->Finish(removed);
-    pushRemoved();
+    stopped = !addRemoved();
   }
+  if (!stopped) stopped = !Push(batch);
   std::lock_guard lock(mutex_);
   completed_ = !stopped && !stopping_;
   feedDone_ = true;
@@ -240,8 +265,9 @@ void Scanner::Configure(AudioInformation2& object) const {
 void Scanner::Work() {
   AudioInformation2 object;
   Configure(object);
+  std::vector<std::shared_ptr<Slot>> taken;
+  taken.reserve(kWorkBatch);
   for (;;) {
-    std::shared_ptr<Slot> slot;
     {
       std::unique_lock lock(mutex_);
       workReady_.wait(lock, [&] { return !work_.empty() || feedDone_ || stopping_; });
@@ -249,18 +275,29 @@ void Scanner::Work() {
         if (feedDone_ || stopping_) return;
         continue;
       }
-      slot = std::move(work_.front());
-      work_.pop_front();
+      const std::size_t share = std::clamp<std::size_t>(work_.size() / jobs_, 1, kWorkBatch);
+      for (std::size_t i = 0; i < share; ++i) {
+        taken.push_back(std::move(work_.front()));
+        work_.pop_front();
+      }
     }
-    ReadOne(object, *slot->item);
-    SetErrorInfo(nullptr);
+    for (const std::shared_ptr<Slot>& slot : taken) {
+      ReadOne(object, *slot->item);
+      SetErrorInfo(nullptr);
+    }
     std::lock_guard lock(mutex_);
-    slot->ready = true;
-    if (!slots_.empty() && slots_.front() == slot) headReady_.notify_one();
+    bool head = false;
+    for (const std::shared_ptr<Slot>& slot : taken) {
+      slot->ready = true;
+      head = head || (!slots_.empty() && slots_.front() == slot);
+    }
+    taken.clear();
+    if (head) headReady_.notify_one();
   }
 }
 
 std::unique_ptr<ScanItem> Scanner::Next() {
+  if (!taken_.empty()) return TakeReady();
   std::unique_lock lock(mutex_);
   for (;;) {
     if (!slots_.empty() && slots_.front()->ready) break;
@@ -278,10 +315,27 @@ std::unique_ptr<ScanItem> Scanner::Next() {
     }
     headReady_.wait(lock);
   }
-  std::unique_ptr<ScanItem> item = std::move(slots_.front()->item);
-  slots_.pop_front();
+  // Every ready item at the head comes out under this one lock.
+  while (!slots_.empty() && slots_.front()->ready) {
+    taken_.push_back(std::move(slots_.front()->item));
+    slots_.pop_front();
+  }
   // The walk waits for half the window to be free: it wakes once per many files.
   if (feederWaiting_ && slots_.size() <= options_.window / 2) spaceFree_.notify_one();
+  lock.unlock();
+  return TakeReady();
+}
+
+void Scanner::NextBatch(std::vector<std::unique_ptr<ScanItem>>& out) {
+  std::unique_ptr<ScanItem> first = Next();
+  if (!first) return;
+  out.push_back(std::move(first));
+  while (!taken_.empty()) out.push_back(TakeReady());
+}
+
+std::unique_ptr<ScanItem> Scanner::TakeReady() {
+  std::unique_ptr<ScanItem> item = std::move(taken_.front());
+  taken_.pop_front();
   return item;
 }
 

@@ -111,6 +111,10 @@ class Scanner {
 
   // The next item in the walk's order; none at the end. Blocks until it is ready.
   std::unique_ptr<ScanItem> Next();
+  // The next items in order, at least one (none at the end): what is ready
+  // comes out at once, so a caller that must take a lock per call (Python's)
+  // takes it once per batch.
+  void NextBatch(std::vector<std::unique_ptr<ScanItem>>& out);
   // Ends the walk early: items already handed to workers still come out.
   void Stop();
   // The walk reached its end (not stopped).
@@ -124,14 +128,21 @@ class Scanner {
     std::unique_ptr<ScanItem> item;
     bool ready = false;
   };
+  // An item the walk has made, before it is handed over.
+  struct Pending {
+    std::unique_ptr<ScanItem> item;
+    bool needsRead = false;
+  };
 
   void Feed();
   // Starts the workers (with the lock held); fewer when the system refuses
   // threads, and none then the reads happen in Next.
   void StartWorkers();
   void Work();
-  // Adds an item in order; false when the scan is stopping.
-  bool Push(std::unique_ptr<ScanItem> item, bool needsRead);
+  // Adds the walk's items in order, emptying batch; false when the scan is stopping.
+  bool Push(std::vector<Pending>& batch);
+  // The next of the items Next took from the head at once.
+  std::unique_ptr<ScanItem> TakeReady();
   void ReadOne(AudioInformation2& object, ScanItem& item);
   void Configure(AudioInformation2& object) const;
 
@@ -142,6 +153,7 @@ class Scanner {
   std::condition_variable spaceFree_;
   std::deque<std::shared_ptr<Slot>> slots_;  // in order
   std::deque<std::shared_ptr<Slot>> work_;   // waiting for a worker
+  std::deque<std::unique_ptr<ScanItem>> taken_;  // ready, taken by Next, not yet returned (Next's thread only)
   bool feedDone_ = false;
   bool feederWaiting_ = false;
   unsigned jobs_ = 1;

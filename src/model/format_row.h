@@ -14,6 +14,24 @@
 
 namespace audioinfo {
 
+// One of the interface's Is...File checks, stricter than the content probe of
+// IsAudioFile: the method's name, and what says yes.
+struct FormatCheck {
+  std::string_view method;  // "IsWAVFile"
+  // The answer of the row's probe that says yes; 0: any answer above 0.
+  int probeAnswer = 0;
+  // The format's own answer on the file's bytes, in place of the probe's.
+  bool (*answer)(AudioState& state, const ByteSource& source) = nullptr;
+  // False when the format is switched off: the answer is no and the file is not opened.
+  bool (*enabled)(const AudioState& state) = nullptr;
+};
+
+// A setting of the object that switches the format on and off ("WmaFormatEnabled").
+struct FormatSwitch {
+  std::string_view property;
+  void (*set)(AudioState& state, bool on) = nullptr;
+};
+
 struct FormatRow {
   std::int16_t type = FileTypeNone;  // the value of Type for the format's files
   std::string_view name;             // for people: "WAV", "Ogg Vorbis"
@@ -32,6 +50,10 @@ struct FormatRow {
   int probeRank = 0;
   // Whether the format carries descriptive text (IsInfoSupported).
   bool carriesText = false;
+  // The interface's checks that answer for this format.
+  std::span<const FormatCheck> checks = {};
+  // The setting that switches the format on and off; null when it is always on.
+  const FormatSwitch* formatSwitch = nullptr;
   // The units of Bitrate and Samples in the format's files, as people read them.
   std::string_view bitrateUnit = "bit/s";
   std::string_view samplesUnit = "sample frames";

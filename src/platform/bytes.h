@@ -58,6 +58,9 @@ inline void StoreBe16(std::uint8_t* p, std::uint16_t v) {
 inline void StoreBe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
+inline void StoreBe64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
+}
 inline void StoreSynchsafe32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>((v >> (21 - 7 * i)) & 0x7F);
 }
@@ -178,6 +181,7 @@ class ByteWriter {
   ByteWriter& Le64(std::uint64_t v) { return Store<8>(StoreLe64, v); }
   ByteWriter& Be16(std::uint16_t v) { return Store<2>(StoreBe16, v); }
   ByteWriter& Be32(std::uint32_t v) { return Store<4>(StoreBe32, v); }
+  ByteWriter& Be64(std::uint64_t v) { return Store<8>(StoreBe64, v); }
   ByteWriter& Synchsafe32(std::uint32_t v) { return Store<4>(StoreSynchsafe32, v); }
   ByteWriter& Raw(const void* data, std::size_t n) {
     const auto* p = static_cast<const std::uint8_t*>(data);

@@ -154,11 +154,14 @@ TEST(AudioinfoRead, AFileThatIsNotAudioOfItsTypeIsReportedWithTheReason) {
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_TRUE(nlohmann::json::parse(line)["error"].is_null()) << line;
 
-  // A WAV named .mp3: the MPEG probe says no.
+  // A WAV named .mp3: the MPEG reader refuses it, the content decides and says so.
   test::WriteBytes(dir.File("wave.mp3"), test::PcmWave(1, 8000, 8, 8));
-  CliRun misnamed = Audioinfo(Quote(dir.File("wave.mp3")));
-  EXPECT_EQ(misnamed.status, 1) << misnamed.out;
-  EXPECT_NE(misnamed.err.find("wave.mp3: not MPEG audio"), std::string::npos) << misnamed.err;
+  CliRun misnamed = Audioinfo("--json --diagnostics " + Quote(dir.File("wave.mp3")));
+  EXPECT_EQ(misnamed.status, 0) << misnamed.err;
+  auto wave = nlohmann::json::parse(misnamed.out);
+  EXPECT_EQ(wave["Type"], 1);
+  EXPECT_EQ(wave["Frequency"], 8000);
+  EXPECT_NE(misnamed.out.find("the extension says MPEG, the content is WAV"), std::string::npos) << misnamed.out;
 }
 
 TEST(AudioinfoRead, AFolderIsRefusedUnlessRecursive) {

@@ -194,7 +194,8 @@ TEST(FailedSaves, FilesThatCantBeWritten) {
       {"a name of no format", "notes.txt", {1, 2, 3}, "the name's extension is not one of a format that can be written"},
       {"a damaged ASF header", "song.wma", asf, "the ASF header is damaged"},
       {"a damaged data chunk", "song.wav", wav, "the data chunk runs past the RIFF chunk"},
-      {"a WAV file named .mp3", "song.mp3", wav, "no MPEG audio in this file"},
+      // Read by its content as WAV, and refused by the WAV writer as the same file named .wav is.
+      {"a damaged WAV file named .mp3", "song.mp3", wav, "the data chunk runs past the RIFF chunk"},
   };
   for (const Refusal& r : refusals) {
     test::TempDir dir;

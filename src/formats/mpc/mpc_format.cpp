@@ -125,6 +125,8 @@ int ProbeMpcFile(const Path& path) {
   return file ? ProbeMpcFile(*file) : 0;
 }
 
+constexpr FormatCheck kChecks[] = {{.method = "IsMPCFile"}};
+
 const FormatRow& MpcFormatRow() {
   static const FormatRow row{
       .type = FileTypeMpc,
@@ -136,6 +138,7 @@ const FormatRow& MpcFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeMpcFile(source); },
       .probeRank = 40,
       .carriesText = true,
+      .checks = kChecks,
       .bitrateUnit = "kbit/s",
       .samplesUnit = "samples of both channels",
   };

@@ -11,6 +11,10 @@ constexpr std::array<std::u16string_view, 5> kExtensions = {u".mp3", u".mp2", u"
 
 }  // namespace
 
+// The probe answers 3 for Layer III, 2 for Layer II.
+constexpr FormatCheck kChecks[] = {{.method = "IsMP3File", .probeAnswer = 3},
+                                   {.method = "IsMP2File", .probeAnswer = 2}};
+
 const FormatRow& MpegFormatRow() {
   static const FormatRow row{
       .type = FileTypeMpeg,
@@ -22,6 +26,7 @@ const FormatRow& MpegFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeMpegFile(source); },
       .probeRank = 20,
       .carriesText = true,
+      .checks = kChecks,
   };
   return row;
 }

@@ -7,9 +7,12 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::array<std::u16string_view, 1> kExtensions = {u".ogg"};
+// ".oga" is the Ogg audio extension whatever the codec: the content decides (Vorbis here).
+constexpr std::array<std::u16string_view, 2> kExtensions = {u".ogg", u".oga"};
 
 }  // namespace
+
+constexpr FormatCheck kChecks[] = {{.method = "IsOggVorbisFile"}};
 
 const FormatRow& OggVorbisFormatRow() {
   static const FormatRow row{
@@ -22,6 +25,7 @@ const FormatRow& OggVorbisFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source); },
       .probeRank = 30,
       .carriesText = true,
+      .checks = kChecks,
       .bitrateUnit = "kbit/s",
   };
   return row;

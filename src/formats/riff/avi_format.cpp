@@ -10,6 +10,8 @@ constexpr std::array<std::u16string_view, 1> kExtensions = {u".avi"};
 
 }  // namespace
 
+constexpr FormatCheck kChecks[] = {{.method = "IsAVIFile"}};
+
 // AVI files are read only.
 const FormatRow& AviFormatRow() {
   static const FormatRow row{
@@ -22,6 +24,7 @@ const FormatRow& AviFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeAviFile(source); },
       .probeRank = 50,
       .carriesText = false,
+      .checks = kChecks,
   };
   return row;
 }

@@ -8,9 +8,11 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::array<std::u16string_view, 1> kExtensions = {u".wav"};
+constexpr std::array<std::u16string_view, 2> kExtensions = {u".wav", u".wave"};
 
 }  // namespace
+
+constexpr FormatCheck kChecks[] = {{.method = "IsWAVFile", .probeAnswer = 1}};
 
 const FormatRow& WaveFormatRow() {
   static const FormatRow row{
@@ -23,6 +25,7 @@ const FormatRow& WaveFormatRow() {
       .probe = [](AudioState&, const ByteSource& source) { return ProbeWaveFile(source); },
       .probeRank = 10,
       .carriesText = true,
+      .checks = kChecks,
   };
   return row;
 }

@@ -47,10 +47,17 @@ AutomationString TrackText(const AutomationString& held, std::int16_t track) {
   return static_cast<std::int16_t>(LeadingNumber(held)) == track ? held : Decimal(track);
 }
 
-int ProbeWma(AudioState& state, const Path& path) {
+// Our own editor reads the bytes it is handed (the file the dispatcher opened,
+// with its read checks); another editor only knows files by their name.
+std::int32_t OpenIn(WmaTagEditor& editor, const ByteSource& source) {
+  if (AsfTagEditor* own = OwnEditor(&editor)) return own->OpenSource(source, source.Name());
+  return editor.Open(EditorName(source.Name()));
+}
+
+int ProbeWma(AudioState& state, const ByteSource& source) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
   if (!editor) return 0;
-  editor->Open(EditorName(path));
+  OpenIn(*editor, source);
   return editor->GetErrorCode() == 0 ? 1 : 0;
 }
 
@@ -61,11 +68,11 @@ std::unique_ptr<WmaTagEditor> CreateDefaultWmaTagEditor(WmaTagEditorClass editor
   return std::make_unique<WmaTagEditorInitial>();
 }
 
-void ReadWmaFile(AudioState& state, const Path& path) {
+void ReadWmaFile(AudioState& state, const ByteSource& source) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
   if (!editor) return;
   try {
-    editor->Open(EditorName(path));
+    OpenIn(*editor, source);
     TakeFindings(state, editor);
 
     state.infoAlbum = editor->GetAlbum();
@@ -158,16 +165,31 @@ std::int32_t MarkerSeconds(std::uint32_t position, std::int32_t frequency) {
   return static_cast<std::int32_t>(std::int64_t{position} / frequency);
 }
 
-bool CheckWmaFile(AudioState& state, const Path& path) {
+bool CheckWmaFile(AudioState& state, const ByteSource& source) {
   WmaTagEditor* editor = state.wmaTagEditor.get();
   if (!editor) return false;
   try {
-    std::int32_t opened = editor->Open(EditorName(path));
+    std::int32_t opened = OpenIn(*editor, source);
     return opened == 0 && editor->GetErrorCode() == 0;
   } catch (const std::bad_alloc&) {
     return false;
   }
 }
+
+// IsWMAFile: the editor opens the file without an error; without an editor
+// (WMA disabled) no, and the file is not touched.
+const FormatCheck kChecks[] = {{.method = "IsWMAFile",
+                                .answer = CheckWmaFile,
+                                .enabled = [](const AudioState& state) { return state.wmaTagEditor != nullptr; }}};
+
+// WmaFormatEnabled: on makes the editor (keeping one there is), off drops it.
+const FormatSwitch kSwitch{.property = "WmaFormatEnabled", .set = [](AudioState& state, bool on) {
+                             if (!on) {
+                               state.wmaTagEditor.reset();
+                             } else if (!state.wmaTagEditor) {
+                               state.wmaTagEditor = CreateWmaTagEditor(WmaTagEditorClass::OnEnable);
+                             }
+                           }};
 
 const FormatRow& WmaFormatRow() {
   static const FormatRow row{
@@ -175,11 +197,13 @@ const FormatRow& WmaFormatRow() {
       .name = "WMA",
       .typeName = "FileTypeWma",
       .extensions = kExtensions,
-      .read = [](AudioState& state, const ByteSource& source) { ReadWmaFile(state, source.Name()); },
+      .read = ReadWmaFile,
       .write = WriteWmaFile,
-      .probe = [](AudioState& state, const ByteSource& source) { return ProbeWma(state, source.Name()); },
+      .probe = ProbeWma,
       .probeRank = 60,
       .carriesText = false,
+      .checks = kChecks,
+      .formatSwitch = &kSwitch,
   };
   return row;
 }

@@ -80,8 +80,8 @@ TEST_F(AviReaderTest, VideoOnlyKeepsTheFileSizeAndIsNoAviForTheProbes) {
 TEST_F(AviReaderTest, FilesThatAreNotAviKeepTheResetState) {
   const Bytes cases[] = {
       ByteBuilder().Text("plain text").Build(),
-      PcmWave(2, 44100, 16, 100),
-      AviFile({{"auds", 100, {}}}),  // no format chunk
+      Riff("WAVE", {Chunk("fmt ", Bytes(4, 0))}),  // a RIFF form, neither AVI nor a readable WAV
+      AviFile({{"auds", 100, {}}}),                  // no format chunk
   };
   for (const Bytes& bytes : cases) {
     const AudioState& s = Read(bytes);
