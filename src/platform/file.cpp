@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,34 @@ bool Flock(int fd, int operation) {
 bool File::TryLockForSave() { return Flock(fd_, LOCK_EX); }
 
 bool File::TryLockForReading() { return Flock(fd_, LOCK_SH); }
+
+namespace {
+
+// The entry lock is a byte range lock of the open file (not of the
+// process), on a byte no read or write touches; flock's locks are apart.
+bool EntryLock(int fd, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = std::numeric_limits<off_t>::max() - 1;
+  range.l_len = 1;
+  while (fd >= 0) {
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (errno == EACCES || errno == EAGAIN) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
+  errno = EBADF;
+  return false;
+}
+
+}  // namespace
+
+bool File::TryHoldEntry(bool exclusive) { return EntryLock(fd_, exclusive ? F_WRLCK : F_RDLCK); }
+
+void File::ReleaseEntry() { EntryLock(fd_, F_UNLCK); }
 
 void File::Unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);

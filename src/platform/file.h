@@ -91,6 +91,12 @@ class File final : public ByteSource {
   bool TryLockForReading();
   // Lets go of either lock.
   void Unlock();
+  // The entry to the locks: a save that waits holds it exclusively, so no
+  // new reader takes the read lock ahead of it (readers hold it shared only
+  // while they take theirs). False at once (errno EWOULDBLOCK) when held
+  // against the caller; exclusively only on a handle open for writing.
+  bool TryHoldEntry(bool exclusive);
+  void ReleaseEntry();
   // True when the file could be a save's leftover of the given file: made by
   // this user, by an administrator, or by the given file's owner; none when
   // the system could not tell (errno says why).

@@ -50,7 +50,11 @@ std::optional<File> File::OpenForReading(const Path& path) {
   bool recover = true;
   for (;;) {
     errno = 0;
-    if (file->TryLockForReading()) {
+    // A save waiting for the lock holds the entry: the reader lets it go first.
+    const bool entered = file->TryHoldEntry(false);
+    const bool locked = entered && file->TryLockForReading();
+    if (entered) file->ReleaseEntry();
+    if (locked) {
       if (!recover) break;
       // No save holds the file while the lock is held, so a side file found
       // now is a dead save's. Its roll-back takes the save lock, and the
@@ -83,10 +87,21 @@ std::optional<File> File::OpenForReading(const Path& path) {
 
 bool File::LockForSave() {
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  // Holding the entry, the save waits only for the readers already in.
+  bool entered = false;
   for (;;) {
     errno = 0;
-    if (TryLockForSave()) return true;
-    if ((errno != EWOULDBLOCK && errno != EAGAIN) || std::chrono::steady_clock::now() >= deadline) return false;
+    if (!entered) entered = TryHoldEntry(true);
+    if (TryLockForSave()) {
+      if (entered) ReleaseEntry();
+      return true;
+    }
+    if ((errno != EWOULDBLOCK && errno != EAGAIN) || std::chrono::steady_clock::now() >= deadline) {
+      const int error = errno;
+      if (entered) ReleaseEntry();
+      errno = error;
+      return false;
+    }
     std::this_thread::sleep_for(kLockPoll);
   }
 }

@@ -270,6 +270,22 @@ void File::Unlock() {
   if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
 }
 
+// The entry lock: the byte below the save lock's.
+bool File::TryHoldEntry(bool exclusive) {
+  OVERLAPPED at = SaveLockByte();
+  at.Offset -= 1;
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (fd_ >= 0 && LockFileEx(HandleOf(fd_), flags, 0, 1, 0, &at)) return true;
+  errno = fd_ < 0 ? EBADF : EWOULDBLOCK;
+  return false;
+}
+
+void File::ReleaseEntry() {
+  OVERLAPPED at = SaveLockByte();
+  at.Offset -= 1;
+  if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
+}
+
 // Every read asks the system for the length: nothing kept to take anew.
 bool File::RemeasureForReading() { return fd_ >= 0; }
 
