@@ -2,6 +2,7 @@
 // the replacement of a file by a wholly written new one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,6 +96,63 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.mp3", "song.mp3~"}));
   EXPECT_EQ(test::ReadBytes(dir.File("song.mp3~")), (test::Bytes{7}));
+}
+
+TEST(ReplacementFile, KeepsTheExtendedAttributesOfTheTarget) {
+  test::TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  test::WriteBytes(path, {1, 2, 3});
+  const char value[] = "kept";
+  if (::setxattr(path.c_str(), "user.audioinfo-test", value, 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  auto replacement = ReplacementFile::CreateBeside(path);
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->file().WriteAt(0, "\x09", 1));
+  ASSERT_TRUE(replacement->Commit().ok());
+  char read[8] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.audioinfo-test", read, sizeof read), 4);
+  EXPECT_EQ(std::string(read, 4), "kept");
+  EXPECT_EQ(test::ReadBytes(path), (test::Bytes{9}));
+}
+
+// A file with other links keeps its inode, so that every link has the new bytes.
+TEST(ReplacementFile, AFileWithOtherLinksIsRewrittenInPlace) {
+  test::TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  test::WriteBytes(path, {1, 2, 3, 4});
+  ASSERT_EQ(::link(path.c_str(), dir.File("other.mp3").c_str()), 0);
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+  auto replacement = ReplacementFile::CreateBeside(path);
+  ASSERT_TRUE(replacement);
+  const test::Bytes grown = {1, 2, 7, 8, 9, 10};
+  ASSERT_TRUE(replacement->file().WriteAt(0, grown.data(), grown.size()));
+  ASSERT_TRUE(replacement->Commit().ok());
+  struct stat after {};
+  ::stat(path.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(test::ReadBytes(path), grown);
+  EXPECT_EQ(test::ReadBytes(dir.File("other.mp3")), grown);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"other.mp3", "song.mp3"}));
+}
+
+// A new file its saver can't give the old owner is not put in its place.
+TEST(ReplacementFile, RefusesWhenTheOwnerCantBeKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string path = dir.File("roots.wav");
+  test::WriteBytes(path, {1});
+  ::chmod(path.c_str(), 0666);
+  const int status = test::RunUnprivileged([&] {
+    auto replacement = ReplacementFile::CreateBeside(path);
+    if (!replacement || !replacement->file().WriteAt(0, "\x02", 1)) return 100;
+    WriteOutcome outcome = replacement->Commit();
+    return outcome.ok() ? 0 : outcome.systemError;
+  });
+  EXPECT_EQ(status, EPERM);
+  EXPECT_EQ(test::ReadBytes(path), (test::Bytes{1}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"roots.wav"}));
 }
 
 TEST(ReplacementFile, KeepsTheOwnerOfTheTarget) {
