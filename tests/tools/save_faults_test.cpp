@@ -221,6 +221,34 @@ class SaveFaults : public ::testing::TestWithParam<SaveCase> {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName}) << what;
   }
 
+  // The call at which an undisturbed save removes its journal.
+  void JournalRemoval(Point& at) {
+    std::vector<Point> points;
+    std::vector<bool> changing;
+    std::size_t saveStart = 0;
+    ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
+    const Point* found = nullptr;
+    for (std::size_t i = saveStart; i < points.size(); ++i) {
+      if (points[i].syscall == "unlink" && points[i].line.find(".undo\"") != std::string::npos &&
+          points[i].line.find(" = 0") != std::string::npos) {
+        found = &points[i];
+      }
+    }
+    ASSERT_NE(found, nullptr) << "no journal removed in the trace";
+    at = *found;
+  }
+
+  // The state a kill just before the journal goes leaves (the new file and
+  // its journal): made afresh for every run, as the journal is named after
+  // the file's identity. The file's path.
+  std::string KilledBeforeTheJournalGoes(test::TempDir& dir, const Point& journalGoes) {
+    const std::string path = Fresh(dir);
+    test::Spawned killed = test::Spawn(KilledAt(journalGoes, WriteCommand(path)));
+    EXPECT_FALSE(killed.exited) << "the save was not killed where planned";
+    EXPECT_EQ(dir.Entries().size(), 2u) << "no journal beside the file";
+    return path;
+  }
+
   test::Bytes old_, new_;
 };
 
@@ -250,27 +278,9 @@ TEST_P(SaveFaults, AKillAtAnyCallLeavesTheOldOrTheNewFile) {
 // that roll-back leaves it to the open after.
 TEST_P(SaveFaults, AKillDuringTheRollBackLeavesTheOldFile) {
   if (GetParam().path == SavePath::ByCopy) GTEST_SKIP() << "a save by copy: no journal to roll back";
-  std::vector<Point> points;
-  std::vector<bool> changing;
-  std::size_t saveStart = 0;
-  ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
-  const Point* journalGoes = nullptr;
-  for (std::size_t i = saveStart; i < points.size(); ++i) {
-    if (points[i].syscall == "unlink" && points[i].line.find(".undo\"") != std::string::npos &&
-        points[i].line.find(" = 0") != std::string::npos) {
-      journalGoes = &points[i];
-    }
-  }
-  ASSERT_NE(journalGoes, nullptr) << "no journal removed in the trace";
-  // The state a kill leaves: made afresh for every run, as the journal is
-  // named after the file's identity.
-  auto dead = [&](test::TempDir& dir) {
-    const std::string path = Fresh(dir);
-    test::Spawned killed = test::Spawn(KilledAt(*journalGoes, WriteCommand(path)));
-    EXPECT_FALSE(killed.exited) << "the save was not killed where planned";
-    EXPECT_EQ(dir.Entries().size(), 2u) << "no journal beside the file";
-    return path;
-  };
+  Point journalGoes;
+  ASSERT_NO_FATAL_FAILURE(JournalRemoval(journalGoes));
+  auto dead = [&](test::TempDir& dir) { return KilledBeforeTheJournalGoes(dir, journalGoes); };
   std::vector<Point> recovery;
   std::vector<bool> recoveryChanging;
   {
@@ -328,25 +338,9 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
 // rolls back.
 TEST_P(SaveFaults, AnErrorDuringTheRollBackKeepsTheJournal) {
   if (GetParam().path == SavePath::ByCopy) GTEST_SKIP() << "a save by copy: no journal to roll back";
-  std::vector<Point> points;
-  std::vector<bool> changing;
-  std::size_t saveStart = 0;
-  ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
-  const Point* journalGoes = nullptr;
-  for (std::size_t i = saveStart; i < points.size(); ++i) {
-    if (points[i].syscall == "unlink" && points[i].line.find(".undo\"") != std::string::npos &&
-        points[i].line.find(" = 0") != std::string::npos) {
-      journalGoes = &points[i];
-    }
-  }
-  ASSERT_NE(journalGoes, nullptr) << "no journal removed in the trace";
-  auto dead = [&](test::TempDir& dir) {
-    const std::string path = Fresh(dir);
-    test::Spawned killed = test::Spawn(KilledAt(*journalGoes, WriteCommand(path)));
-    EXPECT_FALSE(killed.exited) << "the save was not killed where planned";
-    EXPECT_EQ(dir.Entries().size(), 2u) << "no journal beside the file";
-    return path;
-  };
+  Point journalGoes;
+  ASSERT_NO_FATAL_FAILURE(JournalRemoval(journalGoes));
+  auto dead = [&](test::TempDir& dir) { return KilledBeforeTheJournalGoes(dir, journalGoes); };
   std::vector<Point> recovery;
   std::vector<bool> recoveryChanging;
   {
