@@ -10,8 +10,10 @@ install(TARGETS audioinfo EXPORT audioinfoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# audio_state.h is the library's own record behind the object: not installed,
+# so its layout is free to change (the object holds it behind a pointer).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/audioinfo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h")
+  FILES_MATCHING PATTERN "*.h" PATTERN "audio_state.h" EXCLUDE)
 install(FILES ${AUDIOINFO_VERSION_INCLUDE_DIR}/audioinfo/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/audioinfo)
 install(EXPORT audioinfoTargets NAMESPACE audioinfo:: DESTINATION ${AUDIOINFO_CMAKE_DIR})
 

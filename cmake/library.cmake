@@ -31,8 +31,9 @@ set_target_properties(audioinfo_objects PROPERTIES
 add_library(audioinfo $<TARGET_OBJECTS:audioinfo_objects>)
 add_library(audioinfo::audioinfo ALIAS audioinfo)
 target_include_directories(audioinfo PUBLIC ${AUDIOINFO_PUBLIC_INCLUDES})
-# The headers are C++20: a consumer's target gets C++20 with the library.
-target_compile_features(audioinfo PUBLIC cxx_std_20)
+# The library is built as C++20; its installed headers need C++17 only, the
+# default of GCC 12 and clang 14, so a consumer's target gets at least C++17.
+target_compile_features(audioinfo INTERFACE cxx_std_17)
 target_link_libraries(audioinfo PRIVATE PkgConfig::AUDIOINFO_VORBIS)
 set_target_properties(audioinfo PROPERTIES
   VERSION ${PROJECT_VERSION}
@@ -48,7 +49,7 @@ target_include_directories(audioinfo_internal PUBLIC
 target_compile_features(audioinfo_internal PUBLIC cxx_std_20)
 target_link_libraries(audioinfo_internal PUBLIC PkgConfig::AUDIOINFO_VORBIS)
 
-# Every public header compiles on its own, with the library's usage
+# Every public header compiles on its own as C++17, with the library's usage
 # requirements only (no src/): one translation unit per header, built with the tests.
 if(AUDIOINFO_TESTS)
   file(GLOB AUDIOINFO_PUBLIC_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/include/audioinfo/*.h)
@@ -61,4 +62,5 @@ if(AUDIOINFO_TESTS)
   endforeach()
   add_library(audioinfo_header_check OBJECT ${AUDIOINFO_HEADER_CHECKS})
   target_link_libraries(audioinfo_header_check PRIVATE audioinfo audioinfo_warnings)
+  set_target_properties(audioinfo_header_check PROPERTIES CXX_STANDARD 17 CXX_STANDARD_REQUIRED ON)
 endif()

@@ -5,9 +5,9 @@
 // defaults. A failing call raises AudioInformationError with the HRESULT, the
 // description and the source of the error. File names may be str, bytes or
 // os.PathLike, as os.fsdecode takes them; yes-or-no answers are bools.
-// Beyond the interface, the save that reports (SaveAudioInformation) raises
-// AudioInformationOSError, which is also an OSError with errno and
-// filename, when the system refused.
+// A call the system refused (a file that can't be opened, read or written)
+// raises AudioInformationOSError, which is also an OSError with errno,
+// filename and the system's reason.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -24,6 +24,7 @@
 #include "audioinfo/guids.h"
 #include "audioinfo/version.h"
 #include "core/format_registry.h"
+#include "model/error_text.h"
 #include "python_docs.h"
 #include "python_text.h"
 #include "server/dispatcher.h"
@@ -124,6 +125,20 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
   throw py::type_error("expected str, int, bool or None, not " + std::string(py::str(value.get_type().attr("__name__"))));
 }
 
+// A failure the system reported: an AudioInformationOSError, also an OSError
+// with errno, filename and as strerror the description with the system's
+// reason ("File Access error: No such file or directory"); description
+// stays the component's text.
+[[noreturn]] void RaiseSystemFailure(HRESULT hr, const ErrorInfo& info, py::handle fileName) {
+  py::object error = py::reinterpret_borrow<py::object>(osErrorType)(
+      info.systemError, FromUtf16(DescriptionWithReason(info)), fileName);
+  error.attr("hresult") = static_cast<std::uint32_t>(hr);
+  error.attr("description") = FromUtf16(info.description);
+  error.attr("source") = info.source ? py::object(FromUtf16(*info.source)) : py::none();
+  PyErr_SetObject(osErrorType, error.ptr());
+  throw py::error_already_set();
+}
+
 // The error information of a failed SaveAudioInformation as an exception:
 // an OSError too when the system refused.
 [[noreturn]] void RaiseSaveFailure(HRESULT hr, py::handle fileName) {
@@ -131,12 +146,7 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
   const std::u16string description = info ? info->description : std::u16string(ComponentErrorMessage(ErrUnexpected));
   const std::optional<std::u16string> source = info ? info->source : std::nullopt;
   if (!info || info->systemError == 0) Raise(hr, description, source);
-  py::object error = py::reinterpret_borrow<py::object>(osErrorType)(info->systemError, FromUtf16(description), fileName);
-  error.attr("hresult") = static_cast<std::uint32_t>(hr);
-  error.attr("description") = FromUtf16(description);
-  error.attr("source") = source ? py::object(FromUtf16(*source)) : py::none();
-  PyErr_SetObject(osErrorType, error.ptr());
-  throw py::error_already_set();
+  RaiseSystemFailure(hr, *info, fileName);
 }
 
 // A save that is done but not synced: a warning, which a filter may turn
@@ -181,13 +191,21 @@ auto WithObject(BoundObject& object, bool fileWork, Body&& body) {
 }
 
 py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::uint16_t flags,
-                               std::vector<Variant> args, std::vector<std::int32_t> named, bool fileWork = false) {
+                               std::vector<Variant> args, std::vector<std::int32_t> named, bool fileWork = false,
+                               py::handle fileName = py::none()) {
   Variant result;
   ExcepInfo excep;
   std::uint32_t argErr = 0;
   HRESULT hr = WithObject(object, fileWork, [&] {
     return Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
   });
+  if (hr == kDispEException && excep.systemError != 0) {
+    ErrorInfo info;
+    info.description = excep.description;
+    if (!excep.source.empty()) info.source = excep.source;
+    info.systemError = excep.systemError;
+    RaiseSystemFailure(excep.scode, info, fileName);
+  }
   if (hr == kDispEException) {
     Raise(excep.scode, excep.description,
           excep.source.empty() ? std::nullopt : std::optional<std::u16string>(excep.source));
@@ -196,14 +214,18 @@ py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::ui
   return FromVariant(result);
 }
 
+// The file name argument of a call, as given (None when it has none).
+py::object FileNameArgument(const Member& member, const py::args& args, const py::kwargs& kwargs) {
+  if (member.parameters.empty() || member.parameters[0].name != "fileName") return py::none();
+  if (args.size() > 0) return args[0];
+  if (kwargs.contains("fileName")) return kwargs["fileName"];
+  return py::none();
+}
+
 // The file name argument of GetAudioInformation and SetAudioInformation, as the object's repr shows it.
-void RememberFile(BoundObject& self, const Member& member, const py::args& args, const py::kwargs& kwargs) {
+void RememberFile(BoundObject& self, const Member& member, const py::object& fileName) {
   if (member.dispid != 1 && member.dispid != 2) return;
-  if (args.size() > 0) {
-    self.file = FileNameText(args[0]);
-  } else if (kwargs.contains("fileName")) {
-    self.file = FileNameText(kwargs["fileName"]);
-  }
+  if (!fileName.is_none()) self.file = FileNameText(fileName);
 }
 
 // A method that takes a file name reads, probes or writes a file.
@@ -220,7 +242,8 @@ void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
   cls.def(
       std::string(m.name).c_str(),
       [member, fileWork](BoundObject& self, py::args args, py::kwargs kwargs) {
-        RememberFile(self, *member, args, kwargs);
+        const py::object fileName = FileNameArgument(*member, args, kwargs);
+        RememberFile(self, *member, fileName);
         std::vector<Variant> reversed;
         std::vector<std::int32_t> named;
         // Keyword arguments first, by their parameter identifiers.
@@ -241,7 +264,7 @@ void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
           reversed.push_back(ToVariant(args[i - 1], i - 1 < inputs ? &member->parameters[i - 1] : nullptr));
         }
         return CallThroughDispatch(self, member->dispid, kDispatchMethod, std::move(reversed), std::move(named),
-                                   fileWork);
+                                   fileWork, fileName);
       },
       MethodDocstring(m).c_str());
 }
@@ -265,7 +288,7 @@ void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Membe
 
 // Every cue point as a dict keyed by the cue properties' names.
 py::list Cues(BoundObject& self) {
-  const std::vector<CuePoint> kept = WithObject(self, false, [&] { return self.state().cues.cues(); });
+  const std::vector<CuePoint> kept = WithObject(self, false, [&] { return self.Cues(); });
   py::list cues;
   auto text = [](const AutomationString& t) { return t ? py::object(FromUtf16(*t)) : py::none(); };
   for (const CuePoint& cue : kept) {
@@ -345,7 +368,8 @@ PYBIND11_MODULE(audioinformation2, m) {
                                           py::reinterpret_borrow<py::object>(PyExc_OSError));
   osErrorType = PyErr_NewExceptionWithDoc(
       "audioinformation2.AudioInformationOSError",
-      "A save the system refused: an AudioInformationError and an OSError, with errno, strerror and filename.",
+      "A call the system refused: an AudioInformationError and an OSError, with errno, filename and as strerror "
+      "the description with the system's reason (\"File Access error: No such file or directory\").",
       osErrorBases.ptr(), nullptr);
   if (!osErrorType) throw py::error_already_set();
   m.add_object("AudioInformationOSError", py::reinterpret_borrow<py::object>(osErrorType));

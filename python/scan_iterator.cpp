@@ -74,6 +74,8 @@ py::dict RecordDict(const FileRecord& record) {
   out["error"] = record.error.empty() ? py::object(py::none()) : py::object(Utf8Text(record.error));
   out["Type"] = py::int_(record.type);
   PutValues(out, cli::RecordProperties(), record.properties);
+  out["BitrateBitsPerSecond"] = py::int_(record.bitrateBitsPerSecond);
+  out["DurationSeconds"] = py::float_(record.durationSeconds);
   py::list cues;
   for (const auto& cue : record.cues) {
     py::dict c;

@@ -17,10 +17,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "audioinfo/audio_state.h"
+#include "audioinfo/cue_list.h"
 #include "audioinfo/diagnostics.h"
 #include "audioinfo/error_info.h"
 #include "audioinfo/export.h"
@@ -30,7 +34,37 @@
 namespace audioinfo {
 
 class ByteSource;
+struct AudioState;
 
+// The UTF-8 spelling of a path (path::u8string gives std::u8string from C++20 on).
+inline std::string PathToUtf8(const std::filesystem::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+// Enables the std::filesystem::path overloads for a path itself only, so that
+// a const char* or a std::string argument takes the UTF-8 overload.
+template <typename P>
+using IfFileSystemPath = std::enable_if_t<std::is_same_v<P, std::filesystem::path>, int>;
+
+// Each call that takes a file name takes it as an automation string (UTF-16;
+// on POSIX, bytes that are not UTF-8 as U+DC80..U+DCFF), as UTF-8 text
+// (std::string_view, std::string, const char*) or as a std::filesystem::path.
+#define AUDIOINFO_FILE_NAME_OVERLOADS(Call)                                      \
+  HRESULT Call(std::string_view utf8FileName);                                   \
+  template <typename P, IfFileSystemPath<P> = 0>                                 \
+  HRESULT Call(const P& fileName) {                                              \
+    return Call(std::string_view(PathToUtf8(fileName)));                         \
+  }
+#define AUDIOINFO_PROBE_OVERLOADS(Call)                                          \
+  HRESULT Call(std::string_view utf8FileName, VariantBool& Result);              \
+  template <typename P, IfFileSystemPath<P> = 0>                                 \
+  HRESULT Call(const P& fileName, VariantBool& Result) {                         \
+    return Call(std::string_view(PathToUtf8(fileName)), Result);                 \
+  }
+
+// The object keeps its state behind one pointer, and every accessor is
+// compiled into the library: state the library gains never changes the
+// class's size or what a program built against an older version reads.
 class AUDIOINFO_API AudioInformation2 {
  public:
   AudioInformation2();
@@ -70,11 +104,14 @@ class AUDIOINFO_API AudioInformation2 {
   // A save that fails leaves the file as it was. Every save is atomic: after
   // a crash at any instant the next open finds the old or the new file.
   HRESULT SaveAudioInformation(const AutomationString& fileName);
+  AUDIOINFO_FILE_NAME_OVERLOADS(GetAudioInformation)
+  AUDIOINFO_FILE_NAME_OVERLOADS(SetAudioInformation)
+  AUDIOINFO_FILE_NAME_OVERLOADS(SaveAudioInformation)
   // Whether saves sync the disk before they report success (default true):
   // a saved file then survives a power loss. False skips the syncs for bulk
   // retagging; a killed process still leaves the old or the new file.
-  bool SyncOnSave() const { return state_.SyncOnSave; }
-  void put_SyncOnSave(bool sync) { state_.SyncOnSave = sync; }
+  bool SyncOnSave() const;
+  void put_SyncOnSave(bool sync);
 
   // Content probes: each looks at the file's bytes, whatever its name.
   // Result is set to 0 first and to 1 for yes. Return S_OK, or the File
@@ -92,6 +129,15 @@ class AUDIOINFO_API AudioInformation2 {
   HRESULT IsOggVorbisFile(const AutomationString& fileName, VariantBool& Result);
   HRESULT IsAudioFile(const AutomationString& fileName, VariantBool& Result);
   HRESULT IsInfoSupported(const AutomationString& fileName, VariantBool& Result);
+  AUDIOINFO_PROBE_OVERLOADS(IsWAVFile)
+  AUDIOINFO_PROBE_OVERLOADS(IsMP3File)
+  AUDIOINFO_PROBE_OVERLOADS(IsMP2File)
+  AUDIOINFO_PROBE_OVERLOADS(IsMPCFile)
+  AUDIOINFO_PROBE_OVERLOADS(IsAVIFile)
+  AUDIOINFO_PROBE_OVERLOADS(IsWMAFile)
+  AUDIOINFO_PROBE_OVERLOADS(IsOggVorbisFile)
+  AUDIOINFO_PROBE_OVERLOADS(IsAudioFile)
+  AUDIOINFO_PROBE_OVERLOADS(IsInfoSupported)
 
   // The name of a genre number (0 to 147); "Other" for any other number. S_OK.
   HRESULT GenreToString(std::int16_t nGenre, AutomationString& sGenre);
@@ -116,16 +162,16 @@ class AUDIOINFO_API AudioInformation2 {
   //   FormatString   one line for people, such as "PCM 44,100 kHz, 16 Bit, Stereo"
   //   Type           the AudioFileType of the last name read or written
   //                  (types.h); FileTypeNone for an unknown extension
-  std::int32_t Frequency() const { return state_.Frequency; }
-  std::int32_t Bitrate() const { return state_.Bitrate; }
-  std::int32_t Duration() const { return state_.Duration; }
-  std::int32_t Size() const { return state_.Size; }
-  std::int32_t Samples() const { return state_.Samples; }
-  std::int32_t Channels() const { return state_.Channels; }
-  std::int32_t BitsPerSample() const { return state_.BitsPerSample; }
-  std::int32_t FormatTag() const { return state_.FormatTag; }
+  std::int32_t Frequency() const;
+  std::int32_t Bitrate() const;
+  std::int32_t Duration() const;
+  std::int32_t Size() const;
+  std::int32_t Samples() const;
+  std::int32_t Channels() const;
+  std::int32_t BitsPerSample() const;
+  std::int32_t FormatTag() const;
   AutomationString FormatString() const;
-  std::int16_t Type() const { return state_.Type; }
+  std::int16_t Type() const;
 
   // Settings, kept across reads. mp3TagInfoVersion: 1 reads and writes MPEG
   // files' ID3v1 tag, 2 their ID3v2 tag; a put clamps to 1..2.
@@ -133,16 +179,16 @@ class AUDIOINFO_API AudioInformation2 {
   // are read and written), 0 otherwise. mp3FastAnalysis: non-zero skips the
   // walk over every MPEG frame (bit rates and length then come from the
   // first frames, or a Xing, Info or VBRI header). Puts return S_OK.
-  std::int16_t mp3TagInfoVersion() const { return state_.mp3TagInfoVersion; }
+  std::int16_t mp3TagInfoVersion() const;
   HRESULT put_mp3TagInfoVersion(std::int16_t value);
-  VariantBool WmaFormatEnabled() const { return state_.wmaTagEditor ? kTrue : kFalse; }
+  VariantBool WmaFormatEnabled() const;
   HRESULT put_WmaFormatEnabled(std::int32_t value);
-  std::int16_t mp3FastAnalysis() const { return state_.mp3FastAnalysis; }
+  std::int16_t mp3FastAnalysis() const;
   HRESULT put_mp3FastAnalysis(std::int16_t value);
   // MPEG files: the tag kind chosen by what the file holds (off by default,
   // so that hosts keep mp3TagInfoVersion's choice).
-  bool mp3TagVersionAuto() const { return state_.mp3TagVersionAuto; }
-  void put_mp3TagVersionAuto(bool on) { state_.mp3TagVersionAuto = on; }
+  bool mp3TagVersionAuto() const;
+  void put_mp3TagVersionAuto(bool on);
 
   // Descriptive text and numbers: empty text, infoYear 0, infoTrack 0 and
   // infoGenre 12 ("Other") when the file has none. infoGenre is a genre
@@ -151,31 +197,31 @@ class AUDIOINFO_API AudioInformation2 {
   // text put stores the text up to its first zero character and returns
   // S_OK (E_OUTOFMEMORY when it can't be stored); number puts store the
   // value unchanged.
-  AutomationString infoAlbum() const { return state_.infoAlbum; }
+  AutomationString infoAlbum() const;
   HRESULT put_infoAlbum(const AutomationString& value);
-  AutomationString infoArtist() const { return state_.infoArtist; }
+  AutomationString infoArtist() const;
   HRESULT put_infoArtist(const AutomationString& value);
-  AutomationString infoComments() const { return state_.infoComments; }
+  AutomationString infoComments() const;
   HRESULT put_infoComments(const AutomationString& value);
-  AutomationString infoCopyright() const { return state_.infoCopyright; }
+  AutomationString infoCopyright() const;
   HRESULT put_infoCopyright(const AutomationString& value);
-  std::int16_t infoGenre() const { return state_.infoGenre; }
+  std::int16_t infoGenre() const;
   HRESULT put_infoGenre(std::int16_t value);
-  AutomationString infoTitle() const { return state_.infoTitle; }
+  AutomationString infoTitle() const;
   HRESULT put_infoTitle(const AutomationString& value);
-  std::int32_t infoYear() const { return state_.infoYear; }
+  std::int32_t infoYear() const;
   HRESULT put_infoYear(std::int32_t value);
-  AutomationString infoURL() const { return state_.infoURL; }
+  AutomationString infoURL() const;
   HRESULT put_infoURL(const AutomationString& value);
-  std::int16_t infoTrack() const { return state_.infoTrack; }
+  std::int16_t infoTrack() const;
   HRESULT put_infoTrack(std::int16_t value);
-  AutomationString infoEncodedBy() const { return state_.infoEncodedBy; }
+  AutomationString infoEncodedBy() const;
   HRESULT put_infoEncodedBy(const AutomationString& value);
-  AutomationString infoComposer() const { return state_.infoComposer; }
+  AutomationString infoComposer() const;
   HRESULT put_infoComposer(const AutomationString& value);
-  AutomationString infoGenreS() const { return state_.infoGenreS; }
+  AutomationString infoGenreS() const;
   HRESULT put_infoGenreS(const AutomationString& value);
-  AutomationString infoOriginalArtist() const { return state_.infoOriginalArtist; }
+  AutomationString infoOriginalArtist() const;
   HRESULT put_infoOriginalArtist(const AutomationString& value);
 
   // Cue points of WAV and WMA files: positions and lengths in sample frames
@@ -190,8 +236,8 @@ class AUDIOINFO_API AudioInformation2 {
                     const AutomationString& Text = std::u16string(), std::int16_t Language = 0,
                     std::int16_t Country = 0, std::int16_t Dialect = 0, std::int16_t CodePage = 0);
   HRESULT DeleteCue();
-  std::int32_t cueCount() const { return state_.cues.cueCount(); }
-  std::int32_t cueNum() const { return state_.cues.cueNum(); }
+  std::int32_t cueCount() const;
+  std::int32_t cueNum() const;
   HRESULT put_cueNum(std::int32_t value);
   std::int32_t cuePosition() const;
   HRESULT put_cuePosition(std::int32_t value);
@@ -215,12 +261,17 @@ class AUDIOINFO_API AudioInformation2 {
   // Diagnostics: off by default. While on, every call keeps what its read,
   // write or probe skipped, clamped, resynchronised or refused, and why a
   // file gave no result; Findings() gives those of the last call.
-  bool DiagnosticsEnabled() const { return state_.diagnostics.enabled(); }
+  bool DiagnosticsEnabled() const;
   void put_DiagnosticsEnabled(bool on);
-  const std::vector<Finding>& Findings() const { return state_.diagnostics.findings(); }
+  const std::vector<Finding>& Findings() const;
 
-  // The state record behind the properties (audio_state.h), read only.
-  const AudioState& state() const { return state_; }
+  // The cue list in position order (the cue properties walk it one at a time).
+  const std::vector<CuePoint>& Cues() const;
+
+  // The state record behind the properties, read only: for the project's own
+  // programs and tests (src/ and audio_state.h, which is not installed). Its
+  // layout is not part of the library's interface.
+  const AudioState& state() const;
 
  private:
   HRESULT ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
@@ -228,7 +279,10 @@ class AUDIOINFO_API AudioInformation2 {
   // The Is...File check of the format row that has the method's name.
   HRESULT AnswerCheck(std::string_view method, const AutomationString& fileName, VariantBool& Result);
 
-  AudioState state_;
+  std::unique_ptr<AudioState> state_;
 };
+
+#undef AUDIOINFO_FILE_NAME_OVERLOADS
+#undef AUDIOINFO_PROBE_OVERLOADS
 
 }  // namespace audioinfo

@@ -1,5 +1,7 @@
 // The state record behind the object's properties. Readers fill it, the host
-// changes it through the object, writers put it back into files.
+// changes it through the object, writers put it back into files. It is the
+// library's own: not installed, and the object holds it behind a pointer, so
+// fields can be added without changing the library's interface.
 #pragma once
 
 #include <array>
@@ -17,6 +19,8 @@
 namespace audioinfo {
 
 inline constexpr std::size_t kFormatStringSize = 1024;
+
+struct ReadSnapshot;
 
 // Field names are the property names; units as audio_information.h lists them.
 struct AUDIOINFO_API AudioState {
@@ -36,9 +40,10 @@ struct AUDIOINFO_API AudioState {
   // Saves sync the disk before they report success (see SaveAudioInformation).
   bool SyncOnSave = true;
 
-  // Set when the last GetAudioInformation failed: what the state holds then
-  // is no file's, and no save writes it. Cleared by a read that succeeds.
-  bool fromFailedRead = false;
+  // What the last read gave, for the saves after it: a save writes only
+  // what changed since (src/model/read_snapshot.h), and none follows a read
+  // that failed or found nothing.
+  std::unique_ptr<ReadSnapshot> readSnapshot;
 
   CueList cues;
 

@@ -4,11 +4,11 @@
 // last call.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -38,8 +38,7 @@ class Diagnostics {
     if (enabled_) Add(code, offset, std::string(message));
   }
   // The message is made only when the finding is kept.
-  template <typename MakeMessage>
-    requires std::invocable<MakeMessage&>
+  template <typename MakeMessage, std::enable_if_t<std::is_invocable_v<MakeMessage&>, int> = 0>
   void Note(std::string_view code, std::int64_t offset, MakeMessage&& makeMessage) {
     if (enabled_) Add(code, offset, std::string(makeMessage()));
   }

@@ -11,7 +11,13 @@ struct Guid {
   std::uint16_t data3;
   std::uint8_t data4[8];
 
-  friend bool operator==(const Guid&, const Guid&) = default;
+  friend constexpr bool operator==(const Guid& a, const Guid& b) {
+    for (int i = 0; i < 8; ++i) {
+      if (a.data4[i] != b.data4[i]) return false;
+    }
+    return a.data1 == b.data1 && a.data2 == b.data2 && a.data3 == b.data3;
+  }
+  friend constexpr bool operator!=(const Guid& a, const Guid& b) { return !(a == b); }
 };
 
 // {ABC45B6D-F142-4B9A-A3A1-FD64A48F6099}

@@ -1,5 +1,7 @@
 """The object's members under their interface names, and their behaviour
 through the dispatcher: defaults, settings, text, cues, probes and errors."""
+import errno
+
 import pytest
 
 import audioinformation2
@@ -148,7 +150,9 @@ def test_missing_file_raises_file_access_error(obj, tmp_path, method):
     assert error.hresult == FILE_ACCESS_ERROR
     assert error.description == "File Access error."
     assert error.source == "TavloAudioInformation2.AudioInformation2.2"
-    assert str(error) == "File Access error."
+    assert "File Access error: No such file or directory" in str(error)
+    assert isinstance(error, OSError) and error.errno == errno.ENOENT
+    assert error.filename == str(tmp_path / "missing.mp3")
 
 
 def test_missing_file_keeps_the_type_of_its_name(obj, tmp_path):

@@ -7,6 +7,7 @@
 #include "audioinfo/error_info.h"
 #include "core/format_registry.h"
 #include "core/probes.h"
+#include "model/read_snapshot.h"
 #include "platform/file.h"
 #include "platform/save_sync.h"
 #include "platform/text.h"
@@ -46,6 +47,7 @@ bool ReadAccepted(const AudioState& state) { return state.Frequency > 0; }
 // The state fresh for a reader of the type: nothing of an earlier reader stays.
 void StartRead(AudioState& state, std::int16_t type, std::int64_t size) {
   state.ResetState();
+  BeginReadSnapshot(state);  // what an earlier reader said of the file does not stand
   state.Type = type;
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
 }
@@ -100,7 +102,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   state.ResetState();
   // No text crosses from one file into the next.
   state.infoGenreS = std::u16string();
-  state.fromFailedRead = true;  // until the read is done
+  BeginReadSnapshot(state);  // no save is made from it until the read is done
   DetectFileType(state, fileName);
   const std::int16_t type = state.Type;
   // One open serves the size and the reader; it holds the read lock, so no
@@ -111,6 +113,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   if (size < 0) {
     const int error = errno != 0 ? errno : ENOENT;
     state.diagnostics.Note("open-failed", -1, "the file can't be opened for reading");
+    FailReadSnapshot(state, "the last read of the object failed");
     return ReportOpenFailure(error);
   }
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
@@ -131,9 +134,13 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
     state.ResetState();
     state.Type = type;
     state.diagnostics.Note("read-failed", -1, "a read of the file failed; nothing of it is kept");
+    FailReadSnapshot(state, "the last read of the object failed");
     return ReportError(ErrFileAccess, error);
   }
-  state.fromFailedRead = false;
+  const FormatRow* read = FormatRowOfType(state.Type);
+  if (!read) read = row;
+  if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
+  EndReadSnapshot(state, read ? read->name : std::string_view("known"), file->Stamp());
   return S_OK;
 }
 
@@ -148,25 +155,38 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     return refuse(WriteOutcome::Refused("the name's extension is not one of a format that can be written",
                                         ErrFormatNotSupported));
   }
+  // The writer is not called: what the state holds is no file's.
+  if (std::optional<std::string> refusal = SaveRefusalOf(state)) {
+    return refuse(WriteOutcome::Refused(std::move(*refusal), ErrInvalidOperation));
+  }
   Path path = ToPath(fileName);
+  const SaveEdits edits = row->write ? EditsForSave(state, StampOfFile(path)) : SaveEdits::Everything();
+  if (edits.sameFile && !edits.Any()) {
+    state.diagnostics.Note("save-unchanged", -1, "nothing changed since the read: the file is not written");
+    return WriteOutcome::Success();
+  }
   ClearReadOnlyMark(path);
   if (!row->write) return refuse(WriteOutcome::Refused(std::string(row->name) + " files are read only", ErrInvalidOperation));
-  // The writer is not called: what the state holds is no file's.
-  if (state.fromFailedRead) {
-    return refuse(WriteOutcome::Refused("nothing was written: the last read of the object failed", ErrInvalidOperation));
-  }
   ScopedSaveSync sync(state.SyncOnSave);
-  // A read that failed is never taken for what the file holds.
-  ScopedReadErrorWatch reads;
-  WriteOutcome outcome = row->write(state, path);
-  // A failed read on the way is the cause of what failed after it.
-  if (const int error = ReadErrorSinceWatchBegan(); error != 0 && !outcome.ok() && outcome.systemError != error) {
-    outcome = WriteOutcome::SystemError(error, "reading the file");
+  WriteOutcome outcome;
+  {
+    ScopedSaveEdits scoped(state, edits);
+    // A read that failed is never taken for what the file holds.
+    ScopedReadErrorWatch reads;
+    outcome = row->write(state, path);
+    // A failed read on the way is the cause of what failed after it.
+    if (const int error = ReadErrorSinceWatchBegan(); error != 0 && !outcome.ok() && outcome.systemError != error) {
+      outcome = WriteOutcome::SystemError(error, "reading the file");
+    }
   }
   if (!outcome.ok() && LastOpenFailure() == OpenFailure::kRollBack) {
     outcome = WriteOutcome::SystemError(outcome.systemError != 0 ? outcome.systemError : EIO, kRollBackFailed);
   }
-  if (!outcome.ok()) state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
+  if (!outcome.ok()) {
+    state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
+  } else if (edits.sameFile) {
+    RenewReadSnapshot(state, StampOfFile(path));  // the file now holds the state
+  }
   return outcome;
 }
 

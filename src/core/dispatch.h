@@ -20,15 +20,19 @@ void DetectFileType(AudioState& state, const AutomationString& fileName);
 // The file's length, -1 when it can't be opened for reading.
 std::int64_t MeasureFileSize(const Path& path);
 
-// Reads the file into the freshly reset state. ErrFileAccess when the file
-// can't be opened, and when a read of it failed (an I/O error, not damaged
-// content): the state is then reset again and marked as no file's
-// (AudioState::fromFailedRead), so that no save writes it.
+// Reads the file into the freshly reset state and leaves the read's snapshot
+// (model/read_snapshot.h). ErrFileAccess when the file can't be opened, and
+// when a read of it failed (an I/O error, not damaged content): the state is
+// then reset again, and no save is made from it.
 HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName);
 
 // Sets Type from the name and writes the state with the type's writer,
 // syncing as state.SyncOnSave says; what the writer told of the save is
-// returned. Refused without a writer: a state from a failed read
+// returned. The writer is handed the save's edits (SaveEditsOf): what
+// changed since the read for the file that was read, everything for another
+// file; a save to the file that was read that changes nothing calls no
+// writer and writes nothing. Refused without a writer: a state from a read
+// that failed, found no audio or could not parse the file's tag
 // (ErrInvalidOperation), a name of no known format (ErrFormatNotSupported),
 // a format that is read only (ErrInvalidOperation: the format is known, the
 // operation is not one it has).

@@ -1,6 +1,7 @@
 #include "library/json_line.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace audioinfo::cli {
 namespace {
@@ -135,6 +136,16 @@ void JsonLineWriter::Number(std::int64_t value) {
   Separate();
   char digits[24];
   out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+}
+
+void JsonLineWriter::Real(double value) {
+  if (!std::isfinite(value)) return Null();
+  Separate();
+  char digits[32];
+  const std::string_view text(digits, static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+  out_ += text;
+  // A whole number still reads as a real: 3.0, not 3.
+  if (text.find_first_of(".e") == std::string_view::npos) out_ += ".0";
 }
 
 void JsonLineWriter::Null() {

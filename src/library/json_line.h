@@ -21,6 +21,9 @@ class JsonLineWriter {
   void Key(std::string_view name);
 
   void Number(std::int64_t value);
+  // The shortest digits that read back as the value, with a point or an
+  // exponent; null for NaN and infinities.
+  void Real(double value);
   void Null();
   void Bool(bool value);
   // Text as a JSON string. Valid UTF-8 is written as it is; a byte that

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "core/units.h"
 #include "library/json_line.h"
+#include "model/error_text.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
 
@@ -83,6 +85,8 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
   record.error = error;
   record.type = object.Type();
   Capture(object, RecordProperties(), record.properties);
+  record.bitrateBitsPerSecond = BitrateBitsPerSecond(object);
+  record.durationSeconds = DurationSeconds(object);
   const std::int32_t count = object.cueCount();
   record.cues.resize(static_cast<std::size_t>(count > 0 ? count : 0));
   const std::int32_t current = object.cueNum();
@@ -97,7 +101,7 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
 }
 
 std::string ErrorMessage(HRESULT hr) {
-  if (auto info = GetErrorInfo()) return Utf16ToUtf8(info->description);
+  if (auto info = GetErrorInfo()) return Utf16ToUtf8(DescriptionWithReason(*info));
   return fmt::format("HRESULT 0x{:08X}", static_cast<std::uint32_t>(hr));
 }
 
@@ -117,6 +121,10 @@ void AppendJsonLine(std::string& out, const FileRecord& record) {
   json.Key("Type");
   json.Number(record.type);
   WriteValues(json, RecordProperties(), record.properties);
+  json.Key("BitrateBitsPerSecond");
+  json.Number(record.bitrateBitsPerSecond);
+  json.Key("DurationSeconds");
+  json.Real(record.durationSeconds);
   json.Key("cues");
   json.BeginArray();
   for (const auto& cue : record.cues) {

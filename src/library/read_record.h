@@ -29,6 +29,9 @@ struct FileRecord {
   std::int16_t type = 0;
   // Values of RecordProperties(), in that order.
   std::vector<PropertyValue> properties;
+  // Bitrate and the length in the units of every type: bit/s and seconds.
+  std::int64_t bitrateBitsPerSecond = 0;
+  double durationSeconds = 0;
   // Each cue's values of RecordCueFields(), in that order.
   std::vector<std::vector<PropertyValue>> cues;
   bool withFindings = false;
@@ -53,7 +56,8 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
 std::string ErrorMessage(HRESULT hr);
 
 // Appends the record's JSON Lines object and a newline: the keys file,
-// hresult, error, Type, the properties, cues, and diagnostics when asked for.
+// hresult, error, Type, the properties, BitrateBitsPerSecond and
+// DurationSeconds, cues, and diagnostics when asked for.
 void AppendJsonLine(std::string& out, const FileRecord& record);
 
 }  // namespace audioinfo::cli

@@ -72,6 +72,7 @@ class Statement {
     sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
   void Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  void Real(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
   void Null(int index) { sqlite3_bind_null(stmt_, index); }
 
   // Steps a statement that returns no rows, then resets it.
@@ -131,8 +132,12 @@ std::string ColumnList(std::span<const server::Member* const> members) {
 }
 
 // The schema's steps: statement i makes version i + 1 from version i.
+// Version 2 adds the bit rate and the length in the units of every type; the
+// files already there are read again by the next scan, which fills them.
 std::vector<std::vector<std::string>> Migrations() {
-  return {ScanSchemaStatements()};
+  return {ScanSchemaStatements(),
+          {"ALTER TABLE files ADD COLUMN BitrateBitsPerSecond INTEGER",
+           "ALTER TABLE files ADD COLUMN DurationSeconds REAL", "UPDATE files SET read_options = ''"}};
 }
 
 // A row of the files table that the scan compares with what it walks.
@@ -440,6 +445,8 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
     columns += fmt::format(", {}", m->name);
     values += fmt::format(", ?{}", ++index);
   }
+  columns += ", BitrateBitsPerSecond, DurationSeconds";
+  values += fmt::format(", ?{}, ?{}", index + 1, index + 2);
   s->insertFile = Statement(db, fmt::format("INSERT OR REPLACE INTO files ({}) VALUES ({})", columns, values));
   s->deleteFile = Statement(db, "DELETE FROM files WHERE path_bytes = ?1");
   s->deleteCues = Statement(db, "DELETE FROM cues WHERE path_bytes = ?1");
@@ -610,6 +617,8 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
           f.Int(index, value.number);
         }
       }
+      f.Int(++index, record.bitrateBitsPerSecond);
+      f.Real(++index, record.durationSeconds);
       ok = ok && f.Run();
       int cueNumber = 0;
       for (const auto& cue : record.cues) {

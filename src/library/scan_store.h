@@ -16,7 +16,7 @@ struct sqlite3;
 namespace audioinfo::cli {
 
 // The schema this program writes; older databases are migrated, newer ones refused.
-inline constexpr int kScanSchemaVersion = 1;
+inline constexpr int kScanSchemaVersion = 2;
 
 // The SQL that makes the schema's tables, in order.
 std::vector<std::string> ScanSchemaStatements();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/read_snapshot.h"
+
 namespace audioinfo {
 
 AudioState::AudioState() {

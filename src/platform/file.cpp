@@ -23,16 +23,6 @@
 namespace audioinfo {
 namespace {
 
-thread_local std::int64_t writeLimit = -1;
-
-// Takes what the write limit allows of count bytes.
-std::size_t AllowedBytes(std::size_t count) {
-  if (writeLimit < 0) return count;
-  auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(writeLimit, static_cast<std::int64_t>(count)));
-  writeLimit -= static_cast<std::int64_t>(allowed);
-  return allowed;
-}
-
 // Runs a cleanup step without letting it change errno, which tells why the
 // step before it failed.
 template <typename F>
@@ -64,7 +54,6 @@ int OpenRegularFile(const Path& path, int flags, struct stat& st) {
 
 }  // namespace
 
-void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 
 std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   struct stat st {};
@@ -168,6 +157,21 @@ std::optional<FileIdentity> File::Identity() const {
     identity.birth = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
   }
   return identity;
+}
+
+std::optional<FileStamp> File::Stamp() const {
+  struct statx st {};
+  const unsigned mask = STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME;
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, mask, &st) != 0) return std::nullopt;
+  FileStamp stamp;
+  stamp.identity.volume = (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
+  stamp.identity.index = st.stx_ino;
+  if (st.stx_mask & STATX_BTIME) {
+    stamp.identity.birth = static_cast<std::uint64_t>(st.stx_btime.tv_sec) * 1000000000u + st.stx_btime.tv_nsec;
+  }
+  stamp.size = static_cast<std::int64_t>(st.stx_size);
+  stamp.modified = static_cast<std::uint64_t>(st.stx_mtime.tv_sec) * 1000000000u + st.stx_mtime.tv_nsec;
+  return stamp;
 }
 
 namespace {
@@ -301,7 +305,7 @@ bool CopyFileRange(const File& from, std::int64_t fromOffset, File& to, std::int
   if (length < 0 || fromOffset < 0 || toOffset < 0) return false;
   // The kernel copy bypasses the write limit, so tests that set one take the
   // buffered path below.
-  if (writeLimit < 0) {
+  if (!WriteLimitSetForTesting()) {
     off_t in = static_cast<off_t>(fromOffset);
     off_t out = static_cast<off_t>(toOffset);
     std::int64_t left = length;

@@ -31,6 +31,18 @@ struct FileIdentity {
   }
 };
 
+// A file as it was at one moment: which file, its length and when it was
+// last written. Two stamps that are equal tell that the file was not written
+// between them (as far as the file system's clock tells).
+struct FileStamp {
+  FileIdentity identity;
+  std::int64_t size = -1;
+  std::uint64_t modified = 0;  // nanoseconds since the epoch, or the system's own unit
+  bool SameAs(const FileStamp& other) const {
+    return identity.SameFileAs(other.identity) && size == other.size && modified == other.modified;
+  }
+};
+
 class File final : public ByteSource {
  public:
   enum class Access { Read, ReadWrite };
@@ -79,6 +91,9 @@ class File final : public ByteSource {
 
   // The file's identity; none when the system can't tell it.
   std::optional<FileIdentity> Identity() const;
+  // The file's identity, length and last write time now; none when the
+  // system can't tell them.
+  std::optional<FileStamp> Stamp() const;
   // Takes the lock that saves of this file hold while they run; false at once
   // (errno EWOULDBLOCK) when another handle holds it, its read lock
   // included. It goes with the handle: when the file is closed or its
@@ -125,6 +140,9 @@ class File final : public ByteSource {
   std::int64_t readOnlyLength_ = -1;
   std::uint64_t indexAtOpen_ = 0;
 };
+
+// The stamp of the regular file a path names; none when it can't be opened.
+std::optional<FileStamp> StampOfFile(const Path& path);
 
 // The length of a regular file, -1 when it can't be opened for reading.
 std::int64_t MeasureFileLength(const Path& path);

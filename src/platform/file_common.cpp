@@ -26,6 +26,8 @@ std::optional<File> FailedOpen(OpenFailure why) {
   return std::nullopt;
 }
 
+thread_local std::int64_t writeLimit = -1;
+
 }  // namespace
 
 OpenFailure LastOpenFailure() { return lastOpenFailure; }
@@ -104,6 +106,23 @@ bool File::LockForSave() {
     }
     std::this_thread::sleep_for(kLockPoll);
   }
+}
+
+void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
+
+bool WriteLimitSetForTesting() { return writeLimit >= 0; }
+
+std::size_t AllowedBytes(std::size_t count) {
+  if (writeLimit < 0) return count;
+  auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(writeLimit, static_cast<std::int64_t>(count)));
+  writeLimit -= static_cast<std::int64_t>(allowed);
+  return allowed;
+}
+
+std::optional<FileStamp> StampOfFile(const Path& path) {
+  auto file = File::OpenAsIs(path, File::Access::Read);
+  if (!file) return std::nullopt;
+  return file->Stamp();
 }
 
 bool CopyThroughBuffer(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,

@@ -1,12 +1,19 @@
 // Pieces of the file layer that are the same on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/file.h"
 
 namespace audioinfo {
+
+// The test seam of SetWriteLimitForTesting (file.h), the same on every
+// platform: what the limit allows of count bytes (all of them without one),
+// and whether a limit is set.
+std::size_t AllowedBytes(std::size_t count);
+bool WriteLimitSetForTesting();
 
 // Copies length bytes through a memory buffer of at most 1 MiB; false when the
 // source ends early or a write fails.

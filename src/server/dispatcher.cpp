@@ -131,6 +131,7 @@ HRESULT ReportMemberFailure(HRESULT hr, ExcepInfo* excepInfo) {
     if (info) {
       excepInfo->description = info->description;
       if (info->source) excepInfo->source = *info->source;
+      excepInfo->systemError = info->systemError;
     }
   }
   return kDispEException;

@@ -37,6 +37,9 @@ struct ExcepInfo {
   std::u16string source;
   std::u16string description;
   HRESULT scode = S_OK;
+  // The errno value when the operating system refused, 0 otherwise (the
+  // description stays the component's text).
+  int systemError = 0;
 };
 
 // names[0] is a member name, the rest its parameter names; each gets its

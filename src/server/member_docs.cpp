@@ -1,5 +1,11 @@
 #include "server/member_docs.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/format_registry.h"
+
 namespace audioinfo::server {
 namespace {
 
@@ -32,7 +38,7 @@ constexpr MemberDoc kDocs[] = {
     {26, "Bits per sample of the decoded audio."},
     {27, "Wave format tag of WAV and AVI files (1 is PCM); 1 for Ogg Vorbis, 0 for the other formats."},
     {28, "One line that describes the format, such as \"PCM 44,100 kHz, 16 Bit, Stereo\"."},
-    {29, "File type of the last name read or written: FileTypeNone (0) to FileTypeWma (6)."},
+    {29, ""},  // from the format rows: TypeDescription()
     {30, "Which ID3 tag MPEG files are read from and written to: 1 ID3v1, 2 ID3v2.3; other values are clamped."},
     {31, "Whether WMA files are read and written (the object holds a WMA tag editor)."},
     {32, "Non-zero skips the walk over every MPEG frame: bit rates and length then come from the first frames or a "
@@ -67,7 +73,20 @@ constexpr MemberDoc kDocs[] = {
 
 }  // namespace
 
+// Type's values, listed from the format rows so that a new format appears with its row.
+std::string_view TypeDescription() {
+  static const std::string text = [] {
+    std::vector<const FormatRow*> rows(FormatRows().begin(), FormatRows().end());
+    std::sort(rows.begin(), rows.end(), [](const FormatRow* a, const FormatRow* b) { return a->type < b->type; });
+    std::string values = "FileTypeNone (0)";
+    for (const FormatRow* row : rows) values += ", " + std::string(row->typeName) + " (" + std::to_string(row->type) + ")";
+    return "File type of the last name read or written: " + values + ".";
+  }();
+  return text;
+}
+
 std::string_view MemberDescription(std::int32_t dispid) {
+  if (dispid == 29) return TypeDescription();
   for (const MemberDoc& doc : kDocs) {
     if (doc.dispid == dispid) return doc.text;
   }

@@ -10,13 +10,13 @@ namespace {
 
 std::vector<std::uint32_t> Positions(const AudioInformation2& o) {
   std::vector<std::uint32_t> out;
-  for (const CuePoint& cue : o.state().cues.cues()) out.push_back(cue.position);
+  for (const CuePoint& cue : o.Cues()) out.push_back(cue.position);
   return out;
 }
 
 std::vector<std::u16string> Labels(const AudioInformation2& o) {
   std::vector<std::u16string> out;
-  for (const CuePoint& cue : o.state().cues.cues()) out.push_back(cue.label.value_or(u"<null>"));
+  for (const CuePoint& cue : o.Cues()) out.push_back(cue.label.value_or(u"<null>"));
   return out;
 }
 

@@ -78,6 +78,7 @@ TEST(FormatRegistry, AScriptedRowIsDispatchedProbedAndNamed) {
   ASSERT_EQ(o.Findings().size(), 1u);
   EXPECT_EQ(o.Findings()[0].code, "test-read");
 
+  o.put_infoTitle(std::u16string(u"changed"));
   EXPECT_EQ(o.SetAudioInformation(test::HostName(dir.File("a.TeSt"))), S_OK);
   ASSERT_EQ(o.Findings().size(), 1u) << "the findings are those of the last call";
   EXPECT_EQ(o.Findings()[0].code, "write-refused");

@@ -137,6 +137,7 @@ TEST(GetAudioInformation, AReadTheSystemFailedIsAFileAccessErrorAndIsNeverWritte
   // A read that succeeds makes the state a file's again.
   EXPECT_EQ(o.GetAudioInformation(test::HostName(dir.File("a.wav"))), S_OK);
   EXPECT_EQ(o.Frequency(), 10);
+  o.put_infoTitle(std::u16string(u"new"));
   EXPECT_EQ(o.SaveAudioInformation(test::HostName(dir.File("a.wav"))), S_OK);
   EXPECT_EQ(Writes::log.size(), 1u);
 }

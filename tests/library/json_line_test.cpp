@@ -58,3 +58,20 @@ TEST(JsonLine, LaysOutObjectsAndListsWithABlankAfterColonsAndCommas) {
 
 }  // namespace
 }  // namespace audioinfo::cli
+
+namespace audioinfo::cli {
+namespace {
+
+TEST(JsonLine, RealsReadBackAndAlwaysLookReal) {
+  for (double value : {0.0, 2.0, 6.034286, 52.244898, 1e-7}) {
+    std::string out;
+    JsonLineWriter json(out);
+    json.Real(value);
+    const nlohmann::json parsed = nlohmann::json::parse(out);
+    EXPECT_TRUE(parsed.is_number_float()) << out;
+    EXPECT_EQ(parsed.get<double>(), value) << out;
+  }
+}
+
+}  // namespace
+}  // namespace audioinfo::cli

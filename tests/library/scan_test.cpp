@@ -109,6 +109,7 @@ std::vector<json> Query(const std::string& database, const std::string& sql) {
       std::string name = sqlite3_column_name(stmt, i);
       switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_INTEGER: row[name] = sqlite3_column_int64(stmt, i); break;
+        case SQLITE_FLOAT: row[name] = sqlite3_column_double(stmt, i); break;
         case SQLITE_NULL: row[name] = nullptr; break;
         default:
           row[name] = std::string(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
@@ -372,7 +373,7 @@ TEST(ScanDatabase, UnreadableFilesAndFoldersAreRecordedAndKept) {
   EXPECT_EQ(status, 1);
   auto locked = Query(db, "SELECT hresult, error FROM files WHERE path = " + json(tree + "/locked.wav").dump());
   ASSERT_EQ(locked.size(), 1u);
-  EXPECT_EQ(locked[0]["error"], "File Access error.");
+  EXPECT_EQ(locked[0]["error"], "File Access error: Permission denied");
   auto inside = Query(db, "SELECT hresult FROM files WHERE path = " + json(tree + "/closed/inside.wav").dump());
   EXPECT_EQ(inside.size(), 1u) << "the rows of a folder that can't be listed stay";
   auto problems = Query(db, "SELECT code, path FROM diagnostics WHERE source = 'scan'");
@@ -600,6 +601,32 @@ TEST(ScanDatabase, TheFilesTableHasAColumnForEveryPropertyOfTheJsonLine) {
                                              "infoComments", "infoCopyright", "infoGenre", "infoTitle", "infoYear",
                                              "infoURL", "infoTrack", "infoEncodedBy", "infoComposer", "infoGenreS",
                                              "infoOriginalArtist"}));
+}
+
+// A database of the first schema: the new columns are added and every file is
+// read again, so that they are filled.
+TEST(ScanDatabase, AVersionOneDatabaseGainsTheUnitColumnsAndIsReadAgain) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("old.db");
+  {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    std::string sql = "BEGIN;";
+    for (const std::string& statement : ScanSchemaStatements()) sql += statement + ";";
+    sql += "PRAGMA user_version = 1; COMMIT;";
+    EXPECT_EQ(sqlite3_exec(handle, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  CommandRun run = Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Query(db, "PRAGMA user_version")[0]["user_version"], kScanSchemaVersion);
+  EXPECT_EQ(Query(db, "SELECT count(*) AS n FROM files WHERE DurationSeconds IS NULL")[0]["n"], 0);
+  auto wav = Query(db, "SELECT BitrateBitsPerSecond, DurationSeconds FROM files WHERE Type = 1 AND Frequency > 0 "
+                       "LIMIT 1");
+  ASSERT_EQ(wav.size(), 1u);
+  EXPECT_GT(wav[0]["BitrateBitsPerSecond"].get<std::int64_t>(), 0);
+  EXPECT_GT(wav[0]["DurationSeconds"].get<double>(), 0.0);
 }
 
 }  // namespace

@@ -42,11 +42,11 @@ TEST(AudioinfoRead, MissingFileGivesTheFileAccessErrorAndStatusOne) {
   auto json = nlohmann::json::parse(run.out);
   EXPECT_EQ(json["file"], "does-not-exist.mp3");
   EXPECT_EQ(json["hresult"], 2147746569u);
-  EXPECT_EQ(json["error"], "File Access error.");
+  EXPECT_EQ(json["error"], "File Access error: No such file or directory");
   EXPECT_EQ(json["Type"], 2);
   EXPECT_TRUE(json["cues"].is_array());
-  EXPECT_NE(run.err.find("does-not-exist.mp3: File Access error."), std::string::npos) << run.err;
-  EXPECT_NE(run.out.find("\"hresult\": 2147746569, \"error\": \"File Access error.\", \"Type\": 2,"),
+  EXPECT_NE(run.err.find("does-not-exist.mp3: File Access error: No such file or directory"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"hresult\": 2147746569, \"error\": \"File Access error: No such file or directory\", \"Type\": 2,"),
             std::string::npos)
       << run.out;
 }
@@ -69,7 +69,8 @@ TEST(AudioinfoRead, PrintsOneJsonLinePerFileWithEveryProperty) {
   for (const char* key : {"Type", "Frequency", "Bitrate", "Duration", "Size", "Samples", "Channels",
                           "BitsPerSample", "FormatTag", "FormatString", "infoAlbum", "infoArtist", "infoComments",
                           "infoCopyright", "infoGenre", "infoGenreS", "infoTitle", "infoYear", "infoURL",
-                          "infoTrack", "infoEncodedBy", "infoComposer", "infoOriginalArtist", "cues"}) {
+                          "infoTrack", "infoEncodedBy", "infoComposer", "infoOriginalArtist",
+                          "BitrateBitsPerSecond", "DurationSeconds", "cues"}) {
     EXPECT_TRUE(objects[0].contains(key)) << key;
   }
 }
@@ -124,6 +125,22 @@ TEST(AudioinfoRead, UnitsFollowTheFormat) {
     EXPECT_EQ(run.status, 0) << c.sample << run.err;
     EXPECT_NE(run.out.find(c.unit), std::string::npos) << c.sample << run.out;
   }
+}
+
+TEST(AudioinfoRead, JsonLinesGiveBitsPerSecondAndSecondsForEveryType) {
+  CliRun run = Audioinfo("--json " + Quote(test::SamplesDir() + "/vorbis-mono.ogg") + " " +
+                         Quote(test::SamplesDir() + "/mpeg1-layer3-cbr128.mp3"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::string line;
+  std::vector<nlohmann::json> objects;
+  while (std::getline(lines, line)) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[0]["Bitrate"], 24) << "the format's own unit stays";
+  EXPECT_EQ(objects[0]["BitrateBitsPerSecond"], 24000);
+  EXPECT_EQ(objects[0]["DurationSeconds"], 2.0);
+  EXPECT_EQ(objects[1]["BitrateBitsPerSecond"], 128000);
+  EXPECT_EQ(objects[1]["DurationSeconds"], 6.034286);
 }
 
 TEST(AudioinfoRead, AFileThatIsNotAudioOfItsTypeIsReportedWithTheReason) {
@@ -412,7 +429,7 @@ TEST(AudioinfoNames, AMissingNameThatIsNotUtf8IsReportedNotAborted) {
   for (const char* args : {"--json", "", "probe --json"}) {
     CliRun run = Audioinfo(std::string(args) + " '/nonexistent/\xFF\x01\"q.mp3'");
     EXPECT_EQ(run.status, 1) << args;
-    EXPECT_NE(run.err.find("/nonexistent/\xFF\x01\"q.mp3: File Access error."), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("/nonexistent/\xFF\x01\"q.mp3: File Access error: No such file or directory"), std::string::npos) << run.err;
     if (std::string(args).find("--json") != std::string::npos) {
       EXPECT_NE(run.out.find("\"file\": \"/nonexistent/\\udcff\\u0001\\\"q.mp3\""), std::string::npos) << run.out;
     }

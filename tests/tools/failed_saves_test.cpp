@@ -192,7 +192,7 @@ TEST(FailedSaves, FilesThatCantBeWritten) {
   const Refusal refusals[] = {
       {"an AVI file", "clip.avi", avi, "AVI files are read only"},
       {"a name of no format", "notes.txt", {1, 2, 3}, "the name's extension is not one of a format that can be written"},
-      {"a damaged ASF header", "song.wma", asf, "the ASF header is damaged"},
+      {"a damaged ASF header", "song.wma", asf, "nothing was written: the read found no WMA audio in the file"},
       {"a damaged data chunk", "song.wav", wav, "the data chunk runs past the RIFF chunk"},
       // Read by its content as WAV, and refused by the WAV writer as the same file named .wav is.
       {"a damaged WAV file named .mp3", "song.mp3", wav, "the data chunk runs past the RIFF chunk"},

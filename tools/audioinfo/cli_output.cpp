@@ -170,7 +170,7 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
   }
   if (object.infoYear() != 0) out += fmt::format("  {:<19}{}\n", "infoYear", object.infoYear());
   if (object.infoTrack() != 0) out += fmt::format("  {:<19}{}\n", "infoTrack", object.infoTrack());
-  const auto& cues = object.state().cues.cues();
+  const auto& cues = object.Cues();
   if (cues.empty()) return out;
   out += fmt::format("  {:<19}{} (positions and lengths in sample frames)\n", "cueCount", cues.size());
   int number = 0;

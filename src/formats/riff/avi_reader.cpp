@@ -24,7 +24,14 @@ std::uint64_t FramesOfBlocks(std::uint64_t blocks, const AviAudioStream& stream,
 
 void ReadInto(AudioState& state, const ByteSource& source) {
   std::optional<AviStreams> streams = ReadAviStreams(source, state.diagnostics);
-  if (!streams || !streams->firstAudio) return;
+  if (!streams) {
+    state.diagnostics.Note("avi-not-avi", -1, "no RIFF \"AVI \" form in the file");
+    return;
+  }
+  if (!streams->firstAudio) {
+    state.diagnostics.Note("avi-no-audio", -1, "the file has no audio stream");
+    return;
+  }
   const AviAudioStream& stream = *streams->firstAudio;
   if (!stream.format) {
     state.diagnostics.Note("avi-no-format", -1, "the first audio stream has no format chunk");

@@ -10,6 +10,7 @@
 #include "formats/wma/asf_tag_editor.h"
 #include "formats/wma/wma_format.h"
 #include "model/format_row.h"
+#include "model/read_snapshot.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -74,6 +75,8 @@ void ReadWmaFile(AudioState& state, const ByteSource& source) {
   try {
     OpenIn(*editor, source);
     TakeFindings(state, editor);
+    // An ASF file may tell no sample rate; it is still a WMA file.
+    if (editor->GetErrorCode() == 0) ConfirmAudioRead(state);
 
     state.infoAlbum = editor->GetAlbum();
     state.infoArtist = editor->GetArtist();

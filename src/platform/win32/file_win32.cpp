@@ -26,15 +26,6 @@
 namespace audioinfo {
 namespace {
 
-thread_local std::int64_t writeLimit = -1;
-
-std::size_t AllowedBytes(std::size_t count) {
-  if (writeLimit < 0) return count;
-  auto allowed = static_cast<std::size_t>(std::min<std::int64_t>(writeLimit, static_cast<std::int64_t>(count)));
-  writeLimit -= static_cast<std::int64_t>(allowed);
-  return allowed;
-}
-
 // A UTF-8 path in the spelling the wide Win32 functions take; empty when invalid.
 std::wstring Wide(const Path& path) {
   if (path.empty()) return {};
@@ -126,7 +117,6 @@ bool ReplaceOpenTarget(const std::wstring& temp, const std::wstring& target) {
 
 }  // namespace
 
-void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 
 std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   std::wstring wide = Wide(path);
@@ -247,6 +237,19 @@ std::optional<FileIdentity> File::Identity() const {
   identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   identity.birth = (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
   return identity;
+}
+
+std::optional<FileStamp> File::Stamp() const {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (fd_ < 0 || !GetFileInformationByHandle(HandleOf(fd_), &info)) return std::nullopt;
+  FileStamp stamp;
+  stamp.identity.volume = info.dwVolumeSerialNumber;
+  stamp.identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  stamp.identity.birth =
+      (std::uint64_t{info.ftCreationTime.dwHighDateTime} << 32) | info.ftCreationTime.dwLowDateTime;
+  stamp.size = static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+  stamp.modified = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime;
+  return stamp;
 }
 
 bool File::TryLockForSave() {

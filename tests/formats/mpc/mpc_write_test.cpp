@@ -200,13 +200,22 @@ TEST_F(MpcWrite, WhatId3v1CantHoldIsNoted) {
   }
 }
 
+TEST_F(MpcWrite, ReadThenSaveThatChangesNothingKeepsTheTagAndItsTrack) {
+  const Bytes file = Concat(Stream(), Id3v1Bytes({.title = "Song", .comment = "comment", .track = 3, .genre = 9}));
+  std::string path = Write(file);
+  ASSERT_EQ(object_.GetAudioInformation(HostName(path)), S_OK);
+  Save(path);
+  EXPECT_EQ(ReadBytes(path), file);
+}
+
 TEST_F(MpcWrite, ReadThenSaveDropsTheTrackAndKeepsTheText) {
   std::string path = Write(Concat(Stream(), Id3v1Bytes({.title = "Song", .artist = "Band", .year = "1985",
                                                          .comment = "comment", .track = 3, .genre = 9})));
   ASSERT_EQ(object_.GetAudioInformation(HostName(path)), S_OK);
+  object_.put_infoTitle(u"Song2");
   Save(path);
   Bytes tag = Tail128(ReadBytes(path));
-  EXPECT_EQ(Field(tag, 3, 30), "Song" + std::string(26, '\0'));
+  EXPECT_EQ(Field(tag, 3, 30), "Song2" + std::string(25, '\0'));
   EXPECT_EQ(Field(tag, 33, 30), "Band" + std::string(26, '\0'));
   EXPECT_EQ(Field(tag, 93, 4), "1985");
   // The track number is not read into the object, so it is not written back.
@@ -216,7 +225,7 @@ TEST_F(MpcWrite, ReadThenSaveDropsTheTrackAndKeepsTheText) {
   // The text read back is the text written.
   AudioInformation2 again;
   ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(again.infoTitle(), u"Song");
+  EXPECT_EQ(again.infoTitle(), u"Song2");
   EXPECT_EQ(again.infoArtist(), u"Band");
   EXPECT_EQ(again.infoYear(), 1985);
   EXPECT_EQ(again.infoComments(), u"comment");

@@ -347,13 +347,13 @@ TEST_F(WaveSaveTest, BadInputNeverLosesAudioAndRefusalsSayWhy) {
       {"data claims more than the file holds", soxPipe, "data chunk claims more than the file holds"},
       {"data runs past the RIFF", Riff("WAVE", {kFmt, ChunkWithSize("data", 0x7FFFF000u, Bytes(10, 0))}),
        "the data chunk runs past the RIFF chunk"},
-      {"not RIFF", ByteBuilder().Text("RIFX").U32LE(4).Text("WAVE").Build(), "no RIFF WAVE header"},
+      {"not RIFF", ByteBuilder().Text("RIFX").U32LE(4).Text("WAVE").Build(), "the read found no WAV audio"},
       {"no data", Riff("WAVE", {kFmt}), "the WAV file has no data chunk"},
       // ffmpeg's Yamaha ADPCM: the read gives it up, so a save would clear its texts.
       {"a format no codec decodes",
        Riff("WAVE", {FormatChunk(0x20, 2, 44100, 16000, 1024, 4), InfoList({{"INAM", "Title"}, {"IART", "Artist"}}),
                      Chunk("data", Bytes(2048, 0))}),
-       "no codec decodes the WAV file's audio format"},
+       "the read found no WAV audio"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

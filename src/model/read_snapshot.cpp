@@ -1,0 +1,161 @@
+#include "model/read_snapshot.h"
+
+#include <utility>
+
+namespace audioinfo {
+namespace {
+
+struct FieldRow {
+  ManagedField field;
+  std::string_view property;
+  AutomationString AudioState::*text;
+};
+
+constexpr std::array<FieldRow, kManagedFieldCount> kFields = {{
+    {ManagedField::Title, "infoTitle", &AudioState::infoTitle},
+    {ManagedField::Artist, "infoArtist", &AudioState::infoArtist},
+    {ManagedField::Album, "infoAlbum", &AudioState::infoAlbum},
+    {ManagedField::Comments, "infoComments", &AudioState::infoComments},
+    {ManagedField::Copyright, "infoCopyright", &AudioState::infoCopyright},
+    {ManagedField::Composer, "infoComposer", &AudioState::infoComposer},
+    {ManagedField::URL, "infoURL", &AudioState::infoURL},
+    {ManagedField::EncodedBy, "infoEncodedBy", &AudioState::infoEncodedBy},
+    {ManagedField::OriginalArtist, "infoOriginalArtist", &AudioState::infoOriginalArtist},
+    {ManagedField::GenreText, "infoGenreS", &AudioState::infoGenreS},
+    {ManagedField::Genre, "infoGenre", nullptr},
+    {ManagedField::Year, "infoYear", nullptr},
+    {ManagedField::Track, "infoTrack", nullptr},
+}};
+
+bool SameCue(const CuePoint& a, const CuePoint& b) {
+  return a.position == b.position && a.length == b.length && a.language == b.language && a.country == b.country &&
+         a.dialect == b.dialect && a.codePage == b.codePage && a.note == b.note && a.label == b.label &&
+         a.text == b.text;
+}
+
+bool SameCues(const std::vector<CuePoint>& a, const std::vector<CuePoint>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!SameCue(a[i], b[i])) return false;
+  }
+  return true;
+}
+
+ReadSnapshot& SnapshotOf(AudioState& state) {
+  if (!state.readSnapshot) state.readSnapshot = std::make_unique<ReadSnapshot>();
+  return *state.readSnapshot;
+}
+
+bool Refuses(ReadVerdict verdict) {
+  return verdict == ReadVerdict::Failed || verdict == ReadVerdict::NotAudio || verdict == ReadVerdict::TagUnreadable;
+}
+
+void TakeValues(ReadSnapshot& snapshot, const AudioState& state) {
+  snapshot.values = ManagedValuesOf(state);
+  snapshot.cues = state.cues.cues();
+  snapshot.tagVersion = state.mp3TagInfoVersion;
+  snapshot.tagVersionAuto = state.mp3TagVersionAuto;
+}
+
+}  // namespace
+
+std::string_view PropertyNameOf(ManagedField field) { return kFields[static_cast<std::size_t>(field)].property; }
+
+AutomationString AudioState::*TextMemberOf(ManagedField field) { return kFields[static_cast<std::size_t>(field)].text; }
+
+SaveEdits SaveEdits::Everything() {
+  SaveEdits edits;
+  edits.fields.set();
+  edits.cues = true;
+  return edits;
+}
+
+const SaveEdits& SaveEditsOf(const AudioState& state) {
+  static const SaveEdits everything = SaveEdits::Everything();
+  return state.readSnapshot ? state.readSnapshot->edits : everything;
+}
+
+ManagedValues ManagedValuesOf(const AudioState& state) {
+  ManagedValues values;
+  for (std::size_t i = 0; i < values.texts.size(); ++i) values.texts[i] = state.*kFields[i].text;
+  values.year = state.infoYear;
+  values.genre = state.infoGenre;
+  values.track = state.infoTrack;
+  return values;
+}
+
+void RefuseSavesAfterRead(AudioState& state, ReadVerdict verdict, std::string reason) {
+  ReadSnapshot& snapshot = SnapshotOf(state);
+  if (Refuses(snapshot.verdict) && snapshot.verdict != ReadVerdict::Failed) return;  // the first stands
+  snapshot.verdict = verdict;
+  snapshot.reason = std::move(reason);
+}
+
+void ConfirmAudioRead(AudioState& state) { SnapshotOf(state).audioConfirmed = true; }
+
+void BeginReadSnapshot(AudioState& state) {
+  ReadSnapshot& snapshot = SnapshotOf(state);
+  snapshot = ReadSnapshot{};
+  // Until the read is done, what the state holds is no file's; a reader's
+  // own refusal replaces this one.
+  snapshot.verdict = ReadVerdict::Failed;
+  snapshot.reason = "the last read of the object failed";
+}
+
+void EndReadSnapshot(AudioState& state, std::string_view formatName, std::optional<FileStamp> stamp) {
+  ReadSnapshot& snapshot = SnapshotOf(state);
+  if (snapshot.verdict == ReadVerdict::Failed) {
+    snapshot.verdict = ReadVerdict::Read;
+    snapshot.reason.clear();
+  }
+  if (snapshot.verdict == ReadVerdict::Read && state.Frequency <= 0 && !snapshot.audioConfirmed) {
+    snapshot.verdict = ReadVerdict::NotAudio;
+    snapshot.reason = "the read found no " + std::string(formatName) + " audio in the file";
+  }
+  TakeValues(snapshot, state);
+  snapshot.stamp = std::move(stamp);
+}
+
+void FailReadSnapshot(AudioState& state, std::string reason) {
+  ReadSnapshot& snapshot = SnapshotOf(state);
+  snapshot = ReadSnapshot{};
+  snapshot.verdict = ReadVerdict::Failed;
+  snapshot.reason = std::move(reason);
+}
+
+std::optional<std::string> SaveRefusalOf(const AudioState& state) {
+  if (!state.readSnapshot || !Refuses(state.readSnapshot->verdict)) return std::nullopt;
+  return "nothing was written: " + state.readSnapshot->reason;
+}
+
+SaveEdits EditsForSave(const AudioState& state, const std::optional<FileStamp>& target) {
+  const ReadSnapshot* snapshot = state.readSnapshot.get();
+  if (!snapshot || snapshot->verdict != ReadVerdict::Read || !snapshot->stamp || !target ||
+      !snapshot->stamp->SameAs(*target) || snapshot->tagVersion != state.mp3TagInfoVersion ||
+      snapshot->tagVersionAuto != state.mp3TagVersionAuto) {
+    return SaveEdits::Everything();
+  }
+  SaveEdits edits;
+  edits.sameFile = true;
+  const ManagedValues now = ManagedValuesOf(state);
+  for (std::size_t i = 0; i < now.texts.size(); ++i) edits.fields[i] = now.texts[i] != snapshot->values.texts[i];
+  edits.fields[static_cast<std::size_t>(ManagedField::Genre)] = now.genre != snapshot->values.genre;
+  edits.fields[static_cast<std::size_t>(ManagedField::Year)] = now.year != snapshot->values.year;
+  edits.fields[static_cast<std::size_t>(ManagedField::Track)] = now.track != snapshot->values.track;
+  edits.cues = !SameCues(state.cues.cues(), snapshot->cues);
+  return edits;
+}
+
+ScopedSaveEdits::ScopedSaveEdits(AudioState& state, const SaveEdits& edits) : state_(state) {
+  SnapshotOf(state_).edits = edits;
+}
+
+ScopedSaveEdits::~ScopedSaveEdits() { SnapshotOf(state_).edits = SaveEdits::Everything(); }
+
+void RenewReadSnapshot(AudioState& state, std::optional<FileStamp> stamp) {
+  ReadSnapshot& snapshot = SnapshotOf(state);
+  TakeValues(snapshot, state);
+  snapshot.stamp = std::move(stamp);
+}
+
+}  // namespace audioinfo
