@@ -28,6 +28,9 @@ enum AudioFileType : std::int16_t {
   FileTypeAvi = 5,
   FileTypeWma = 6,
   FileTypeMp4 = 10,
+  FileTypeAiff = 11,
+  FileTypeWavPack = 12,
+  FileTypeApe = 13,
 };
 // One past the largest value.
 inline constexpr int kAudioFileTypeCount = 14;

@@ -14,6 +14,9 @@ const FormatRow& MpcFormatRow();
 const FormatRow& AviFormatRow();
 const FormatRow& WmaFormatRow();
 const FormatRow& Mp4FormatRow();
+const FormatRow& AiffFormatRow();
+const FormatRow& WavPackFormatRow();
+const FormatRow& ApeFormatRow();
 
 namespace {
 
@@ -21,7 +24,8 @@ struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
                                        &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
-                                       &Mp4FormatRow()};
+                                       &Mp4FormatRow(),  &AiffFormatRow(), &WavPackFormatRow(),
+                                       &ApeFormatRow()};
   std::vector<const FormatRow*> scripted;
   // The first row of each type: the scripted ones win.
   std::vector<const FormatRow*> effective = own;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "formats/mpeg/stream_window.h"
+#include "formats/tags/id3_state.h"
 #include "formats/tags/id3v1.h"
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_reader.h"
@@ -114,29 +115,6 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
   return true;
 }
 
-// The ID3v1 fields after a save whose values were read from the ID3v2 tag:
-// what the user changed there, and the ID3v1 tag's own values elsewhere.
-Id3Values ChangesOnto(const Id3Values& id3v1, const Id3Values& read, const Id3Values& now) {
-  Id3Values v = id3v1;
-  auto take = [](auto& to, const auto& was, const auto& is) {
-    if (was != is) to = is;
-  };
-  take(v.title, read.title, now.title);
-  take(v.artist, read.artist, now.artist);
-  take(v.album, read.album, now.album);
-  take(v.comments, read.comments, now.comments);
-  take(v.composer, read.composer, now.composer);
-  take(v.url, read.url, now.url);
-  take(v.encodedBy, read.encodedBy, now.encodedBy);
-  take(v.copyright, read.copyright, now.copyright);
-  take(v.genreText, read.genreText, now.genreText);
-  take(v.originalArtist, read.originalArtist, now.originalArtist);
-  take(v.year, read.year, now.year);
-  take(v.track, read.track, now.track);
-  if (SelectedGenre(read.genre) != SelectedGenre(now.genre)) v.genre = now.genre;
-  return v;
-}
-
 }  // namespace
 
 Id3Values Id3ValuesOf(const AudioState& state) {
@@ -189,7 +167,7 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
     // The values came from the ID3v2 tag when the choice is automatic and
     // the file has one: the ID3v1 tag takes only what changed there.
     const Id3Values v1 = choice == Mp3TagChoice::Auto && hasId3v1 && id3v2Values
-                             ? ChangesOnto(Id3v1Values(*layout.id3v1), *id3v2Values, values)
+                             ? ChangedOnto(Id3v1Values(*layout.id3v1), *id3v2Values, values)
                              : values;
     if (IsEmptyForId3v1(v1)) {
       block.reset();

@@ -8,6 +8,7 @@
 #include "formats/mpeg/frame_header.h"
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/mpeg/stream_window.h"
+#include "formats/tags/id3_state.h"
 #include "formats/tags/id3v1.h"
 
 namespace audioinfo {
@@ -28,21 +29,8 @@ void SelectTags(AudioState& state, const MpegAnalyzer& a) {
     state.infoTrack = 0;
     return;
   }
-  const Id3Values& t = a.tags;
-  state.infoTitle = t.title;
-  state.infoAlbum = t.album;
-  state.infoArtist = t.artist;
-  state.infoGenreS = t.genreText;
-  state.infoComments = t.comments;
-  state.infoYear = t.year;
-  state.infoGenre = SelectedGenre(t.genre);
-  state.infoTrack = static_cast<std::int16_t>(t.track);
-  // ID3v1 holds none of these: its values are empty.
-  state.infoComposer = t.composer;
-  state.infoURL = t.url;
-  state.infoEncodedBy = t.encodedBy;
-  state.infoCopyright = t.copyright;
-  state.infoOriginalArtist = t.originalArtist;
+  // ID3v1 holds no composer, URL, encoder, copyright or original artist: its values are empty.
+  SetStateFromId3Values(state, a.tags);
 }
 
 void FillState(AudioState& state, const MpegAnalyzer& a) {

@@ -1,0 +1,48 @@
+#include "formats/tags/id3_state.h"
+
+#include "formats/tags/id3v1.h"
+
+namespace audioinfo {
+
+void SetStateFromId3Values(AudioState& state, const Id3Values& v) {
+  state.infoTitle = v.title;
+  state.infoArtist = v.artist;
+  state.infoAlbum = v.album;
+  state.infoComments = v.comments;
+  state.infoComposer = v.composer;
+  state.infoURL = v.url;
+  state.infoEncodedBy = v.encodedBy;
+  state.infoCopyright = v.copyright;
+  state.infoOriginalArtist = v.originalArtist;
+  state.infoGenreS = v.genreText;
+  state.infoYear = v.year;
+  state.infoTrack = static_cast<std::int16_t>(v.track);
+  state.infoGenre = SelectedGenre(v.genre);
+}
+
+}  // namespace audioinfo
+
+namespace audioinfo {
+
+Id3Values ChangedOnto(const Id3Values& own, const Id3Values& read, const Id3Values& now) {
+  Id3Values v = own;
+  auto take = [](auto& to, const auto& before, const auto& after) {
+    if (before != after) to = after;
+  };
+  take(v.title, read.title, now.title);
+  take(v.artist, read.artist, now.artist);
+  take(v.album, read.album, now.album);
+  take(v.comments, read.comments, now.comments);
+  take(v.composer, read.composer, now.composer);
+  take(v.url, read.url, now.url);
+  take(v.encodedBy, read.encodedBy, now.encodedBy);
+  take(v.copyright, read.copyright, now.copyright);
+  take(v.genreText, read.genreText, now.genreText);
+  take(v.originalArtist, read.originalArtist, now.originalArtist);
+  take(v.year, read.year, now.year);
+  take(v.track, read.track, now.track);
+  if (SelectedGenre(read.genre) != SelectedGenre(now.genre)) v.genre = now.genre;
+  return v;
+}
+
+}  // namespace audioinfo

@@ -1,0 +1,108 @@
+#include "model/finding_catalogue.h"
+
+namespace audioinfo {
+namespace {
+
+using enum FindingSeverity;
+
+// In order of the code, so the README's table reads as an index.
+constexpr FindingKind kCatalogue[] = {
+    {"apev2-damaged", Damaged, "an APEv2 tag's header, footer or items are damaged; what is whole is read"},
+    {"apev2-key-invalid", Note, "an APEv2 item key holds characters keys may not hold; kept as it is"},
+    {"apev2-trailing-bytes", Damaged, "bytes after an APEv2 tag's last item are not items"},
+    {"asf-header-damaged", Refused, "the ASF header's objects are damaged: the file is not read or written"},
+    {"asf-header-too-large", Refused, "the ASF header is larger than a header is read whole"},
+    {"asf-no-audio-stream", Refused, "the ASF file has no audio stream"},
+    {"asf-not-asf", Refused, "no ASF Header Object at the start of the file"},
+    {"asf-object-ignored", Damaged, "an ASF header object is damaged or unknown in form and is left as it is"},
+    {"avi-no-audio", Refused, "the AVI file has no audio stream"},
+    {"avi-no-format", Refused, "the first audio stream has no format chunk"},
+    {"avi-no-header", Refused, "the RIFF AVI chunk has no header list"},
+    {"avi-no-index", Note, "the stream's length comes from its chunks: the file has no index"},
+    {"avi-not-avi", Refused, "no RIFF \"AVI \" form in the file"},
+    {"bytes-kept", Note, "bytes the writer does not know are kept where they are"},
+    {"changed-during-scan", Note, "the file changed while the scan read it and is read again by the next scan"},
+    {"chunk-count-limited", Damaged, "more chunks than are listed: the rest are not read"},
+    {"chunk-cut-short", Damaged, "a chunk claims more than the file holds; what it holds is read"},
+    {"chunk-merged", Note, "several chunks of one kind are written as one"},
+    {"chunk-moved", Note, "a chunk that no longer fits its place is written after the audio"},
+    {"chunk-overrun", Damaged, "a chunk runs past its parent chunk"},
+    {"content-type", Note, "the extension says one format, the content is another, which read the file"},
+    {"cue-count-clamped", Damaged, "a cue count beyond what its chunk holds is taken as what it holds"},
+    {"cue-count-limited", Damaged, "more cues than are read: the rest are skipped"},
+    {"cue-text-ignored", Damaged, "a cue's text names no cue or is damaged"},
+    {"data-size-clamped", Damaged, "the audio claims more bytes than the file holds; the bytes there count"},
+    {"data-size-open", Note, "a streamed file left its audio size open; the file's length gives it"},
+    {"ds64-missing", Refused, "a 64-bit RIFF form without its \"ds64\" sizes"},
+    {"fact-ignored", Note, "the \"fact\" sample count is not taken: it claims more than the audio holds"},
+    {"folder-too-deep", Refused, "the folder lies too deep to be walked"},
+    {"folder-unreadable", Refused, "the folder can't be opened, examined or listed"},
+    {"id3v1-field-lost", Note, "a text does not fit ID3v1's field and is cut or left out there"},
+    {"id3v2-frame-dropped", Note, "an ID3v2 frame that can't be carried into the new tag is left out"},
+    {"id3v2-frame-skipped", Damaged, "an ID3v2 frame is compressed, encrypted, empty or damaged and is not read"},
+    {"id3v2-frames-end", Damaged, "the ID3v2 frames end before the tag does (padding or damage)"},
+    {"id3v2-overrun", Damaged, "an ID3v2 tag runs past the file"},
+    {"id3v2-plain-frame-sizes", Note, "an ID3v2.4 tag with frame sizes written as plain numbers is read so"},
+    {"id3v2-skipped", Damaged, "an ID3v2 tag of an unknown version or damaged header is skipped"},
+    {"id3v2-stacked-tag", Note, "another ID3v2 tag follows the first one"},
+    {"id3v2-tag-not-read", Damaged, "an ID3v2 tag could not be read"},
+    {"link-loop", Note, "a link leads back to a folder that holds it and is not followed"},
+    {"mp4-chapters-damaged", Damaged, "the MP4 chapters are damaged and give no cue points"},
+    {"mp4-cues-not-written", Note, "MP4 chapters are not written: the cue changes were not saved"},
+    {"mp4-not-audio", Refused, "the MP4 file has no audio track this component reads"},
+    {"mpc-header-crc", Damaged, "the Musepack stream header's CRC does not match its bytes"},
+    {"mpc-no-stream-header", Refused, "the Musepack SV8 stream has no stream header"},
+    {"mpc-not-taken", Refused, "no Musepack stream of a version this component takes"},
+    {"mpc-packet-damaged", Damaged, "no Musepack packet header where one should begin"},
+    {"mpc-packet-overrun", Damaged, "a Musepack packet runs past the file"},
+    {"mpeg-frames-end", Damaged, "no frame follows the last one before the end of the audio"},
+    {"mpeg-resync", Damaged, "the MPEG frames lose their chain and are found again further on"},
+    {"mpeg-vbr-count-ignored", Note, "a Xing or VBRI frame count is not taken: the frames say otherwise"},
+    {"no-decoded-format", Refused, "no codec decodes the audio's format"},
+    {"no-mpeg-frame", Refused, "no MPEG frame found: the file holds no Layer II or III stream"},
+    {"no-riff-wave", Refused, "no RIFF WAVE chunk in the file"},
+    {"no-vorbis-stream", Refused, "the first link has no Vorbis stream information"},
+    {"ogg-damage-copied", Damaged, "damaged Ogg pages are copied as they are"},
+    {"ogg-leading-bytes-kept", Note, "bytes before the first Ogg page (an ID3v2 tag) are kept"},
+    {"ogg-multiplexed", Refused, "the first link is interleaved with other streams: it is not written"},
+    {"ogg-repaged", Note, "audio shares the setup header's page: the first link is paged anew"},
+    {"open-failed", Refused, "the file can't be opened for reading"},
+    {"out-of-memory", Refused, "the file's tags did not fit in memory"},
+    {"pad-byte-missing", Damaged, "an odd-sized chunk without its pad byte: the next chunk is read where it starts"},
+    {"probe-refuses", Refused, "the file is another format's container that holds MPEG frames"},
+    {"read-error", Refused, "a part of the file could not be read whole"},
+    {"read-failed", Refused, "a read of the file failed; nothing of it is kept"},
+    {"riff-size-open", Note, "a streamed file left its RIFF size open; the file's length gives it"},
+    {"root-missing", Refused, "a folder or file named for the scan can't be scanned"},
+    {"save-unchanged", Note, "nothing changed since the read: the file is not written"},
+    {"sub-chunk-dropped", Damaged, "a damaged sub-chunk of a list is left out"},
+    {"tag-text-not-utf8", Note, "a tag text that should be UTF-8 is not, and is read in the code page"},
+    {"text-cut", Note, "a text longer than its field holds is cut"},
+    {"trailing-bytes-dropped", Note, "bytes after the RIFF form are not kept by a save"},
+    {"unknown-type", Refused, "the name's extension is not one of a known format"},
+    {"vorbis-comments-overrun", Damaged, "the Vorbis comments run past their packet"},
+    {"vorbis-headers-unreadable", Refused, "the Vorbis headers can't be read: the file is not written"},
+    {"write-refused", Refused, "the save was refused, with the reason"},
+};
+
+}  // namespace
+
+std::span<const FindingKind> FindingCatalogue() { return kCatalogue; }
+
+const FindingKind* FindingKindOf(std::string_view code) {
+  for (const FindingKind& kind : kCatalogue) {
+    if (kind.code == code) return &kind;
+  }
+  return nullptr;
+}
+
+std::string_view SeverityName(FindingSeverity severity) {
+  switch (severity) {
+    case Refused: return "refused";
+    case Damaged: return "damaged";
+    case Note: return "note";
+  }
+  return "note";
+}
+
+}  // namespace audioinfo
