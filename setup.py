@@ -45,7 +45,8 @@ def sources():
     found += [ROOT / "src/server" / name for name in
               ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp"]]
     found += [ROOT / "src/library" / (name + ".cpp") for name in
-              ["json_line", "read_record", "audio_check", "scan_walker", "scan_pool", "scan_store", "scan_progress", "scan_run"]]
+              ["json_line", "read_record", "audio_check", "scan_walker", "scan_pool", "scan_store", "known_files",
+               "catalog_store", "scan_progress", "scan_run"]]
     found += [ROOT / "python" / name for name in ["audioinformation2.cpp", "python_docs.cpp", "scan_iterator.cpp"]]
     return [str(p.relative_to(ROOT)) for p in found]
 

@@ -101,7 +101,13 @@ std::string PythonStub(std::string_view version) {
          "def scan(paths: Union[_Path, Iterable[_Path]], *, jobs: Optional[int] = None,\n"
          "         tag_version: Optional[Literal[1, 2, 'auto']] = None, fast: bool = False, diagnostics: bool = False) -> ScanIterator:\n"
          "    \"\"\"Reads every audio file under the folders and files on worker threads; one dict per file, as\n"
-         "    audioinfo --json has it.\"\"\"\n";
+         "    audioinfo --json has it.\"\"\"\n\n"
+         "def known_extensions() -> List[str]:\n"
+         "    \"\"\"The file name extensions (with their dot, in lower case) whose files a scan reads.\"\"\"\n\n"
+         "def scan_into(db: Union[str, _Path], paths: Union[_Path, Iterable[_Path]], *, jobs: Optional[int] = None,\n"
+         "              tag_version: Optional[Literal[1, 2, 'auto']] = 'auto', fast: bool = False) -> Dict[str, int]:\n"
+         "    \"\"\"Brings a catalog (an SQLite file or a postgresql:// connection string) up to date with the files\n"
+         "    under paths, as audioinfo scan --db does; returns the scan's counts and status.\"\"\"\n";
   out += "\nclass AudioInformationError(Exception):\n"
          "    hresult: int\n"
          "    description: str\n"

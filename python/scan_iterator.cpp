@@ -7,6 +7,9 @@
 #include "python_text.h"
 #include "library/read_record.h"
 #include "library/scan_pool.h"
+#include "core/format_registry.h"
+#include "library/scan_run.h"
+#include "platform/text/utf.h"
 #include "library/scan_walker.h"
 
 namespace py = pybind11;
@@ -179,6 +182,60 @@ void SetTagVersion(py::handle tagVersion, cli::ReadSettings& settings) {
   throw py::value_error("tag_version must be 1, 2, 'auto' or None");
 }
 
+// paths=: one path (str, bytes or os.PathLike) or an iterable of them, as roots.
+std::vector<std::string> Roots(const py::object& paths) {
+  std::vector<std::string> roots;
+  py::object os = py::module_::import("os");
+  if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) ||
+      py::isinstance(paths, os.attr("PathLike"))) {
+    roots.push_back(PathBytes(paths));
+  } else {
+    for (py::handle path : paths) roots.push_back(PathBytes(path));
+  }
+  return roots;
+}
+
+// scan_into(): a scan into a catalog, as audioinfo scan --db runs it, without
+// its signal handling (the host has its own) and without its progress line.
+py::dict ScanInto(const py::object& db, const py::object& paths, const py::object& jobs,
+                  const py::object& tagVersion, bool fast) {
+  cli::ScanRequest request;
+  request.database = py::isinstance<py::str>(db) ? db.cast<std::string>() : PathBytes(db);
+  request.paths = Roots(paths);
+  if (!jobs.is_none()) request.jobs = Jobs(jobs);
+  SetTagVersion(tagVersion, request.settings);
+  request.settings.fast = fast;
+  request.quiet = true;
+  request.handleSignals = false;
+  cli::ScanReport report;
+  request.report = &report;
+  int status = 0;
+  {
+    py::gil_scoped_release release;
+    status = cli::RunScan(request, stdout);
+  }
+  if (status == cli::kScanExitUnusable) throw py::value_error(report.error);
+  py::dict out;
+  out["status"] = status;
+  out["seen"] = report.counts.seen;
+  out["read"] = report.counts.read;
+  out["unchanged"] = report.counts.unchanged;
+  out["failed"] = report.counts.failed;
+  out["removed"] = report.counts.removed;
+  out["vanished"] = report.counts.vanished;
+  out["problems"] = report.counts.problems;
+  return out;
+}
+
+// The extensions a scan's walk reads, from the format rows, in lower case.
+py::list KnownExtensions() {
+  py::list out;
+  for (const FormatRow* row : FormatRows()) {
+    for (std::u16string_view extension : row->extensions) out.append(py::str(Utf16ToUtf8(extension)));
+  }
+  return out;
+}
+
 }  // namespace
 
 void AddScan(py::module_& m) {
@@ -192,14 +249,7 @@ void AddScan(py::module_& m) {
   m.def(
       "scan",
       [](py::object paths, py::object jobs, py::object tagVersion, bool fast, bool diagnostics) {
-        std::vector<std::string> roots;
-        py::object os = py::module_::import("os");
-        if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) ||
-            py::isinstance(paths, os.attr("PathLike"))) {
-          roots.push_back(PathBytes(paths));
-        } else {
-          for (py::handle path : paths) roots.push_back(PathBytes(path));
-        }
+        std::vector<std::string> roots = Roots(paths);
         for (std::string& root : roots) root = cli::TrimRoot(root);
         Scanner::Options options;
         options.roots = cli::OrderRoots(std::move(roots));
@@ -219,6 +269,17 @@ void AddScan(py::module_& m) {
       "(and diagnostics when asked for). tag_version chooses the MPEG tags: None, the object's own choice\n"
       "(ID3v1), 1, 2, or 'auto' (ID3v2 when a file has it, else ID3v1, as audioinfo scan reads by default).\n"
       "Links are followed; loops and unreadable folders are skipped and listed in the iterator's problems.");
+
+  m.def("known_extensions", &KnownExtensions,
+        "known_extensions()\n\nThe file name extensions (with their dot, in lower case) whose files a scan reads.");
+  m.def("scan_into", &ScanInto, py::arg("db"), py::arg("paths"), py::kw_only(), py::arg("jobs") = py::none(),
+        py::arg("tag_version") = "auto", py::arg("fast") = false,
+        "scan_into(db, paths, *, jobs=None, tag_version='auto', fast=False)\n\n"
+        "Brings the catalog db up to date with the files under paths, as audioinfo scan --db does: db is an\n"
+        "SQLite file or a PostgreSQL connection string (postgresql://...). Only what changed is read. Returns a\n"
+        "dict of counts (seen, read, unchanged, failed, removed, vanished, problems) and status, the exit\n"
+        "status audioinfo scan would give (0, or 1 when some files or folders could not be read); raises\n"
+        "ValueError with the reason for a catalog it can't use.");
 }
 
 }  // namespace audioinfo::server

@@ -8,12 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "library/scan_progress.h"
-#include "library/scan_store.h"
+#include "library/catalog_store.h"
 
 namespace audioinfo::cli {
 namespace {
@@ -56,29 +57,32 @@ std::string ProblemLine(const ScanItem& item) {
 
 }  // namespace
 
-int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void(ScanStore&)>& prepareStoreForTesting) {
+int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void(CatalogStore&)>& prepareStoreForTesting) {
   std::vector<std::string> roots;
   for (const std::string& path : request.paths) {
     roots.push_back(request.database ? AbsoluteRoot(path) : TrimRoot(path));
   }
   roots = OrderRoots(std::move(roots));
 
-  std::unique_ptr<ScanStore> store;
+  std::unique_ptr<CatalogStore> store;
   std::unique_ptr<KnownFiles> known;
   std::string error;
   if (request.database) {
-    ScanStore::Options options;
+    CatalogStore::Options options;
     options.lockTimeoutSeconds = request.lockTimeoutSeconds;
     options.batchRows = request.batchRows;
-    store = ScanStore::Open(*request.database, options, error);
+    store = OpenCatalog(*request.database, options, error);
     if (store && prepareStoreForTesting) prepareStoreForTesting(*store);
     if (!store || !store->BeginScan(roots, request.settings, error) || !(known = store->Known(error))) {
       std::fprintf(stderr, "audioinfo scan: %s\n", error.c_str());
+      if (request.report) request.report->error = error;
       return kScanExitUnusable;
     }
   }
 
-  StopSignals signals;
+  caughtSignal = 0;
+  std::optional<StopSignals> signals;
+  if (request.handleSignals) signals.emplace();
   const bool showProgress = !request.quiet && (request.progress || ::isatty(STDERR_FILENO));
   ScanProgress progress(showProgress, roots);
   Scanner::Options options;
@@ -94,6 +98,7 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
   } catch (const std::system_error& e) {
     // Not even the walk's thread (a limit on processes): nothing was read.
     std::fprintf(stderr, "audioinfo scan: no thread to scan with: %s\n", e.what());
+    if (request.report) request.report->error = std::string("no thread to scan with: ") + e.what();
     if (store) store->FinishScan(ScanCounts{}, false, error);
     return kScanExitUnusable;
   }
@@ -130,7 +135,9 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
   const bool complete = scanner.Completed() && caughtSignal == 0 && !storeFailed;
   if (store && !storeFailed && !store->FinishScan(counts, complete, error)) storeFailed = true;
   progress.Finish();
+  if (request.report) request.report->counts = counts;
   if (storeFailed) {
+    if (request.report) request.report->error = error;
     std::fprintf(stderr, "audioinfo scan: %s; what was committed before stays\n", error.c_str());
     return kScanExitUnusable;
   }

@@ -12,7 +12,13 @@
 
 namespace audioinfo::cli {
 
-class ScanStore;
+class CatalogStore;
+
+// What a scan met and, when it could not go on, why (also on standard error).
+struct ScanReport {
+  ScanCounts counts;
+  std::string error;
+};
 
 struct ScanRequest {
   std::vector<std::string> paths;
@@ -24,6 +30,10 @@ struct ScanRequest {
   bool quiet = false;     // no progress line, no summary, no per-file messages
   double lockTimeoutSeconds = 10;
   std::size_t batchRows = 1000;
+  // Ctrl-C and kill end the scan gracefully; a host with signal handling of
+  // its own (a cluster's worker) turns this off.
+  bool handleSignals = true;
+  ScanReport* report = nullptr;  // filled in when given
 };
 
 inline constexpr int kScanExitOk = 0;
@@ -33,6 +43,6 @@ inline constexpr int kScanExitUnusable = 2;  // a usage error, or a database tha
 // Runs a scan; JSON Lines go to out. The exit status, or 128 + the signal
 // that interrupted it (what was committed stays).
 int RunScan(const ScanRequest& request, std::FILE* out,
-            const std::function<void(ScanStore&)>& prepareStoreForTesting = {});
+            const std::function<void(CatalogStore&)>& prepareStoreForTesting = {});
 
 }  // namespace audioinfo::cli

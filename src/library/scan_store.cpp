@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "library/known_files.h"
 #include "platform/text.h"
 
 namespace audioinfo::cli {
@@ -134,130 +135,36 @@ std::string ColumnList(std::span<const server::Member* const> members) {
 // The schema's steps: statement i makes version i + 1 from version i.
 // Version 2 adds the bit rate and the length in the units of every type; the
 // files already there are read again by the next scan, which fills them.
-std::vector<std::vector<std::string>> Migrations() {
+std::vector<std::vector<std::string>> MigrationSteps() {
   return {ScanSchemaStatements(),
           {"ALTER TABLE files ADD COLUMN BitrateBitsPerSecond INTEGER",
            "ALTER TABLE files ADD COLUMN DurationSeconds REAL", "UPDATE files SET read_options = ''"}};
 }
 
-// A row of the files table that the scan compares with what it walks.
-struct KnownRow {
-  std::string path;
-  bool hasStat = false;
-  FileStat stat;
-  std::string settings;
-};
-
-class DatabaseKnownFiles final : public KnownFiles {
- public:
-  DatabaseKnownFiles(sqlite3* db, std::vector<std::string> roots, std::string settings, std::int64_t scanId)
-      : db_(db), settings_(std::move(settings)), scanId_(scanId) {
-    for (const std::string& root : roots) {
-      if (IsFolder(root)) {
-        ranges_.push_back({FolderRangeStart(root), FolderRangeEnd(root)});
-      } else {
-        ranges_.push_back({root, root + '\0'});
-      }
-    }
-    select_ = Statement(db_,
-                        "SELECT path_bytes, file_size, file_mtime_ns, file_inode, read_options, scan_id FROM files "
-                        "WHERE path_bytes >= ?1 AND path_bytes < ?2 ORDER BY path_bytes LIMIT 512");
-    if (!ranges_.empty()) lowerBound_ = ranges_[0].first;
+// The rows of a range, through a read-only connection of the scan's own.
+bool FetchKnownRows(Statement& select, const std::string& lower, const std::string& upper,
+                    std::vector<KnownRow>& rows) {
+  select.Blob(1, lower);
+  select.Blob(2, upper);
+  int rc;
+  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+    sqlite3_stmt* s = select.get();
+    KnownRow row;
+    row.path.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
+                    static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+    row.hasStat = sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_type(s, 2) != SQLITE_NULL &&
+                  sqlite3_column_type(s, 3) != SQLITE_NULL;
+    row.stat.size = sqlite3_column_int64(s, 1);
+    row.stat.mtimeNs = sqlite3_column_int64(s, 2);
+    row.stat.inode = static_cast<std::uint64_t>(sqlite3_column_int64(s, 3));
+    const unsigned char* settings = sqlite3_column_text(s, 4);
+    row.settings = settings ? reinterpret_cast<const char*>(settings) : "";
+    row.scanId = sqlite3_column_int64(s, 5);
+    rows.push_back(std::move(row));
   }
-  ~DatabaseKnownFiles() override {
-    select_ = Statement();
-    sqlite3_close(db_);
-  }
-
-  bool ok() const { return select_.ok(); }
-
-  bool Advance(const std::string& path, const FileStat* stat, bool& known,
-               std::vector<std::string>& removed) override {
-    known = false;
-    while (const KnownRow* row = Peek()) {
-      if (row->path < path) {
-        if (!IsKept(row->path)) removed.push_back(row->path);
-        ++next_;
-        continue;
-      }
-      if (row->path == path) {
-        known = true;
-        bool unchanged = stat && row->hasStat && row->stat.SameFile(*stat) && row->settings == settings_;
-        ++next_;
-        return unchanged;
-      }
-      break;
-    }
-    return false;
-  }
-
-  void Keep(const std::string& path) override { kept_.push_back(path); }
-
-  void Finish(std::vector<std::string>& removed) override {
-    while (const KnownRow* row = Peek()) {
-      if (!IsKept(row->path)) removed.push_back(row->path);
-      ++next_;
-    }
-  }
-
- private:
-  bool IsKept(const std::string& path) const {
-    for (const std::string& kept : kept_) {
-      if (path == kept || path.compare(0, FolderRangeStart(kept).size(), FolderRangeStart(kept)) == 0) return true;
-    }
-    return false;
-  }
-
-  // The next known row, fetched a batch at a time; rows this scan wrote
-  // already (all before the walk's place) are passed over.
-  const KnownRow* Peek() {
-    for (;;) {
-      if (next_ < batch_.size()) return &batch_[next_];
-      if (range_ >= ranges_.size()) return nullptr;
-      if (rangeDone_) {
-        if (++range_ >= ranges_.size()) return nullptr;
-        lowerBound_ = ranges_[range_].first;
-        rangeDone_ = false;
-      }
-      batch_.clear();
-      next_ = 0;
-      select_.Blob(1, lowerBound_);
-      select_.Blob(2, ranges_[range_].second);
-      int fetched = 0;
-      while (select_.Step()) {
-        ++fetched;
-        sqlite3_stmt* s = select_.get();
-        KnownRow row;
-        row.path.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                        static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-        lowerBound_ = row.path + '\0';
-        if (sqlite3_column_int64(s, 5) == scanId_) continue;
-        row.hasStat = sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_type(s, 2) != SQLITE_NULL &&
-                      sqlite3_column_type(s, 3) != SQLITE_NULL;
-        row.stat.size = sqlite3_column_int64(s, 1);
-        row.stat.mtimeNs = sqlite3_column_int64(s, 2);
-        row.stat.inode = static_cast<std::uint64_t>(sqlite3_column_int64(s, 3));
-        const unsigned char* settings = sqlite3_column_text(s, 4);
-        row.settings = settings ? reinterpret_cast<const char*>(settings) : "";
-        batch_.push_back(std::move(row));
-      }
-      select_.Reset();
-      if (fetched < 512) rangeDone_ = true;
-    }
-  }
-
-  sqlite3* db_;
-  std::string settings_;
-  std::int64_t scanId_;
-  std::vector<std::pair<std::string, std::string>> ranges_;
-  std::size_t range_ = 0;
-  bool rangeDone_ = false;
-  std::string lowerBound_;
-  std::vector<KnownRow> batch_;
-  std::size_t next_ = 0;
-  std::vector<std::string> kept_;
-  Statement select_;
-};
+  select.Reset();
+  return rc == SQLITE_DONE;
+}
 
 // The scan's row: its counts, its state and, once it ended, when (-1: not yet).
 void BindScanRow(Statement& u, std::int64_t scanId, const ScanCounts& counts, const char* state,
@@ -328,6 +235,8 @@ std::vector<std::string> ScanSchemaStatements() {
       ") WITHOUT ROWID",
   };
 }
+
+std::vector<std::vector<std::string>> ScanSchemaMigrations() { return MigrationSteps(); }
 
 struct ScanStore::Statements {
   Statement begin, commit, insertFile, deleteFile, deleteCues, deleteDiagnostics, insertCue, insertDiagnostic,
@@ -420,7 +329,7 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
   if (!Exec(store->db_, "PRAGMA synchronous=NORMAL", error)) return nullptr;
 
   // Each step of the migration runs in one transaction with the new version number.
-  const auto migrations = Migrations();
+  const auto migrations = ScanSchemaMigrations();
   for (std::int64_t from = version; from < kScanSchemaVersion; ++from) {
     std::string sql = "BEGIN IMMEDIATE;\n";
     for (const std::string& statement : migrations[static_cast<std::size_t>(from)]) sql += statement + ";\n";
@@ -520,19 +429,37 @@ bool ScanStore::BeginScan(const std::vector<std::string>& roots, const ReadSetti
 }
 
 std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
-  sqlite3* reader = nullptr;
-  if (sqlite3_open_v2(path_.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    error = fmt::format("{}: the database can't be read: {}", path_, reader ? sqlite3_errmsg(reader) : "");
-    sqlite3_close(reader);
+  sqlite3* opened = nullptr;
+  if (sqlite3_open_v2(path_.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    error = fmt::format("{}: the database can't be read: {}", path_, opened ? sqlite3_errmsg(opened) : "");
+    sqlite3_close(opened);
     return nullptr;
   }
-  sqlite3_busy_timeout(reader, WaitMilliseconds(options_.lockTimeoutSeconds));
-  auto known = std::make_unique<DatabaseKnownFiles>(reader, roots_, settingsText_, scanId_);
-  if (!known->ok()) {
+  // The reader and its statement live as long as the walk that asks them.
+  struct Reader {
+    sqlite3* db = nullptr;
+    Statement select;
+    ~Reader() {
+      select = Statement();
+      sqlite3_close(db);
+    }
+  };
+  auto reader = std::make_shared<Reader>();
+  reader->db = opened;
+  sqlite3_busy_timeout(opened, WaitMilliseconds(options_.lockTimeoutSeconds));
+  reader->select = Statement(opened, fmt::format("SELECT path_bytes, file_size, file_mtime_ns, file_inode, read_options, "
+                                                 "scan_id FROM files WHERE path_bytes >= ?1 AND path_bytes < ?2 "
+                                                 "ORDER BY path_bytes LIMIT {}",
+                                                 kKnownRowsPerFetch));
+  if (!reader->select.ok()) {
     error = fmt::format("{}: the database's files table can't be read", path_);
     return nullptr;
   }
-  return known;
+  return std::make_unique<RangeKnownFiles>(
+      roots_, settingsText_, scanId_,
+      [reader](const std::string& lower, const std::string& upper, std::vector<KnownRow>& rows) {
+        return FetchKnownRows(reader->select, lower, upper, rows);
+      });
 }
 
 bool ScanStore::BeginTransaction(std::string& error) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/catalog_store.h"
 #include "library/scan_pool.h"
 
 struct sqlite3;
@@ -20,39 +21,35 @@ inline constexpr int kScanSchemaVersion = 2;
 
 // The SQL that makes the schema's tables, in order.
 std::vector<std::string> ScanSchemaStatements();
+// The schema's steps: the statements of step i make version i + 1 from
+// version i (in SQLite's dialect; the PostgreSQL catalog translates them).
+std::vector<std::vector<std::string>> ScanSchemaMigrations();
 
-class ScanStore {
+class ScanStore final : public CatalogStore {
  public:
-  struct Options {
-    double lockTimeoutSeconds = 10;  // waiting for another scan or writer
-    std::size_t batchRows = 1000;    // rows per transaction, at most
-    double batchSeconds = 1;         // and seconds per transaction, at most
-  };
+  using Options = CatalogStore::Options;
 
   // Opens or creates the database; none with a sentence in error.
   static std::unique_ptr<ScanStore> Open(const std::string& path, const Options& options, std::string& error);
-  ~ScanStore();
+  ~ScanStore() override;
   ScanStore(const ScanStore&) = delete;
   ScanStore& operator=(const ScanStore&) = delete;
 
   // Starts a scan of roots (absolute, from OrderRoots): its scans row is
   // committed at once; the scan's own findings under the roots are cleared.
-  bool BeginScan(const std::vector<std::string>& roots, const ReadSettings& settings, std::string& error);
+  bool BeginScan(const std::vector<std::string>& roots, const ReadSettings& settings, std::string& error) override;
   std::int64_t scanId() const { return scanId_; }
 
   // What the database knew of the roots' files: visited in the walk's order
   // through a connection of its own.
-  std::unique_ptr<KnownFiles> Known(std::string& error);
+  std::unique_ptr<KnownFiles> Known(std::string& error) override;
 
   // Puts an item's outcome into the current transaction; commits when the
   // batch is full. counts go into the scans row with each commit.
-  bool Write(const ScanItem& item, const ScanCounts& counts, std::string& error);
+  bool Write(const ScanItem& item, const ScanCounts& counts, std::string& error) override;
   bool Commit(const ScanCounts& counts, std::string& error);
   // Commits the rest and closes the scan's row: complete or interrupted.
-  bool FinishScan(const ScanCounts& counts, bool complete, std::string& error);
-
-  // Test seam: runs after each commit with the number of commits so far.
-  void SetAfterCommitForTesting(std::function<void(int)> hook) { afterCommit_ = std::move(hook); }
+  bool FinishScan(const ScanCounts& counts, bool complete, std::string& error) override;
 
  private:
   struct Statements;
@@ -72,7 +69,6 @@ class ScanStore {
   std::size_t pending_ = 0;
   std::int64_t transactionStartNs_ = 0;
   int commits_ = 0;
-  std::function<void(int)> afterCommit_;
 };
 
 }  // namespace audioinfo::cli

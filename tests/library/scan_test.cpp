@@ -309,7 +309,7 @@ TEST(ScanDatabase, AScanKilledHalfWayAndRunAgainEndsAsAnUninterruptedOne) {
   if (child == 0) {
     ScanRequest request = DatabaseScan(dir.File("tree"), killed);
     request.batchRows = 3;
-    RunScan(request, stdout, [](ScanStore& store) {
+    RunScan(request, stdout, [](CatalogStore& store) {
       store.SetAfterCommitForTesting([](int commits) {
         if (commits == 3) ::raise(SIGKILL);
       });

@@ -60,7 +60,7 @@ int ScanCommand(int argc, char** argv) {
   std::string tagVersion = "auto";
   app.add_option("PATH", request.paths, "folders (walked, following links) and files")->required();
   CLI::Option* databaseOption =
-      app.add_option("--db", database, "keep the results in this SQLite database; read only what changed");
+      app.add_option("--db", database, "keep the results in this SQLite database, or in the PostgreSQL catalog of a postgresql:// connection string; read only what changed");
   app.add_option("--jobs", request.jobs, "worker threads (default: one per core)")->check(CLI::Range(1u, 1024u));
   AddTagVersionOption(app, tagVersion, "reads");
   app.add_flag("--fast", request.settings.fast, "MPEG: skip the walk over every frame");
