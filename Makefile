@@ -9,7 +9,7 @@ SAMPLES = $(sort $(wildcard samples/*.wav samples/*.mp3 samples/*.mp2 samples/*.
 CONFIGURE = cmake -S . -G Ninja
 
 .PHONY: run-deps deps windows-deps packaging-deps tool run configure build test sanitize test-sanitize \
-        deb test-deb test-install samples clean windows test-wine
+        deb test-deb test-install test-abi samples clean windows test-wine
 
 # scripts/packages/run.txt: compilers, CMake, libvorbis, CLI11, fmt, nlohmann-json.
 run-deps:
@@ -71,6 +71,11 @@ test-deb: deb
 test-install: packaging-deps
 	scripts/check-install
 
+# The shared library's ABI against the last release's (abi/libaudioinfo.abi):
+# fails on a change the baseline does not announce (scripts/check-abi --update).
+test-abi: packaging-deps
+	JOBS=$(JOBS) scripts/check-abi build-abi
+
 # The Windows in-process server for x64 and x86 (mingw-w64), and its tests
 # under Wine, each in a prefix of its own bitness. The tests compare the DLLs'
 # version with `audioinfo --version` of the native build.
@@ -84,4 +89,4 @@ samples: build
 	scripts/make-samples
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) build-windows
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) build-windows build-abi

@@ -8,6 +8,7 @@ import pathlib
 import re
 import shlex
 import subprocess
+import sys
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
@@ -63,6 +64,9 @@ class BuildWithStubs(build_ext):
                             "PROJECT_VERSION_PATCH": patch, "PROJECT_VERSION": VERSION}.items():
             template = template.replace("@" + name + "@", value)
         (generated / "audioinfo/version.h").write_text(template, encoding="utf-8")
+        # The module's Python layer, compiled in as text.
+        subprocess.run([sys.executable, str(ROOT / "python/embed_source.py"), str(ROOT / "python/file_api.py"),
+                        str(generated / "file_api_source.h"), "kFileApiSource"], check=True)
         for extension in self.extensions:
             extension.include_dirs.append(str(generated))
         super().build_extensions()

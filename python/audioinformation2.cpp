@@ -9,6 +9,7 @@
 // raises AudioInformationOSError, which is also an OSError with errno,
 // filename and the system's reason.
 #include <pybind11/pybind11.h>
+#include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
 #include <bit>
@@ -24,6 +25,9 @@
 #include "audioinfo/guids.h"
 #include "audioinfo/version.h"
 #include "core/format_registry.h"
+#include "core/units.h"
+#include "file_api_source.h"
+#include "library/audio_check.h"
 #include "model/error_text.h"
 #include "python_docs.h"
 #include "python_text.h"
@@ -444,7 +448,55 @@ PYBIND11_MODULE(audioinformation2, m) {
       },
       "Findings()\n\nThe findings of the last call as dicts with code, offset (or None) and message.");
 
+  // Beyond the interface: one unit for every type, as the scan's records have them.
+  cls.def_property_readonly(
+      "BitrateBitsPerSecond",
+      [](BoundObject& self) { return WithObject(self, false, [&] { return BitrateBitsPerSecond(self); }); },
+      "The bit rate in bit/s for every type (Bitrate is in kbit/s for Ogg Vorbis and Musepack).");
+  cls.def_property_readonly(
+      "DurationSeconds",
+      [](BoundObject& self) { return WithObject(self, false, [&] { return DurationSeconds(self); }); },
+      "The length in seconds, a float, to the microsecond.");
+  // mp3TagInfoVersion also takes "auto": MPEG files are then read by the tag
+  // they have (ID3v2 where there is one, else ID3v1), and a save writes every
+  // tag kind the file has. It reads "auto" while so set.
+  const Member* versionGet = nullptr;
+  const Member* versionPut = nullptr;
+  for (const Member& member : members) {
+    if (member.name != "mp3TagInfoVersion") continue;
+    (member.kind == MemberKind::Put ? versionPut : versionGet) = &member;
+  }
+  const std::int32_t versionId = versionPut->dispid;
+  const Parameter* versionParameter = &versionPut->parameters[0];
+  cls.def_property(
+      "mp3TagInfoVersion",
+      [versionId](BoundObject& self) -> py::object {
+        if (WithObject(self, false, [&] { return self.mp3TagVersionAuto(); })) return py::str("auto");
+        return CallThroughDispatch(self, versionId, kDispatchPropertyGet, {}, {});
+      },
+      [versionId, versionParameter](BoundObject& self, py::object value) {
+        const bool automatic = py::isinstance<py::str>(value) && value.cast<std::string>() == "auto";
+        if (!automatic) {
+          CallThroughDispatch(self, versionId, kDispatchPropertyPut, {ToVariant(value, versionParameter)},
+                              {kDispidPropertyPut});
+        }
+        WithObject(self, false, [&] { self.put_mp3TagVersionAuto(automatic); });
+      },
+      (PropertyDocstring(*versionGet, versionPut) +
+       " Also \"auto\": MPEG files are read by the tag they have (ID3v2 where there is one, else ID3v1) "
+       "and a save writes every tag kind the file has; it then reads \"auto\".")
+          .c_str());
+
   AddScan(m);
+
+  // The reason a file just read (with diagnostics on) is not audio of its type, or None.
+  m.def(
+      "_not_audio_reason",
+      [](BoundObject& self, py::object fileName) -> py::object {
+        const std::string name = py::module_::import("os").attr("fsencode")(fileName).cast<std::string>();
+        const std::optional<std::string> reason = WithObject(self, false, [&] { return cli::NotAudioReason(self, name); });
+        return reason ? py::object(Utf8Text(*reason)) : py::object(py::none());
+      });
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
   for (const FormatRow* row : FormatRows()) m.attr(std::string(row->typeName).c_str()) = static_cast<int>(row->type);
@@ -453,4 +505,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });
   m.attr("PROGID") = py::cast(std::u16string(kProgId));
   m.attr("VERSIONED_PROGID") = py::cast(std::u16string(kVersionedProgId));
+
+  // The Python layer, File (file_api.py), defined in the module's namespace.
+  py::exec(kFileApiSource, m.attr("__dict__"));
 }

@@ -85,7 +85,8 @@ std::string PythonStub(std::string_view version) {
   std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
                     ", made from the interface table.\n"
                     "import os\n"
-                    "from typing import Any, Dict, Iterable, List, Literal, Optional, Union\n\n"
+                    "from typing import (Any, Dict, Iterable, Iterator, List, Literal, MutableMapping, NamedTuple, Optional, Tuple,\n"
+                    "                    Union)\n\n"
                     "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
                     "__version__: str\n"
                     "PROGID: str\n"
@@ -113,9 +114,38 @@ std::string PythonStub(std::string_view version) {
          "    description: str\n"
          "    source: Optional[str]\n\n"
          "class AudioInformationOSError(AudioInformationError, OSError):\n"
-         "    \"\"\"A save the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
+         "    \"\"\"A call the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
          "class AudioInformationNotSyncedWarning(UserWarning):\n"
          "    \"\"\"A save that is done but whose sync after the commit point failed.\"\"\"\n\n"
+         "class NotAudioError(ValueError):\n"
+         "    \"\"\"File(path) of content that is not audio of the type its name selects.\"\"\"\n"
+         "    filename: Optional[_Path]\n\n"
+         "class Info(NamedTuple):\n"
+         "    frequency: int\n    channels: int\n    bits: int\n    length: float\n    bitrate: int\n\n"
+         "class Cue(NamedTuple):\n"
+         "    position: int\n    length: int\n    label: Optional[str]\n    note: Optional[str]\n"
+         "    text: Optional[str]\n    language: int\n    country: int\n    dialect: int\n    code_page: int\n\n"
+         "TAG_FIELDS: Dict[str, str]\n\n"
+         "class Tags(MutableMapping[str, str]):\n"
+         "    def __getitem__(self, key: str) -> str: ...\n"
+         "    def __setitem__(self, key: str, value: Union[str, int]) -> None: ...\n"
+         "    def __delitem__(self, key: str) -> None: ...\n"
+         "    def __iter__(self) -> Iterator[str]: ...\n"
+         "    def __len__(self) -> int: ...\n\n"
+         "class File:\n"
+         "    \"\"\"An audio file, read by File(path); raises OSError (FileNotFoundError, PermissionError, ...) and\n"
+         "    NotAudioError.\"\"\"\n"
+         "    def __init__(self, filename: _Path) -> None: ...\n"
+         "    @property\n    def filename(self) -> _Path: ...\n"
+         "    @property\n    def tags(self) -> Tags: ...\n"
+         "    @property\n    def type(self) -> int: ...\n"
+         "    @property\n    def info(self) -> Info: ...\n"
+         "    @property\n    def cues(self) -> Tuple[Cue, ...]: ...\n"
+         "    @property\n    def pictures(self) -> Tuple[Any, ...]: ...\n"
+         "    def save(self) -> None: ...\n"
+         "    def delete_tags(self) -> None: ...\n"
+         "    def __enter__(self) -> \"File\": ...\n"
+         "    def __exit__(self, *exc_info: Any) -> bool: ...\n\n"
          "class AudioInformation2:\n"
          "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
          "    def __init__(self) -> None: ...\n";
@@ -134,11 +164,14 @@ std::string PythonStub(std::string_view version) {
     } else if (m.kind == MemberKind::Get) {
       const Member* putter = PutterOf(members, i);
       const std::string name(m.name);
-      out += "    @property\n    def " + name + "(self) -> " + ResultType(m, m.Result()) + ":\n";
+      // The binding's mp3TagInfoVersion also takes and gives "auto".
+      const std::string orAuto = name == "mp3TagInfoVersion" ? "Union[int, Literal['auto']]" : "";
+      out += "    @property\n    def " + name + "(self) -> " + (orAuto.empty() ? ResultType(m, m.Result()) : orAuto) +
+             ":\n";
       out += StubDoc(PropertyDocstring(m, putter), "        ");
       if (putter) {
-        out += "    @" + name + ".setter\n    def " + name + "(self, value: " + ArgumentType(putter->parameters[0]) +
-               ") -> None: ...\n";
+        out += "    @" + name + ".setter\n    def " + name + "(self, value: " +
+               (orAuto.empty() ? ArgumentType(putter->parameters[0]) : orAuto) + ") -> None: ...\n";
       }
     }
   }
@@ -153,6 +186,8 @@ std::string PythonStub(std::string_view version) {
                  "AudioInformationError when the file's content or type rules the save out; warns with "
                  "AudioInformationNotSyncedWarning when it is saved but not synced.",
                  "        ") +
+         "    @property\n    def BitrateBitsPerSecond(self) -> int: ...\n"
+         "    @property\n    def DurationSeconds(self) -> float: ...\n"
          "    @property\n    def SyncOnSave(self) -> bool: ...\n"
          "    @SyncOnSave.setter\n    def SyncOnSave(self, value: bool) -> None: ...\n";
   return out;

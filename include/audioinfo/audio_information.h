@@ -271,13 +271,13 @@ class AUDIOINFO_API AudioInformation2 {
   // The state record behind the properties, read only: for the project's own
   // programs and tests (src/ and audio_state.h, which is not installed). Its
   // layout is not part of the library's interface.
-  const AudioState& state() const;
+  AUDIOINFO_LOCAL const AudioState& state() const;
 
  private:
-  HRESULT ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
+  AUDIOINFO_LOCAL HRESULT ProbeWithSizeCheck(const AutomationString& fileName, VariantBool& Result,
                              bool (*answer)(AudioState&, const ByteSource&));
   // The Is...File check of the format row that has the method's name.
-  HRESULT AnswerCheck(std::string_view method, const AutomationString& fileName, VariantBool& Result);
+  AUDIOINFO_LOCAL HRESULT AnswerCheck(std::string_view method, const AutomationString& fileName, VariantBool& Result);
 
   std::unique_ptr<AudioState> state_;
 };

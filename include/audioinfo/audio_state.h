@@ -23,7 +23,7 @@ inline constexpr std::size_t kFormatStringSize = 1024;
 struct ReadSnapshot;
 
 // Field names are the property names; units as audio_information.h lists them.
-struct AUDIOINFO_API AudioState {
+struct AudioState {
   AudioState();
   AudioState(const AudioState&) = delete;
   AudioState& operator=(const AudioState&) = delete;

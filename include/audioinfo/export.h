@@ -14,3 +14,11 @@
 #else
 #define AUDIOINFO_API __attribute__((visibility("default")))
 #endif
+
+// AUDIOINFO_LOCAL marks members of an exported class that the library keeps
+// to itself: they take or give its own types, and stay out of its interface.
+#if defined(_WIN32)
+#define AUDIOINFO_LOCAL
+#else
+#define AUDIOINFO_LOCAL __attribute__((visibility("hidden")))
+#endif

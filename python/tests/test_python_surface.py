@@ -2,6 +2,7 @@
 booleans, cues as dicts, a repr, the version, docstrings and stubs made from
 the interface table."""
 import ast
+import collections.abc
 import os
 import pathlib
 import re
@@ -134,6 +135,10 @@ def test_the_stubs_name_what_the_module_has_and_nothing_else():
         real = getattr(audioinformation2, name)
         inherited = set(dir(OSError if issubclass(real, OSError) else Exception)) if issubclass(real, Exception) \
             else set()
+        # What a named tuple or a mapping has from its base, which the stub names as its base.
+        for base in (tuple, collections.abc.MutableMapping):
+            if issubclass(real, base):
+                inherited |= set(dir(base))
         own = {m for m in dir(real) if not m.startswith("_")} - inherited
         stub = {m for m in members if not m.startswith("_")}
         if issubclass(real, Exception):

@@ -6,7 +6,7 @@
 set -euo pipefail
 library="$1"
 symbols="$(nm -D --defined-only -C "$library" | cut -d' ' -f3-)"
-public='^(audioinfo::(AudioInformation2|AudioState|CueList|WmaTagEditor)::|audioinfo::(ComponentErrorHResult|ComponentErrorMessage|ReportError|GetErrorInfo|SetErrorInfo|CreateWmaTagEditor|SetThreadAnsiCodePage|ThreadAnsiCodePage|SaveAudioInformation)\(|(typeinfo|typeinfo name|vtable) for audioinfo::(WmaTagEditor|AudioInformation2)$)'
+public='^(audioinfo::(AudioInformation2|CueList|WmaTagEditor)::|audioinfo::(ComponentErrorHResult|ComponentErrorMessage|ReportError|GetErrorInfo|SetErrorInfo|CreateWmaTagEditor|SetThreadAnsiCodePage|ThreadAnsiCodePage|SaveAudioInformation)\(|(typeinfo|typeinfo name|vtable) for audioinfo::(WmaTagEditor|AudioInformation2)$)'
 ours="$(grep -E '^((typeinfo|typeinfo name|vtable|VTT) for )?audioinfo::' <<<"$symbols" || true)"
 leaked="$(grep -Ev "$public" <<<"$ours" || true)"
 if [ -n "$leaked" ]; then

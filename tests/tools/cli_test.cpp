@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <regex>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -481,6 +482,26 @@ TEST(AudioinfoDiagnostics, ExplainWhatAReadOrWriteCouldNotDo) {
   CliRun write = Audioinfo("write --diagnostics " + Quote(dir.File("damaged.wav")) + " --set infoTitle=x");
   EXPECT_NE(write.err.find("write-refused"), std::string::npos) << write.err;
   EXPECT_EQ(test::ReadBytes(dir.File("damaged.wav")), damaged);
+}
+
+// A text line that starts with a dot or an apostrophe is a request to roff,
+// which drops it: every such line of the man page is one of the man macros.
+TEST(AudioinfoDocs, ManPageRendersEveryLine) {
+  const test::Bytes bytes = test::ReadBytes(std::string(AUDIOINFO_SOURCE_DIR) + "/tools/audioinfo/audioinfo.1");
+  std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+  const std::regex request(R"(^(\.(TH|SH|SS|TP|PP|IP|B|I|BR|BI|IB|IR|RB|RI|br|nf|fi|RS|RE|EX|EE)( .*)?|\.\\".*)$)");
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (line.empty() || (line[0] != '.' && line[0] != '\'')) continue;
+    EXPECT_TRUE(std::regex_match(line, request)) << "audioinfo.1:" << number << " is dropped as a request: " << line;
+  }
+  if (test::HaveTool("man")) {
+    const std::string warnings = test::RunCommand("man --warnings -l " + std::string(AUDIOINFO_SOURCE_DIR) +
+                                                  "/tools/audioinfo/audioinfo.1 2>&1 >/dev/null");
+    EXPECT_EQ(warnings, "");
+  }
 }
 
 // The man page and the bash completion name every option each command's help lists.
