@@ -55,11 +55,17 @@ test-sanitize: sanitize
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
-# The Debian package audioinfo (tool, shared library, headers, CMake and
-# pkg-config files) in $(DEB_BUILD); test-deb installs it, runs it and removes it.
+# The Debian packages libaudioinfo2 (shared library), libaudioinfo-dev
+# (headers, CMake and pkg-config files) and audioinfo (tool, man page,
+# completion) in $(DEB_BUILD); test-deb runs lintian on them, installs them,
+# runs them and removes them.
 deb: packaging-deps
 	$(CONFIGURE) -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DBUILD_TESTING=OFF -DAUDIOINFO_PYTHON=OFF
+	  -DBUILD_TESTING=OFF -DAUDIOINFO_PYTHON=OFF -DAUDIOINFO_DEBIAN=ON \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 

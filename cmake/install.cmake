@@ -6,16 +6,21 @@ include(CMakePackageConfigHelpers)
 set(AUDIOINFO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/audioinfo)
 set(AUDIOINFO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/audioinfo)
 
+# Components, one per Debian package (cmake/packaging.cmake): library (the
+# shared library with its SONAME), development (headers, the .so link, the
+# static library, CMake and pkg-config files) and tool (audioinfo, its man
+# page and completion).
 install(TARGETS audioinfo EXPORT audioinfoTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
 # audio_state.h is the library's own record behind the object: not installed,
 # so its layout is free to change (the object holds it behind a pointer).
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/audioinfo DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  FILES_MATCHING PATTERN "*.h" PATTERN "audio_state.h" EXCLUDE)
-install(FILES ${AUDIOINFO_VERSION_INCLUDE_DIR}/audioinfo/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/audioinfo)
-install(EXPORT audioinfoTargets NAMESPACE audioinfo:: DESTINATION ${AUDIOINFO_CMAKE_DIR})
+  COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "audio_state.h" EXCLUDE)
+install(FILES ${AUDIOINFO_VERSION_INCLUDE_DIR}/audioinfo/version.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/audioinfo
+  COMPONENT development)
+install(EXPORT audioinfoTargets NAMESPACE audioinfo:: DESTINATION ${AUDIOINFO_CMAKE_DIR} COMPONENT development)
 
 set(AUDIOINFO_STATIC_LIBRARY OFF)
 if(NOT BUILD_SHARED_LIBS)
@@ -27,7 +32,7 @@ configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/audioinfoConfig.cmake.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/audioinfoConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/package/audioinfoConfig.cmake ${PROJECT_BINARY_DIR}/package/audioinfoConfigVersion.cmake
-  DESTINATION ${AUDIOINFO_CMAKE_DIR})
+  DESTINATION ${AUDIOINFO_CMAKE_DIR} COMPONENT development)
 
 # pkg-config: a static library names the Vorbis libraries it needs.
 if(BUILD_SHARED_LIBS)
@@ -54,14 +59,31 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/audioinfo.pc.in ${PROJECT_BINARY_DIR}
 install(CODE "
   set(prefix \"\${CMAKE_INSTALL_PREFIX}\")
   configure_file(\"${PROJECT_BINARY_DIR}/package/audioinfo.pc.in\" \"${PROJECT_BINARY_DIR}/package/audioinfo.pc\" @ONLY)
-")
-install(FILES ${PROJECT_BINARY_DIR}/package/audioinfo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+" COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/package/audioinfo.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT development)
 
+# AUDIOINFO_DEBIAN (make deb): the files as Debian packages have them, the
+# man page compressed and each package's copyright and changelog in its own
+# documentation folder (cmake/debian_docs.cmake).
+option(AUDIOINFO_DEBIAN "Install for the Debian packages of make deb" OFF)
 if(TARGET audioinfo_cli)
-  install(TARGETS audioinfo_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(TARGETS audioinfo_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
+  set(AUDIOINFO_MAN_PAGE ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.1)
+  if(AUDIOINFO_DEBIAN)
+    set(AUDIOINFO_MAN_PAGE ${PROJECT_BINARY_DIR}/package/audioinfo.1.gz)
+    add_custom_command(OUTPUT ${AUDIOINFO_MAN_PAGE}
+      COMMAND gzip -9 -n -c ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.1 > ${AUDIOINFO_MAN_PAGE}
+      DEPENDS ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.1 VERBATIM)
+    add_custom_target(audioinfo_man_page ALL DEPENDS ${AUDIOINFO_MAN_PAGE})
+  endif()
+  install(FILES ${AUDIOINFO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.bash
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME audioinfo)
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME audioinfo COMPONENT tool)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
-  DESTINATION ${AUDIOINFO_DOC_DIR})
+if(AUDIOINFO_DEBIAN)
+  include(${PROJECT_SOURCE_DIR}/cmake/debian_docs.cmake)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
+    DESTINATION ${AUDIOINFO_DOC_DIR} COMPONENT development)
+endif()

@@ -1,19 +1,46 @@
-# make deb: one Debian package, audioinfo, of the tool, the library, its
-# headers and its CMake and pkg-config files (cpack -G DEB in the build folder).
+# make deb: the Debian packages, one per install component (cpack -G DEB in
+# the build folder): libaudioinfo2 (the shared library, named by its SONAME),
+# libaudioinfo-dev (headers, the .so link, CMake and pkg-config files) and
+# audioinfo (the tool with its man page and bash completion).
 set(CPACK_PACKAGE_NAME audioinfo)
 set(CPACK_PACKAGE_VENDOR "AudioInformation2 contributors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "The audioinfo tool prints and changes the properties, tags and cue points of audio files; libaudioinfo is the C++ component behind it.")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "audio file properties, tags and cue points")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL library development tool)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "AudioInformation2 contributors <audioinfo@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "AudioInformation2 contributors <maintainers@audioinformation2.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
-# The dependencies come from the linked libraries (dpkg-shlibdeps), the
-# shlibs file and the ldconfig trigger from the shared library.
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libaudioinfo2)
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_COMPONENT_LIBRARY_DESCRIPTION "libaudioinfo reads an audio file's technical properties, tags and cue
+points (WAV, MPEG audio, Ogg Vorbis, Musepack, AVI, WMA and more), lets
+the program change them and writes them back.")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libaudioinfo-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libaudioinfo2 (= ${PROJECT_VERSION})")
+set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "The C++17 headers of libaudioinfo, its CMake package
+(audioinfo::audioinfo) and its pkg-config file.")
+set(CPACK_DEBIAN_TOOL_PACKAGE_NAME audioinfo)
+set(CPACK_COMPONENT_TOOL_DESCRIPTION "The audioinfo tool prints and changes the properties, tags and cue
+points of audio files and scans libraries of them into SQLite.")
+
+# The dependencies come from the linked libraries (dpkg-shlibdeps).
+# libaudioinfo2 carries its shlibs file (programs built against it depend on
+# this version or later of the same SONAME) and the ldconfig trigger, as
+# Debian's own library packages do, instead of maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set(AUDIOINFO_DEBIAN_CONTROL ${PROJECT_BINARY_DIR}/package/debian-control)
+file(WRITE ${AUDIOINFO_DEBIAN_CONTROL}/shlibs
+  "libaudioinfo ${PROJECT_VERSION_MAJOR} libaudioinfo2 (>= ${PROJECT_VERSION})\n")
+file(WRITE ${AUDIOINFO_DEBIAN_CONTROL}/triggers "activate-noawait ldconfig\n")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${AUDIOINFO_DEBIAN_CONTROL}/shlibs ${AUDIOINFO_DEBIAN_CONTROL}/triggers)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

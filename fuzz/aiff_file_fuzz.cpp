@@ -8,6 +8,7 @@
 #include "audioinfo/audio_state.h"
 #include "formats/aiff/aiff_writer.h"
 #include "model/format_row.h"
+#include "model/read_snapshot.h"
 #include "patch_in_memory.h"
 #include "platform/byte_source.h"
 
@@ -55,7 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t samples = state.Samples, frequency = state.Frequency;
 
   bool ok = false;
-  Check(Saved(bytes, state, ok) == bytes || !ok);
+  {
+    // A save of the file that was read, with nothing changed, changes nothing.
+    SaveEdits none;
+    none.sameFile = true;
+    ScopedSaveEdits scope(state, none);
+    Check(Saved(bytes, state, ok) == bytes || !ok);
+  }
   std::u16string text;
   for (std::size_t i = 0; i < size && i < 40; ++i) text.push_back(static_cast<char16_t>(data[i]));
   state.infoTitle = text;

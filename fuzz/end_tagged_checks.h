@@ -11,6 +11,7 @@
 #include "formats/ape/ape_header.h"
 #include "formats/wavpack/wavpack_stream.h"
 #include "model/format_row.h"
+#include "model/read_snapshot.h"
 #include "patch_in_memory.h"
 #include "platform/byte_source.h"
 
@@ -59,7 +60,13 @@ inline void FuzzAs(const FormatRow& row, const std::vector<std::uint8_t>& bytes)
   Check(row.probe(state, source) == (accepted ? 1 : 0));
   if (!accepted) return;
   bool ok = false;
-  Check(Saved(row, bytes, state, ok) == bytes || !ok);
+  {
+    // A save of the file that was read, with nothing changed, changes nothing.
+    SaveEdits none;
+    none.sameFile = true;
+    ScopedSaveEdits scope(state, none);
+    Check(Saved(row, bytes, state, ok) == bytes || !ok);
+  }
   state.infoTitle = u"A title longer than the thirty bytes ID3v1 holds";
   state.infoYear = static_cast<std::int32_t>(bytes.size());
   const std::vector<std::uint8_t> after = Saved(row, bytes, state, ok);

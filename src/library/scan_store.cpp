@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <span>
+#include <string_view>
 #include <thread>
 
 #include <fmt/format.h>
@@ -243,91 +246,124 @@ struct ScanStore::Statements {
       updateScan;
 };
 
-std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Options& options, std::string& error) {
-  std::unique_ptr<ScanStore> store(new ScanStore());
-  store->path_ = path;
-  store->options_ = options;
+namespace {
+
+// The folder must exist and be writable: SQLite keeps the write-ahead log beside the database.
+bool CheckFolder(const std::string& path, std::string& error) {
   const std::string folder = FolderOf(path);
   if (::access(folder.c_str(), F_OK) != 0) {
     error = fmt::format("{}: the database's folder {} does not exist", path, folder);
-    return nullptr;
+    return false;
   }
   if (::access(folder.c_str(), W_OK) != 0) {
     error = fmt::format("{}: the database's folder {} is not writable: a scan keeps its write-ahead log there ({})",
                         path, folder, std::strerror(errno));
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Options& options, std::string& error) {
+  std::unique_ptr<ScanStore> store(new ScanStore());
+  store->path_ = path;
+  store->options_ = options;
+  if (!CheckFolder(path, error)) return nullptr;
   const bool existed = ::access(path.c_str(), F_OK) == 0;
-  if (sqlite3_open_v2(path.c_str(), &store->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK) {
-    error = fmt::format("{}: the database can't be opened: {}", path, store->db_ ? sqlite3_errmsg(store->db_) : "");
-    return nullptr;
-  }
   const int waitMs = WaitMilliseconds(options.lockTimeoutSeconds);
-  sqlite3_busy_timeout(store->db_, waitMs);
-  if (sqlite3_db_readonly(store->db_, "main") == 1) {
-    error = fmt::format("{}: the database is read-only", path);
+  std::int64_t version = 0;
+  if (!store->Connect(waitMs, error) || !store->TakeWriterLock(waitMs, error) ||
+      !store->CheckSchemaVersion(existed, version, error) || !store->UseWriteAheadLog(error) ||
+      !store->Migrate(version, error) || !store->PrepareStatements(error)) {
     return nullptr;
   }
+  return store;
+}
+
+bool ScanStore::Connect(int waitMs, std::string& error) {
+  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
+    error = fmt::format("{}: the database can't be opened: {}", path_, db_ ? sqlite3_errmsg(db_) : "");
+    return false;
+  }
+  sqlite3_busy_timeout(db_, waitMs);
+  if (sqlite3_db_readonly(db_, "main") == 1) {
+    error = fmt::format("{}: the database is read-only", path_);
+    return false;
+  }
+  return true;
+}
+
+bool ScanStore::TakeWriterLock(int waitMs, std::string& error) {
   // One scan at a time writes a database: a lock the system drops when the
   // process ends, however it ends. It is released only after SQLite has
   // closed the file (closing a descriptor drops a process's POSIX locks).
-  store->lockFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (store->lockFd_ < 0) {
-    error = fmt::format("{}: the database can't be opened: {}", path, std::strerror(errno));
-    return nullptr;
+  lockFd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lockFd_ < 0) {
+    error = fmt::format("{}: the database can't be opened: {}", path_, std::strerror(errno));
+    return false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  while (::flock(store->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK && errno != EINTR) break;  // no locks here (some network file systems): go on
     if (std::chrono::steady_clock::now() >= deadline) {
       error = fmt::format("{}: another scan is writing this database (waited {:g} s); try again when it is done",
-                          path, options.lockTimeoutSeconds);
-      return nullptr;
+                          path_, options_.lockTimeoutSeconds);
+      return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return true;
+}
 
+bool ScanStore::CheckSchemaVersion(bool existed, std::int64_t& version, std::string& error) {
   bool ok = false;
-  const std::int64_t version = QueryInt(store->db_, "PRAGMA user_version", ok);
+  version = QueryInt(db_, "PRAGMA user_version", ok);
   if (!ok) {
-    error = fmt::format("{}: not a database this program can use: {}", path, sqlite3_errmsg(store->db_));
-    return nullptr;
+    error = fmt::format("{}: not a database this program can use: {}", path_, sqlite3_errmsg(db_));
+    return false;
   }
   if (version > kScanSchemaVersion) {
     error = fmt::format("{}: the database has schema version {}, made by a newer audioinfo; this one knows "
                         "versions up to {} and leaves it untouched",
-                        path, version, kScanSchemaVersion);
-    return nullptr;
+                        path_, version, kScanSchemaVersion);
+    return false;
   }
   if (version == 0 && existed) {
-    const std::int64_t tables = QueryInt(store->db_, "SELECT count(*) FROM sqlite_master", ok);
+    const std::int64_t tables = QueryInt(db_, "SELECT count(*) FROM sqlite_master", ok);
     if (!ok || tables > 0) {
-      error = fmt::format("{}: an SQLite database of something else (no scan schema): left untouched", path);
-      return nullptr;
+      error = fmt::format("{}: an SQLite database of something else (no scan schema): left untouched", path_);
+      return false;
     }
   }
   // A damaged database is not written to: what a scan would add could be
   // lost with it, and its rows may be wrong.
   if (existed && version > 0) {
     std::string damage;
-    if (!QuickCheck(store->db_, damage)) {
+    if (!QuickCheck(db_, damage)) {
       error = fmt::format("{}: the database is damaged ({}); it is left untouched. 'audioinfo scan --rebuild "
                           "--db {} ...' scans into a new database and puts it in the old one's place",
-                          path, damage, path);
-      return nullptr;
+                          path_, damage, path_);
+      return false;
     }
   }
-  Statement journal(store->db_, "PRAGMA journal_mode=WAL");
+  return true;
+}
+
+bool ScanStore::UseWriteAheadLog(std::string& error) {
+  Statement journal(db_, "PRAGMA journal_mode=WAL");
   const unsigned char* mode = journal.ok() && journal.Step() ? sqlite3_column_text(journal.get(), 0) : nullptr;
   if (!mode || std::strcmp(reinterpret_cast<const char*>(mode), "wal") != 0) {
-    error = fmt::format("{}: the database can't keep its write-ahead log (its folder {} must be writable): {}", path,
-                        folder, sqlite3_errmsg(store->db_));
-    return nullptr;
+    error = fmt::format("{}: the database can't keep its write-ahead log (its folder {} must be writable): {}", path_,
+                        FolderOf(path_), sqlite3_errmsg(db_));
+    return false;
   }
   journal = Statement();
-  if (!Exec(store->db_, "PRAGMA synchronous=NORMAL", error)) return nullptr;
+  return Exec(db_, "PRAGMA synchronous=NORMAL", error);
+}
 
+bool ScanStore::Migrate(std::int64_t version, std::string& error) {
   // Each step of the migration runs in one transaction with the new version number.
   const auto migrations = ScanSchemaMigrations();
   for (std::int64_t from = version; from < kScanSchemaVersion; ++from) {
@@ -335,39 +371,51 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
     for (const std::string& statement : migrations[static_cast<std::size_t>(from)]) sql += statement + ";\n";
     sql += fmt::format("PRAGMA user_version={};\nCOMMIT;", from + 1);
     std::string why;
-    if (!Exec(store->db_, sql, why)) {
-      Exec(store->db_, "ROLLBACK", why);
-      error = fmt::format("{}: the database's schema can't be made: {}", path, why);
-      return nullptr;
+    if (!Exec(db_, sql, why)) {
+      Exec(db_, "ROLLBACK", why);
+      error = fmt::format("{}: the database's schema can't be made: {}", path_, why);
+      return false;
     }
   }
+  return true;
+}
 
-  auto& s = store->statements_ = std::make_unique<Statements>();
-  sqlite3* db = store->db_;
-  s->begin = Statement(db, "BEGIN IMMEDIATE");
-  s->commit = Statement(db, "COMMIT");
-  std::string columns = "path_bytes, path, file_size, file_mtime_ns, file_device, file_inode, scan_id, scanned_ns, "
-                        "read_options, hresult, error, Type";
-  std::string values = "?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12";
-  int index = 12;
-  for (const server::Member* m : RecordProperties()) {
+namespace {
+
+// "INSERT ... (first columns, every member's, last columns) VALUES (?1, ...)":
+// numbered parameters, one per column.
+std::string InsertStatement(std::string_view verb, std::string_view table, std::string columns, int fixed,
+                            std::span<const server::Member* const> members,
+                            std::initializer_list<std::string_view> last = {}) {
+  std::string values;
+  for (int i = 1; i <= fixed; ++i) values += fmt::format("{}?{}", i > 1 ? ", " : "", i);
+  int index = fixed;
+  for (const server::Member* m : members) {
     columns += fmt::format(", {}", m->name);
     values += fmt::format(", ?{}", ++index);
   }
-  columns += ", BitrateBitsPerSecond, DurationSeconds";
-  values += fmt::format(", ?{}, ?{}", index + 1, index + 2);
-  s->insertFile = Statement(db, fmt::format("INSERT OR REPLACE INTO files ({}) VALUES ({})", columns, values));
+  for (std::string_view name : last) {
+    columns += fmt::format(", {}", name);
+    values += fmt::format(", ?{}", ++index);
+  }
+  return fmt::format("{} INTO {} ({}) VALUES ({})", verb, table, columns, values);
+}
+
+}  // namespace
+
+bool ScanStore::PrepareStatements(std::string& error) {
+  auto& s = statements_ = std::make_unique<Statements>();
+  sqlite3* db = db_;
+  s->begin = Statement(db, "BEGIN IMMEDIATE");
+  s->commit = Statement(db, "COMMIT");
+  s->insertFile = Statement(db, InsertStatement("INSERT OR REPLACE", "files",
+                                                "path_bytes, path, file_size, file_mtime_ns, file_device, file_inode, "
+                                                "scan_id, scanned_ns, read_options, hresult, error, Type",
+                                                12, RecordProperties(), {"BitrateBitsPerSecond", "DurationSeconds"}));
   s->deleteFile = Statement(db, "DELETE FROM files WHERE path_bytes = ?1");
   s->deleteCues = Statement(db, "DELETE FROM cues WHERE path_bytes = ?1");
   s->deleteDiagnostics = Statement(db, "DELETE FROM diagnostics WHERE path_bytes = ?1");
-  columns = "path_bytes, cue";
-  values = "?1, ?2";
-  index = 2;
-  for (const server::Member* m : RecordCueFields()) {
-    columns += fmt::format(", {}", m->name);
-    values += fmt::format(", ?{}", ++index);
-  }
-  s->insertCue = Statement(db, fmt::format("INSERT INTO cues ({}) VALUES ({})", columns, values));
+  s->insertCue = Statement(db, InsertStatement("INSERT", "cues", "path_bytes, cue", 2, RecordCueFields()));
   s->insertDiagnostic = Statement(db,
                                   "INSERT OR REPLACE INTO diagnostics (path_bytes, path, source, n, code, byte_offset, "
                                   "message, scan_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
@@ -378,11 +426,11 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
   for (const Statement* statement : {&s->begin, &s->commit, &s->insertFile, &s->deleteFile, &s->deleteCues,
                                      &s->deleteDiagnostics, &s->insertCue, &s->insertDiagnostic, &s->updateScan}) {
     if (!statement->ok()) {
-      error = fmt::format("{}: the database's tables are not as expected: {}", path, sqlite3_errmsg(db));
-      return nullptr;
+      error = fmt::format("{}: the database's tables are not as expected: {}", path_, sqlite3_errmsg(db));
+      return false;
     }
   }
-  return store;
+  return true;
 }
 
 ScanStore::~ScanStore() {
@@ -477,102 +525,18 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
   if (item.kind == ScanItem::Kind::Unchanged) return true;
   if (item.kind == ScanItem::Kind::Vanished && !item.wasKnown) return true;
   if (!BeginTransaction(error)) return false;
-  Statements& s = *statements_;
   bool ok = true;
-  auto removeRows = [&](const std::string& path, bool withFile) {
-    if (withFile) {
-      s.deleteFile.Blob(1, path);
-      ok = ok && s.deleteFile.Run();
-    }
-    s.deleteCues.Blob(1, path);
-    ok = ok && s.deleteCues.Run();
-    s.deleteDiagnostics.Blob(1, path);
-    ok = ok && s.deleteDiagnostics.Run();
-  };
-  auto addDiagnostic = [&](const std::string& path, const char* source, int n, const std::string& code,
-                           std::int64_t offset, const std::string& message) {
-    s.insertDiagnostic.Blob(1, path);
-    s.insertDiagnostic.Text(2, DisplayPath(path));
-    s.insertDiagnostic.Text(3, source);
-    s.insertDiagnostic.Int(4, n);
-    s.insertDiagnostic.Text(5, code);
-    if (offset >= 0) {
-      s.insertDiagnostic.Int(6, offset);
-    } else {
-      s.insertDiagnostic.Null(6);
-    }
-    s.insertDiagnostic.Text(7, DisplayPath(message));  // TEXT is UTF-8, whatever a message quotes
-    s.insertDiagnostic.Int(8, scanId_);
-    ok = ok && s.insertDiagnostic.Run();
-  };
-
   switch (item.kind) {
     case ScanItem::Kind::Removed:
     case ScanItem::Kind::Vanished:
-      removeRows(item.path, true);
+      ok = RemoveRows(item.path, true);
       break;
     case ScanItem::Kind::Problem:
-      addDiagnostic(item.path, "scan", 0, item.problem.code, -1, item.problem.message);
+      ok = AddDiagnostic(item.path, "scan", 0, item.problem.code, -1, item.problem.message);
       break;
-    case ScanItem::Kind::Read: {
-      const FileRecord& record = item.record;
-      if (item.wasKnown) removeRows(item.path, false);
-      Statement& f = s.insertFile;
-      f.Blob(1, item.path);
-      f.Text(2, DisplayPath(item.path));
-      if (item.hasStat) {
-        f.Int(3, item.stat.size);
-        f.Int(4, item.stat.mtimeNs);
-        f.Int(5, static_cast<std::int64_t>(item.stat.device));
-        f.Int(6, static_cast<std::int64_t>(item.stat.inode));
-      }
-      f.Int(7, scanId_);
-      f.Int(8, NowNs());
-      f.Text(9, settingsText_);
-      f.Int(10, static_cast<std::uint32_t>(record.hresult));
-      // The failure's message, or why the file is not audio, as the JSON line has it.
-      if (!record.error.empty()) f.Text(11, DisplayPath(record.error));
-      f.Int(12, record.type);
-      int index = 12;
-      for (const PropertyValue& value : record.properties) {
-        ++index;
-        if (value.text) {
-          f.Text(index, *value.text);
-        } else if (IsTextMember(*RecordProperties()[static_cast<std::size_t>(index - 13)])) {
-          f.Null(index);
-        } else {
-          f.Int(index, value.number);
-        }
-      }
-      f.Int(++index, record.bitrateBitsPerSecond);
-      f.Real(++index, record.durationSeconds);
-      ok = ok && f.Run();
-      int cueNumber = 0;
-      for (const auto& cue : record.cues) {
-        Statement& c = s.insertCue;
-        c.Blob(1, item.path);
-        c.Int(2, ++cueNumber);
-        int column = 2;
-        for (std::size_t i = 0; i < cue.size(); ++i) {
-          ++column;
-          if (cue[i].text) {
-            c.Text(column, *cue[i].text);
-          } else if (IsTextMember(*RecordCueFields()[i])) {
-            c.Null(column);
-          } else {
-            c.Int(column, cue[i].number);
-          }
-        }
-        ok = ok && c.Run();
-      }
-      int n = 0;
-      for (const Finding& finding : record.findings) addDiagnostic(item.path, "read", ++n, finding.code, finding.offset, finding.message);
-      if (item.changedDuringRead) {
-        addDiagnostic(item.path, "scan", 0, "changed-during-scan",
-                      -1, "the file changed while it was read; the next scan reads it again");
-      }
+    case ScanItem::Kind::Read:
+      ok = WriteRead(item);
       break;
-    }
     case ScanItem::Kind::Unchanged:
       break;
   }
@@ -581,6 +545,112 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
     return false;
   }
   ++pending_;
+  return CommitWhenBatchIsFull(counts, error);
+}
+
+bool ScanStore::RemoveRows(const std::string& path, bool withFile) {
+  Statements& s = *statements_;
+  bool ok = true;
+  if (withFile) {
+    s.deleteFile.Blob(1, path);
+    ok = s.deleteFile.Run();
+  }
+  s.deleteCues.Blob(1, path);
+  ok = ok && s.deleteCues.Run();
+  s.deleteDiagnostics.Blob(1, path);
+  return ok && s.deleteDiagnostics.Run();
+}
+
+bool ScanStore::AddDiagnostic(const std::string& path, const char* source, int n, const std::string& code,
+                              std::int64_t offset, const std::string& message) {
+  Statement& d = statements_->insertDiagnostic;
+  d.Blob(1, path);
+  d.Text(2, DisplayPath(path));
+  d.Text(3, source);
+  d.Int(4, n);
+  d.Text(5, code);
+  if (offset >= 0) {
+    d.Int(6, offset);
+  } else {
+    d.Null(6);
+  }
+  d.Text(7, DisplayPath(message));  // TEXT is UTF-8, whatever a message quotes
+  d.Int(8, scanId_);
+  return d.Run();
+}
+
+// A file read: its row, its cues and its findings, in place of what was there.
+bool ScanStore::WriteRead(const ScanItem& item) {
+  bool ok = !item.wasKnown || RemoveRows(item.path, false);
+  ok = ok && WriteFileRow(item) && WriteCueRows(item);
+  int n = 0;
+  for (const Finding& finding : item.record.findings) {
+    ok = ok && AddDiagnostic(item.path, "read", ++n, finding.code, finding.offset, finding.message);
+  }
+  if (ok && item.changedDuringRead) {
+    ok = AddDiagnostic(item.path, "scan", 0, "changed-during-scan",
+                       -1, "the file changed while it was read; the next scan reads it again");
+  }
+  return ok;
+}
+
+bool ScanStore::WriteFileRow(const ScanItem& item) {
+  const FileRecord& record = item.record;
+  Statement& f = statements_->insertFile;
+  f.Blob(1, item.path);
+  f.Text(2, DisplayPath(item.path));
+  if (item.hasStat) {
+    f.Int(3, item.stat.size);
+    f.Int(4, item.stat.mtimeNs);
+    f.Int(5, static_cast<std::int64_t>(item.stat.device));
+    f.Int(6, static_cast<std::int64_t>(item.stat.inode));
+  }
+  f.Int(7, scanId_);
+  f.Int(8, NowNs());
+  f.Text(9, settingsText_);
+  f.Int(10, static_cast<std::uint32_t>(record.hresult));
+  // The failure's message, or why the file is not audio, as the JSON line has it.
+  if (!record.error.empty()) f.Text(11, DisplayPath(record.error));
+  f.Int(12, record.type);
+  int index = 12;
+  for (const PropertyValue& value : record.properties) {
+    ++index;
+    if (value.text) {
+      f.Text(index, *value.text);
+    } else if (IsTextMember(*RecordProperties()[static_cast<std::size_t>(index - 13)])) {
+      f.Null(index);
+    } else {
+      f.Int(index, value.number);
+    }
+  }
+  f.Int(++index, record.bitrateBitsPerSecond);
+  f.Real(++index, record.durationSeconds);
+  return f.Run();
+}
+
+bool ScanStore::WriteCueRows(const ScanItem& item) {
+  int cueNumber = 0;
+  for (const auto& cue : item.record.cues) {
+    Statement& c = statements_->insertCue;
+    c.Blob(1, item.path);
+    c.Int(2, ++cueNumber);
+    int column = 2;
+    for (std::size_t i = 0; i < cue.size(); ++i) {
+      ++column;
+      if (cue[i].text) {
+        c.Text(column, *cue[i].text);
+      } else if (IsTextMember(*RecordCueFields()[i])) {
+        c.Null(column);
+      } else {
+        c.Int(column, cue[i].number);
+      }
+    }
+    if (!c.Run()) return false;
+  }
+  return true;
+}
+
+bool ScanStore::CommitWhenBatchIsFull(const ScanCounts& counts, std::string& error) {
   const bool batchFull = pending_ >= options_.batchRows ||
                          MonotonicNs() - transactionStartNs_ >= static_cast<std::int64_t>(options_.batchSeconds * 1e9);
   return !batchFull || Commit(counts, error);

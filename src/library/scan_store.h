@@ -57,6 +57,24 @@ class ScanStore final : public CatalogStore {
   // Opens the batch's transaction unless one is open.
   bool BeginTransaction(std::string& error);
 
+  // The steps of Open, in their order.
+  bool Connect(int waitMs, std::string& error);
+  bool TakeWriterLock(int waitMs, std::string& error);
+  bool CheckSchemaVersion(bool existed, std::int64_t& version, std::string& error);
+  bool UseWriteAheadLog(std::string& error);
+  bool Migrate(std::int64_t version, std::string& error);
+  bool PrepareStatements(std::string& error);
+
+  // The rows of Write; each false when SQLite refused a statement.
+  bool RemoveRows(const std::string& path, bool withFile);
+  bool AddDiagnostic(const std::string& path, const char* source, int n, const std::string& code,
+                     std::int64_t offset, const std::string& message);
+  bool WriteRead(const ScanItem& item);
+  bool WriteFileRow(const ScanItem& item);
+  bool WriteCueRows(const ScanItem& item);
+  // Commits the batch when it holds its rows or its time.
+  bool CommitWhenBatchIsFull(const ScanCounts& counts, std::string& error);
+
   std::string path_;
   Options options_;
   sqlite3* db_ = nullptr;

@@ -26,7 +26,7 @@ std::string Read(const fs::path& path) {
 // The codes noted in src/: literals in a line that notes a finding.
 std::set<std::string> NotedCodes() {
   std::set<std::string> codes;
-  const std::regex noting(R"(Note\(|Problem\(|addDiagnostic\()");
+  const std::regex noting(R"(Note\(|Problem\(|[Aa]ddDiagnostic\()");
   const std::regex code(R"re("([a-z0-9]+(-[a-z0-9]+)+)")re");
   for (const auto& entry : fs::recursive_directory_iterator(std::string(AUDIOINFO_SOURCE_DIR) + "/src")) {
     if (!entry.is_regular_file() || entry.path().filename() == "finding_catalogue.cpp") continue;

@@ -69,8 +69,6 @@ void ReadMarkers(const ByteSource& source, const AiffChunk& chunk, AiffMetadata&
   }
 }
 
-std::u16string_view Label(const AutomationString& text) { return text ? std::u16string_view(*text) : u""; }
-
 }  // namespace
 
 AiffMetadata ReadAiffMetadata(const ByteSource& source, const AiffLayout& layout, Id3v2Bodies bodies,
@@ -111,19 +109,6 @@ std::vector<CuePoint> AiffCues(const AiffMetadata& metadata) {
     cues.push_back(std::move(cue));
   }
   return cues;
-}
-
-bool AiffCuesUnchanged(const AiffMetadata& metadata, const CueList& list) {
-  const std::vector<CuePoint> read = AiffCues(metadata);
-  const std::vector<CuePoint>& now = list.cues();
-  if (read.size() != now.size()) return false;
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    if (read[i].position != now[i].position || Label(read[i].label) != Label(now[i].label)) return false;
-    if (now[i].length != 0 || (now[i].note && !now[i].note->empty()) || (now[i].text && !now[i].text->empty())) {
-      return false;
-    }
-  }
-  return true;
 }
 
 std::vector<std::uint8_t> BuildAiffMarkers(const AiffMetadata& metadata, const CueList& list,

@@ -60,9 +60,6 @@ Id3Values AiffFieldValues(const AiffMetadata& metadata);
 // The cue points of the markers, in their stored order.
 std::vector<CuePoint> AiffCues(const AiffMetadata& metadata);
 
-// Whether the state's cue points are what the markers read as.
-bool AiffCuesUnchanged(const AiffMetadata& metadata, const CueList& cues);
-
 // The "MARK" chunk's data for the cue points: a marker keeps its old number
 // when one of the old markers had its position and name (so the loops of
 // "INST" still name it); new markers get numbers after the largest.

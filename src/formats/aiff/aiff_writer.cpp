@@ -12,6 +12,7 @@
 #include "formats/tags/id3_state.h"
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_writer.h"
+#include "model/read_snapshot.h"
 #include "platform/file.h"
 
 namespace audioinfo {
@@ -24,8 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::int64_t kMaxMovedInPlace = std::int64_t{16} << 20;
 
 // The fields of the text chunks, in the order of kAiffTextChunks.
-constexpr std::u16string Id3Values::*kTextValues[] = {&Id3Values::title, &Id3Values::artist, &Id3Values::copyright,
-                                                      &Id3Values::comments};
+constexpr ManagedField kTextFields[] = {ManagedField::Title, ManagedField::Artist, ManagedField::Copyright,
+                                        ManagedField::Comments};
 
 Bytes ChunkBytes(std::string_view id, ByteSpan content) {
   ByteWriter w;
@@ -40,17 +41,24 @@ AiffPiece Fresh(Bytes bytes) {
   return AiffPiece{-1, length, std::move(bytes)};
 }
 
-bool AnyFieldChanged(const Id3Values& read, const Id3Values& now) {
-  return !(ChangedOnto(read, read, now) == read);
+// Whether the state has something to write for the field: a text, a year
+// or track above 0, a genre of the table.
+bool HasValue(const AudioState& state, ManagedField field) {
+  if (AutomationString AudioState::*text = TextMemberOf(field)) {
+    return state.*text && !(state.*text)->empty() && (state.*text)->front() != u'\0';
+  }
+  if (field == ManagedField::Year) return state.infoYear > 0;
+  if (field == ManagedField::Track) return state.infoTrack > 0;
+  return state.infoGenre != 12;
 }
 
 // The ID3 tag for the changed fields: over the old chunk's room when it fits.
-std::optional<Bytes> Id3ChunkContent(const AiffMetadata& metadata, const Id3Values& read, const Id3Values& now,
+std::optional<Bytes> Id3ChunkContent(const AiffMetadata& metadata, const Id3Values& now, const SaveEdits& edits,
                                      Diagnostics& diagnostics) {
   Id3Values own;
   own.genre = 12;
   if (!metadata.id3.empty()) own = Id3v2Values(ReadStackedId3v2Fields(metadata.id3).fields);
-  const Bytes frames = BuildId3v2Frames(metadata.id3, ChangedOnto(own, read, now), diagnostics);
+  const Bytes frames = BuildId3v2Frames(metadata.id3, EditedOnto(own, now, edits), diagnostics);
   const std::size_t room = metadata.id3Chunk ? metadata.id3Chunk->size : 0;
   if (frames.size() + 10 <= room) return AssembleId3v2Tag(frames, room);
   return AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()));
@@ -60,23 +68,24 @@ struct Planner {
   const ByteSource& source;
   const AudioState& state;
   Diagnostics& diagnostics;
+  const SaveEdits& edits;
   AiffLayout layout;
   AiffMetadata metadata;
-  Id3Values read, now;
-  bool fieldsChanged = false, cuesChanged = false;
+  Id3Values now;
   std::vector<AiffPiece> pieces;
 
-  bool TextChanged(std::size_t i) const { return read.*kTextValues[i] != now.*kTextValues[i]; }
+  bool TextChanged(std::size_t i) const { return edits.Changed(kTextFields[i]); }
 
-  // A changed field that no text chunk of the file holds needs the ID3 tag.
+  // A changed field with a value that no text chunk of the file holds needs the ID3 tag.
   bool NeedsId3() const {
-    if (!fieldsChanged) return false;
-    Id3Values rest = now;
-    Id3Values before = read;
-    for (std::size_t i = 0; i < kAiffTextChunks.size(); ++i) {
-      if (metadata.texts[i]) rest.*kTextValues[i] = before.*kTextValues[i];
+    for (std::size_t f = 0; f < kManagedFieldCount; ++f) {
+      const auto field = static_cast<ManagedField>(f);
+      if (!edits.Changed(field) || !HasValue(state, field)) continue;
+      bool held = false;
+      for (std::size_t i = 0; i < kAiffTextChunks.size(); ++i) held |= kTextFields[i] == field && metadata.texts[i];
+      if (!held) return true;
     }
-    return AnyFieldChanged(before, rest);
+    return false;
   }
 
   void PlaceChunk(const AiffChunk& chunk, bool& textSeen, std::size_t i) {
@@ -98,12 +107,12 @@ struct Planner {
       }
       if (text < kAiffTextChunks.size()) {
         PlaceChunk(chunk, textSeen[text], text);
-      } else if ((chunk.Id() == "ID3 " || chunk.Id() == "id3 ") && !id3Seen && fieldsChanged) {
+      } else if ((chunk.Id() == "ID3 " || chunk.Id() == "id3 ") && !id3Seen && edits.fields.any()) {
         id3Seen = true;
-        std::optional<Bytes> tag = Id3ChunkContent(metadata, read, now, diagnostics);
+        std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, diagnostics);
         if (!tag) return WriteOutcome::Refused("the ID3 tag would be larger than its size field can say");
         pieces.push_back(Fresh(ChunkBytes(chunk.Id(), *tag)));
-      } else if (chunk.Id() == "MARK" && !markSeen && cuesChanged) {
+      } else if (chunk.Id() == "MARK" && !markSeen && edits.cues) {
         markSeen = true;
         if (state.cues.cueCount() > 0) {
           pieces.push_back(Fresh(ChunkBytes("MARK", BuildAiffMarkers(metadata, state.cues, diagnostics))));
@@ -114,11 +123,11 @@ struct Planner {
       if (chunk.Id() == "ID3 " || chunk.Id() == "id3 ") id3Seen = true;
       if (chunk.Id() == "MARK") markSeen = true;
     }
-    if (!markSeen && cuesChanged && state.cues.cueCount() > 0) {
+    if (!markSeen && edits.cues && state.cues.cueCount() > 0) {
       pieces.push_back(Fresh(ChunkBytes("MARK", BuildAiffMarkers(metadata, state.cues, diagnostics))));
     }
     if (!metadata.id3Chunk && NeedsId3()) {
-      std::optional<Bytes> tag = Id3ChunkContent(metadata, read, now, diagnostics);
+      std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, diagnostics);
       if (!tag) return WriteOutcome::Refused("the ID3 tag would be larger than its size field can say");
       pieces.push_back(Fresh(ChunkBytes("ID3 ", *tag)));
     }
@@ -184,21 +193,19 @@ AiffSavePlan PlanAiffSave(const ByteSource& source, const AudioState& state, Dia
     plan.outcome = WriteOutcome::Refused("the AIFF file is cut short: a chunk runs past its end");
     return plan;
   }
-  Planner p{source, state, diagnostics, std::move(*layout), {}, {}, {}, false, false, {}};
+  // What changed since the read (everything, for a save to another file).
+  const SaveEdits& edits = SaveEditsOf(state);
+  Planner p{source, state, diagnostics, edits, std::move(*layout), {}, Id3ValuesOf(state), {}};
   p.metadata = ReadAiffMetadata(source, p.layout, Id3v2Bodies::All, diagnostics);
-  p.read = AiffFieldValues(p.metadata);
-  p.now = Id3ValuesOf(state);
-  p.fieldsChanged = AnyFieldChanged(p.read, p.now);
-  p.cuesChanged = !AiffCuesUnchanged(p.metadata, state.cues);
-  if (p.fieldsChanged && p.metadata.id3Damaged) {
+  if (edits.fields.any() && p.metadata.id3Damaged) {
     plan.outcome = WriteOutcome::Refused("the ID3 chunk's tag can't be read, and its frames would be lost");
     return plan;
   }
-  if (p.cuesChanged && p.metadata.markDamaged) {
+  if (edits.cues && p.metadata.markDamaged) {
     plan.outcome = WriteOutcome::Refused("the MARK chunk can't be read whole, and its markers would be lost");
     return plan;
   }
-  if (!p.fieldsChanged && !p.cuesChanged) {
+  if (!edits.Any()) {
     plan.unchanged = true;
     return plan;
   }

@@ -221,4 +221,23 @@ std::vector<ApeItem> MergeApeItems(std::span<const ApeItem> oldItems, const Audi
   return merged;
 }
 
+std::vector<ApeItem> InOldItemOrder(const std::vector<ApeItem>& old, std::vector<ApeItem> merged) {
+  std::vector<ApeItem> ordered;
+  ordered.reserve(merged.size());
+  std::vector<bool> placed(merged.size(), false);
+  for (const ApeItem& was : old) {
+    for (std::size_t i = 0; i < merged.size(); ++i) {
+      if (!placed[i] && SameKey(merged[i].key, was.key)) {
+        placed[i] = true;
+        ordered.push_back(std::move(merged[i]));
+        break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < merged.size(); ++i) {
+    if (!placed[i]) ordered.push_back(std::move(merged[i]));
+  }
+  return ordered;
+}
+
 }  // namespace audioinfo

@@ -64,4 +64,8 @@ void ReadApeTagFields(std::span<const ApeItem> items, AudioState& state);
 // then every other item in its old order.
 std::vector<ApeItem> MergeApeItems(std::span<const ApeItem> oldItems, const AudioState& state);
 
+// The merged items in the old tag's order: an item whose key the old tag
+// had stands where that key first stood, new ones follow.
+std::vector<ApeItem> InOldItemOrder(const std::vector<ApeItem>& old, std::vector<ApeItem> merged);
+
 }  // namespace audioinfo

@@ -6,7 +6,9 @@
 
 #include "formats/mpeg/id3_writer.h"
 #include "formats/tags/id3_state.h"
-#include "formats/tags/managed_fields.h"
+#include "model/genre_table.h"
+#include "model/read_snapshot.h"
+#include "platform/text.h"
 
 namespace audioinfo {
 namespace {
@@ -36,34 +38,6 @@ bool Id3v1HoldsAll(const Id3v1Block& block, const Id3Values& v) {
          kept.year == v.year && kept.track == v.track && SelectedGenre(kept.genre) == SelectedGenre(v.genre) &&
          v.composer.empty() && v.url.empty() && v.encodedBy.empty() && v.copyright.empty() &&
          v.originalArtist.empty();
-}
-
-// What the APEv2 tag's items read as, in the shape of ID3 values.
-Id3Values ApeReadValues(const ApeTag& ape) {
-  AudioState read;
-  ReadApeTagFields(ape.items, read);
-  return Id3ValuesOf(read);
-}
-
-// The merged items in the old tag's order: an item whose key the old tag
-// had stands where that key first stood, new ones follow.
-std::vector<ApeItem> InOldOrder(const std::vector<ApeItem>& old, std::vector<ApeItem> merged) {
-  std::vector<ApeItem> ordered;
-  ordered.reserve(merged.size());
-  std::vector<bool> placed(merged.size(), false);
-  for (const ApeItem& was : old) {
-    for (std::size_t i = 0; i < merged.size(); ++i) {
-      if (!placed[i] && SameKey(merged[i].key, was.key)) {
-        placed[i] = true;
-        ordered.push_back(std::move(merged[i]));
-        break;
-      }
-    }
-  }
-  for (std::size_t i = 0; i < merged.size(); ++i) {
-    if (!placed[i]) ordered.push_back(std::move(merged[i]));
-  }
-  return ordered;
 }
 
 // The bytes from `at` on become `bytes`, the file ending after them. The
@@ -107,7 +81,11 @@ void ReadEndTagFields(const EndTags& tags, AudioState& state) {
   if (tags.ape) {
     ReadApeTagFields(tags.ape->items, state);
   } else if (tags.id3v1) {
-    SetStateFromId3Values(state, Id3v1Values(*tags.id3v1));
+    // The genre byte's name is the genre's text, so that an APEv2 tag a
+    // save adds carries the genre too.
+    Id3Values values = Id3v1Values(*tags.id3v1);
+    if (SelectedGenre(values.genre) != GenreOther) values.genreText = FromAnsi(GenreName(values.genre));
+    SetStateFromId3Values(state, values);
   } else {
     Id3Values none;
     none.genre = GenreOther;
@@ -122,17 +100,18 @@ EndTagSave PlanEndTagSave(const EndTags& tags, const AudioState& state, Diagnost
     return save;
   }
   const Id3Values values = Id3ValuesOf(state);
+  // The ID3v1 tag takes the fields changed since the read (all of them for
+  // another file) and keeps its own for the rest.
   std::optional<Id3v1Block> id3v1;
-  if (tags.id3v1 && tags.ape) {
+  if (tags.id3v1) {
     // Beside the APEv2 tag, which holds the text whole, ID3v1 is a summary.
     Diagnostics quiet;
-    id3v1 = UpdateId3v1(&*tags.id3v1, ChangedOnto(Id3v1Values(*tags.id3v1), ApeReadValues(*tags.ape), values), quiet);
-  } else if (tags.id3v1) {
-    id3v1 = UpdateId3v1(&*tags.id3v1, values, diagnostics);
+    id3v1 = UpdateId3v1(&*tags.id3v1, EditedOnto(Id3v1Values(*tags.id3v1), values, SaveEditsOf(state)),
+                        tags.ape ? quiet : diagnostics);
   }
   std::optional<std::vector<ApeItem>> items;
   if (tags.ape) {
-    items = InOldOrder(tags.ape->items, MergeApeItems(tags.ape->items, state));
+    items = InOldItemOrder(tags.ape->items, MergeApeItems(tags.ape->items, state));
   } else if (!id3v1 || !Id3v1HoldsAll(*id3v1, values)) {
     items = MergeApeItems({}, state);
     if (items->empty()) items.reset();

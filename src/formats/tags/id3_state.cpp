@@ -1,6 +1,7 @@
 #include "formats/tags/id3_state.h"
 
 #include "formats/tags/id3v1.h"
+#include "model/read_snapshot.h"
 
 namespace audioinfo {
 
@@ -42,6 +43,31 @@ Id3Values ChangedOnto(const Id3Values& own, const Id3Values& read, const Id3Valu
   take(v.year, read.year, now.year);
   take(v.track, read.track, now.track);
   if (SelectedGenre(read.genre) != SelectedGenre(now.genre)) v.genre = now.genre;
+  return v;
+}
+
+}  // namespace audioinfo
+
+namespace audioinfo {
+
+Id3Values EditedOnto(const Id3Values& own, const Id3Values& now, const SaveEdits& edits) {
+  Id3Values v = own;
+  auto take = [&](ManagedField field, auto Id3Values::*member) {
+    if (edits.Changed(field)) v.*member = now.*member;
+  };
+  take(ManagedField::Title, &Id3Values::title);
+  take(ManagedField::Artist, &Id3Values::artist);
+  take(ManagedField::Album, &Id3Values::album);
+  take(ManagedField::Comments, &Id3Values::comments);
+  take(ManagedField::Copyright, &Id3Values::copyright);
+  take(ManagedField::Composer, &Id3Values::composer);
+  take(ManagedField::URL, &Id3Values::url);
+  take(ManagedField::EncodedBy, &Id3Values::encodedBy);
+  take(ManagedField::OriginalArtist, &Id3Values::originalArtist);
+  take(ManagedField::GenreText, &Id3Values::genreText);
+  take(ManagedField::Genre, &Id3Values::genre);
+  take(ManagedField::Year, &Id3Values::year);
+  take(ManagedField::Track, &Id3Values::track);
   return v;
 }
 

@@ -22,3 +22,13 @@ namespace audioinfo {
 Id3Values ChangedOnto(const Id3Values& own, const Id3Values& read, const Id3Values& now);
 
 }  // namespace audioinfo
+
+namespace audioinfo {
+
+struct SaveEdits;
+
+// The values a tag is to hold after a save: its own values, with each field
+// in the save's edits taken from the state's values `now`.
+Id3Values EditedOnto(const Id3Values& own, const Id3Values& now, const SaveEdits& edits);
+
+}  // namespace audioinfo
