@@ -4,9 +4,10 @@
 # --json`; TagLib: a few-line program, bench/mp4_taglib_peer.cpp, both one
 # process for all files), a retitle that fits the free space after the
 # ilst of a 30-minute M4A (ours with --no-sync against TagLib, which syncs
-# nothing), and a retitle of a 30-minute faststart M4A without free space,
+# nothing; as processes, then 300 saves in one process, bench/mp4_loop_peer.cpp), and a retitle of a 30-minute faststart M4A without free space,
 # which grows the moov and moves every chunk offset, against a copy of the
-# file (cp).
+# file that takes its place (cp and mv, from a fresh copy of the input as
+# ours starts from; cp alone is shown too).
 #
 #   bench/mp4_peers.sh            (after a build in build/)
 #   RUNS=20 BUILD=out bench/mp4_peers.sh
@@ -19,6 +20,9 @@ mkdir -p "$work"
 [ -x "$build/audioinfo" ] || { echo "build first: cmake --build $build" >&2; exit 2; }
 pkg-config --exists taglib || { echo "libtag1-dev is not installed" >&2; exit 2; }
 g++ -O2 -std=c++17 -o "$work/mp4_taglib_peer" "$root/bench/mp4_taglib_peer.cpp" $(pkg-config --cflags --libs taglib)
+g++ -O2 -std=c++17 -DWITH_TAGLIB -o "$work/mp4_loop_taglib" "$root/bench/mp4_loop_peer.cpp" $(pkg-config --cflags --libs taglib)
+g++ -O2 -std=c++20 -I"$root/include" -I"$build/generated/include" -o "$work/mp4_loop_ours" "$root/bench/mp4_loop_peer.cpp" \
+  "$build/libaudioinfo_internal.a" $(pkg-config --libs vorbisfile vorbisenc vorbis ogg) -lpthread
 
 long="$work/thirty-minutes.m4a"
 if [ ! -s "$long" ]; then
@@ -75,12 +79,30 @@ size = os.path.getsize(target)
 theirs = best(once, lambda i: subprocess.run([peer, "title", target, titled(i)], **quiet))
 print(f"save that fits    ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}   ({size >> 20} MiB)")
 
+# The same retitle 300 times in one process: the saves without the start of a program.
+per = {}
+for name in ("ours", "taglib"):
+    shutil.copyfile(roomy, target)
+    out = subprocess.run([os.path.join(work, "mp4_loop_" + name), target, "300"], stdout=subprocess.PIPE, check=True)
+    per[name] = float(out.stdout)
+print(f"  in one process  ours {per['ours']:8.3f} ms   TagLib {per['taglib']:8.3f} ms   ratio {per['ours'] / per['taglib']:5.2f}   (per save)")
+
 long = os.path.join(work, "thirty-minutes.m4a")
 fresh = lambda i: shutil.copyfile(long, target)
 ours = best(fresh, lambda i: subprocess.run([audioinfo, "write", target, "--no-sync", "--set", "infoTitle=" + titled(i)], **quiet))
-copy = best(none, lambda i: subprocess.run(["cp", long, os.path.join(work, "copy.m4a")], **quiet))
+copied = os.path.join(work, "copy.m4a")
+def fresh_and_no_copy(i):
+    fresh(i)
+    if os.path.exists(copied):
+        os.remove(copied)
+copy = best(fresh_and_no_copy, lambda i: subprocess.run(["cp", target, copied], **quiet))
+# A copy that takes the file's place, as a save by copy does: the old file's
+# pages are freed when the new one is renamed over it.
+replaced = best(fresh_and_no_copy, lambda i: subprocess.run(["sh", "-c", 'cp "$0" "$1" && mv "$1" "$0"', target, copied], **quiet))
 theirs = best(fresh, lambda i: subprocess.run([peer, "title", target, titled(i)], **quiet))
-print(f"save moving mdat  ours {ours:8.2f} ms   cp {copy:8.2f} ms       ratio {ours / copy:5.2f}   (TagLib {theirs:.2f} ms)")
+print(f"save moving mdat  ours {ours:8.2f} ms   cp+mv {replaced:8.2f} ms    ratio {ours / replaced:5.2f}   "
+      f"(cp alone {copy:.2f} ms, ratio {ours / copy:.2f}; TagLib {theirs:.2f} ms)")
 for name in ("target.m4a", "copy.m4a"):
-    os.remove(os.path.join(work, name))
+    if os.path.exists(os.path.join(work, name)):
+        os.remove(os.path.join(work, name))
 PY

@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   const char* kind = argv[1];
   const char* path = argv[2];
   if (std::strcmp(kind, "id3v2") == 0 || std::strcmp(kind, "id3v1") == 0) {
-    const bool v2 = kind[3] == '2';
+    const bool v2 = kind[4] == '2';  // "id3v2" or "id3v1"
     TagLib::MPEG::File file(path);
     if (!file.isValid()) return 1;
     if (v2) Retitle(file.ID3v2Tag(true), argc, argv);

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/patch_trim.h"
 #include "platform/save_recovery.h"
 #include "platform/save_sync.h"
 #include "platform/undo_journal.h"
@@ -134,7 +135,7 @@ bool Overlap(const PatchPlan& plan) {
 
 }  // namespace
 
-WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan) {
+WriteOutcome ApplyFilePatches(File& file, const PatchPlan& asPlanned) {
   // A plan made from reads of this file that failed rests on bytes that
   // were never read.
   if (file.ioError() != 0) return WriteOutcome::SystemError(file.ioError(), "reading the file");
@@ -143,12 +144,16 @@ WriteOutcome ApplyFilePatches(File& file, const PatchPlan& plan) {
   const std::int64_t oldLength = file.Size();
   if (oldLength < 0) return Failure("reading the file's length");
   std::int64_t end = oldLength;
-  for (const FilePatch& patch : plan.patches) {
+  for (const FilePatch& patch : asPlanned.patches) {
     if (patch.offset < 0) return WriteOutcome::Refused("a patch before the start of the file", ErrInvalidParameter);
     end = std::max(end, patch.offset + static_cast<std::int64_t>(patch.bytes.size()));
   }
-  if (Overlap(plan)) return WriteOutcome::Refused("patches that overlap", ErrInvalidParameter);
-  const std::int64_t newLength = plan.newLength >= 0 ? plan.newLength : end;
+  if (Overlap(asPlanned)) return WriteOutcome::Refused("patches that overlap", ErrInvalidParameter);
+  const std::int64_t newLength = asPlanned.newLength >= 0 ? asPlanned.newLength : end;
+  // Only the bytes that differ are journaled and written.
+  PatchPlan plan = asPlanned;
+  errno = 0;
+  if (!TrimPatchesToChanges(file, oldLength, plan)) return Failure("reading the bytes to be replaced");
 
   // What the save overwrites within the old length, and what a shorter
   // length cuts off: the journal's regions.

@@ -1,5 +1,7 @@
 #include "support/mp4_builder.h"
 
+#include <algorithm>
+
 namespace audioinfo::test {
 namespace {
 
@@ -201,17 +203,28 @@ Mp4Bytes BuildMp4(const Mp4Layout& l) {
   Mp4Bytes audio(static_cast<std::size_t>(l.frames) * l.sampleSize);
   for (std::size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<std::uint8_t>(i * 7 + 3);
   Mp4Bytes mdat = Mp4BoxOf("mdat", audio);
+  if (l.largeMdat) {
+    Mp4Bytes large;
+    Be32(large, 1);
+    Append(large, std::string("mdat"));
+    Be64(large, 16 + audio.size());
+    Append(large, audio);
+    mdat = large;
+  }
+  const std::uint32_t mdatHeader = l.largeMdat ? 16 : 8;
   Mp4Bytes freeAfter = l.freeAfterMoov >= 8 ? Mp4BoxOf("free", Mp4Bytes(l.freeAfterMoov - 8, 0)) : Mp4Bytes();
   if (l.moovFirst) {
     // The moov's size does not depend on the offset it holds.
     const std::size_t moovSize = Moov(l, 0).size();
-    Append(file, Moov(l, static_cast<std::uint32_t>(file.size() + moovSize + freeAfter.size() + 8)));
+    Append(file, Moov(l, static_cast<std::uint32_t>(file.size() + moovSize + freeAfter.size() + mdatHeader)));
     Append(file, freeAfter);
     Append(file, mdat);
   } else {
-    const auto offset = static_cast<std::uint32_t>(file.size() + 8);
+    const auto offset = static_cast<std::uint32_t>(file.size() + mdatHeader);
     Append(file, mdat);
+    const std::size_t moovAt = file.size();
     Append(file, Moov(l, offset));
+    if (l.moovToEnd) std::fill(file.begin() + static_cast<long>(moovAt), file.begin() + static_cast<long>(moovAt) + 4, 0);
     Append(file, freeAfter);
   }
   return file;

@@ -35,6 +35,8 @@ struct Mp4Layout {
   std::uint32_t freeInMeta = 0;  // a free box of this size after the ilst (0: none)
   std::uint32_t freeAfterMoov = 0;
   std::vector<std::pair<double, std::string>> neroChapters;  // chpl in udta
+  bool largeMdat = false;  // the mdat's header with a 64-bit size
+  bool moovToEnd = false;  // the moov's size 0 ("to the end of the file"); with moovFirst false
 };
 
 Mp4Bytes BuildMp4(const Mp4Layout& layout);

@@ -396,6 +396,9 @@ const SaveCase kCases[] = {
     {"WavShrunk", "pcm-info-cues.wav", "song.wav", {"--clear-cues"}, SavePath::InPlace, true},
     {"MpcInPlace", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
     {"MpcAppended", "sv7-silence.mpc", "song.mpc", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true, 128},
+    {"Mp4InPlace", "aac-mutagen-tagged.m4a", "song.m4a", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
+    {"Mp4ByCopy", "aac-mutagen-tagged.m4a", "song.m4a", {"--set", "infoComments=" + kLongText}, SavePath::ByCopy, true},
+    {"Mp4MoovGrownAtTheEnd", "aac-moov-at-end.m4a", "song.m4a", {"--set", "infoComments=" + kLongText}, SavePath::InPlace, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, SaveFaults, ::testing::ValuesIn(kCases),

@@ -182,7 +182,7 @@ bool ReadSampleEntry(const Mp4Tree& moov, int stbl, Mp4AudioTrack& track, std::s
     double rate = 0;
     static_assert(sizeof rate == sizeof rateBits);
     std::memcpy(&rate, &rateBits, sizeof rate);
-    track.rate = rate > 0 && rate < 4e9 ? static_cast<std::uint32_t>(rate + 0.5) : 0;
+    track.rate = rate > 0 && rate < 4e9 ? static_cast<std::uint32_t>(RoundedCount(rate)) : 0;
     track.channels = c.Be32();
     c.Skip(4);
     track.bits = c.Be32();
@@ -238,7 +238,7 @@ std::uint64_t EditedDuration(const Mp4Tree& moov, int trak, std::uint32_t mediaS
     elst->body.Skip(4);
     if (mediaTime >= 0 && segment < (std::uint64_t{1} << 40)) total += segment;
   }
-  return static_cast<std::uint64_t>(static_cast<double>(total) * mediaScale / movie->timescale + 0.5);
+  return RoundedCount(static_cast<double>(total) * mediaScale / movie->timescale);
 }
 
 int FirstSoundTrack(const Mp4Tree& moov) {
@@ -290,7 +290,8 @@ std::uint32_t TrackId(const Mp4Tree& moov, int trak) {
   return box->body.ok() ? id : 0;
 }
 
-std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSource& source, std::string& error) {
+std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSource& source, std::string& error,
+                                               Mp4Totals totals) {
   const Mp4Tree& moov = file.moov;
   Mp4AudioTrack track;
   track.trak = FirstSoundTrack(moov);
@@ -306,20 +307,24 @@ std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSo
     return std::nullopt;
   }
   if (!ReadSampleEntry(moov, stbl, track, error)) return std::nullopt;
-  track.timescale = media->timescale;
-  track.duration = media->duration;
-  track.sampleBytes = TotalSampleBytes(moov, stbl).value_or(0);
-  if (file.fragmented()) {
-    Mp4FragmentTotals totals = SumFragments(file, source, track.trackId);
-    track.duration += totals.duration;
-    track.sampleBytes += totals.bytes;
-  }
-  std::uint64_t edited = EditedDuration(moov, track.trak, track.timescale);
-  track.presented = edited > 0 && edited <= track.duration ? edited : track.duration;
   if (track.rate == 0 || track.channels == 0) {
     error = "the sound track's sample description gives no rate or channels";
     return std::nullopt;
   }
+  track.timescale = media->timescale;
+  track.duration = media->duration;
+  if (totals == Mp4Totals::Skip) {
+    track.presented = track.duration;
+    return track;
+  }
+  track.sampleBytes = TotalSampleBytes(moov, stbl).value_or(0);
+  if (file.fragmented()) {
+    Mp4FragmentTotals fragments = SumFragments(file, source, track.trackId);
+    track.duration += fragments.duration;
+    track.sampleBytes += fragments.bytes;
+  }
+  std::uint64_t edited = EditedDuration(moov, track.trak, track.timescale);
+  track.presented = edited > 0 && edited <= track.duration ? edited : track.duration;
   return track;
 }
 

@@ -30,7 +30,11 @@ struct Mp4AudioTrack {
 // The first sound track of the file; null with error set when there is
 // none or its boxes are damaged. Fragments (moof) are read from source for
 // the length and sample bytes of fragmented files.
-std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSource& source, std::string& error);
+// Without totals, duration and sampleBytes are left out (a save needs
+// neither, and a fragmented file's are read from every fragment).
+enum class Mp4Totals { Read, Skip };
+std::optional<Mp4AudioTrack> ReadMp4AudioTrack(const Mp4File& file, const ByteSource& source, std::string& error,
+                                               Mp4Totals totals = Mp4Totals::Read);
 
 // The movie's timescale and duration (mvhd), or nothing.
 struct Mp4MovieTime {

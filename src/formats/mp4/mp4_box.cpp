@@ -92,6 +92,13 @@ const Mp4Box* FindBox(const std::vector<Mp4Box>& boxes, BoxType type) {
   return nullptr;
 }
 
+std::uint64_t RoundedCount(double value) {
+  constexpr double kMost = 9223372036854775808.0;  // 2^63
+  if (!(value > 0)) return 0;
+  if (value >= kMost) return std::uint64_t{1} << 63;
+  return static_cast<std::uint64_t>(value + 0.5);
+}
+
 std::optional<std::vector<Mp4Box>> TopLevelBoxes(const ByteSource& source, std::string& error) {
   const std::int64_t length = source.Size();
   if (length < 0) {

@@ -66,6 +66,10 @@ ByteSpan PayloadOf(ByteSpan bytes, std::int64_t base, const Mp4Box& box);
 // The first box of a type in a list, or null.
 const Mp4Box* FindBox(const std::vector<Mp4Box>& boxes, BoxType type);
 
+// A non-negative value rounded to a whole number, 0 for NaN and below 0,
+// 2^63 at most: times and rates computed from a file's numbers.
+std::uint64_t RoundedCount(double value);
+
 // The boxes at the top level of a file, read header by header.
 std::optional<std::vector<Mp4Box>> TopLevelBoxes(const ByteSource& source, std::string& error);
 

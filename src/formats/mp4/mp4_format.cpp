@@ -32,7 +32,7 @@ std::string FormatText(const Mp4AudioTrack& track, std::int32_t bitrate) {
   std::string text = track.codecName + "; " + std::to_string(track.rate) + " Hz; " +
                      std::to_string(track.channels) + (track.channels == 1 ? " channel" : " channels");
   if (track.bits) text += "; " + std::to_string(track.bits) + " bit";
-  if (bitrate > 0) text += "; " + std::to_string((bitrate + 500) / 1000) + " kbit/s";
+  if (bitrate > 0) text += "; " + std::to_string((std::int64_t{bitrate} + 500) / 1000) + " kbit/s";
   return text;
 }
 
@@ -42,15 +42,13 @@ void SetProperties(AudioState& state, const Mp4AudioTrack& track) {
   state.BitsPerSample = static_cast<std::int32_t>(track.bits);
   state.FormatTag = 0;
   const double seconds = static_cast<double>(track.presented) / track.timescale;
-  state.Duration = Clamp32(static_cast<std::uint64_t>(seconds * 1000 + 0.5));
-  state.Samples = track.timescale == track.rate
-                      ? Clamp32(track.presented)
-                      : Clamp32(static_cast<std::uint64_t>(seconds * track.rate + 0.5));
+  state.Duration = Clamp32(RoundedCount(seconds * 1000));
+  state.Samples = track.timescale == track.rate ? Clamp32(track.presented) : Clamp32(RoundedCount(seconds * track.rate));
   // The bytes of all coded samples over the time they take; the esds's or
   // cookie's figure when the samples' sizes are not known.
   const double coded = static_cast<double>(track.duration) / track.timescale;
   std::uint64_t bitrate = track.averageBitrate;
-  if (track.sampleBytes > 0 && coded > 0) bitrate = static_cast<std::uint64_t>(track.sampleBytes * 8 / coded + 0.5);
+  if (track.sampleBytes > 0 && coded > 0) bitrate = RoundedCount(static_cast<double>(track.sampleBytes) * 8 / coded);
   state.Bitrate = Clamp32(bitrate);
   state.SetFormatString(FormatText(track, state.Bitrate));
 }

@@ -1,5 +1,6 @@
 #include "formats/mp4/mp4_ilst.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "formats/mp4/mp4_sample_table.h"
@@ -21,22 +22,23 @@ struct Mp4Field {
   BoxType type;
   std::string_view freeformName;
   ManagedField field;
+  std::string_view property;
 };
 
 // The order of this table is the order new items are appended in.
 const Mp4Field kFields[] = {
-    {MakeItunesType("nam"), {}, {"(c)nam", FieldKind::Text, &AudioState::infoTitle}},
-    {MakeItunesType("ART"), {}, {"(c)ART", FieldKind::Text, &AudioState::infoArtist}},
-    {MakeItunesType("alb"), {}, {"(c)alb", FieldKind::Text, &AudioState::infoAlbum}},
-    {MakeItunesType("day"), {}, {"(c)day", FieldKind::Year}},
-    {kTrkn, {}, {"trkn", FieldKind::Track}},
-    {kGen, {}, {"(c)gen", FieldKind::Text, &AudioState::infoGenreS}},
-    {MakeItunesType("cmt"), {}, {"(c)cmt", FieldKind::Text, &AudioState::infoComments}},
-    {MakeItunesType("wrt"), {}, {"(c)wrt", FieldKind::Text, &AudioState::infoComposer}},
-    {MakeBoxType("cprt"), {}, {"cprt", FieldKind::Text, &AudioState::infoCopyright}},
-    {MakeItunesType("too"), {}, {"(c)too", FieldKind::Text, &AudioState::infoEncodedBy}},
-    {kFreeform, "URL", {"URL", FieldKind::Text, &AudioState::infoURL}},
-    {kFreeform, "ORIGINAL ARTIST", {"ORIGINAL ARTIST", FieldKind::Text, &AudioState::infoOriginalArtist}},
+    {MakeItunesType("nam"), {}, {"(c)nam", FieldKind::Text, &AudioState::infoTitle}, "infoTitle"},
+    {MakeItunesType("ART"), {}, {"(c)ART", FieldKind::Text, &AudioState::infoArtist}, "infoArtist"},
+    {MakeItunesType("alb"), {}, {"(c)alb", FieldKind::Text, &AudioState::infoAlbum}, "infoAlbum"},
+    {MakeItunesType("day"), {}, {"(c)day", FieldKind::Year}, "infoYear"},
+    {kTrkn, {}, {"trkn", FieldKind::Track}, "infoTrack"},
+    {kGen, {}, {"(c)gen", FieldKind::Text, &AudioState::infoGenreS}, "infoGenreS"},
+    {MakeItunesType("cmt"), {}, {"(c)cmt", FieldKind::Text, &AudioState::infoComments}, "infoComments"},
+    {MakeItunesType("wrt"), {}, {"(c)wrt", FieldKind::Text, &AudioState::infoComposer}, "infoComposer"},
+    {MakeBoxType("cprt"), {}, {"cprt", FieldKind::Text, &AudioState::infoCopyright}, "infoCopyright"},
+    {MakeItunesType("too"), {}, {"(c)too", FieldKind::Text, &AudioState::infoEncodedBy}, "infoEncodedBy"},
+    {kFreeform, "URL", {"URL", FieldKind::Text, &AudioState::infoURL}, "infoURL"},
+    {kFreeform, "ORIGINAL ARTIST", {"ORIGINAL ARTIST", FieldKind::Text, &AudioState::infoOriginalArtist}, "infoOriginalArtist"},
 };
 
 bool Holds(const Mp4Field& field, const Mp4Item& item) {
@@ -151,6 +153,14 @@ const Mp4Field* ManagingField(const Mp4Item& item) {
   return nullptr;
 }
 
+// A kept item in its old bytes; one whose size ran to the end of the old
+// ilst gets its size written out, as it may no longer be the last.
+void AppendKept(ByteWriter& w, const Mp4Item& item) {
+  const std::size_t at = w.size();
+  w.Raw(item.whole);
+  if (item.sizeToEnd) w.PatchBe32(at, static_cast<std::uint32_t>(item.whole.size()));
+}
+
 std::string FullBoxText(ByteSpan payload) { return payload.size() < 4 ? std::string() : std::string(Chars(payload.subspan(4))); }
 
 }  // namespace
@@ -162,6 +172,7 @@ std::vector<Mp4Item> ParseIlst(const Mp4Tree& moov, int ilst) {
     Mp4Item item;
     item.type = moov.node(child).box.type;
     item.whole = moov.Whole(child);
+    item.sizeToEnd = moov.node(child).box.sizeToEnd;
     for (int inner : moov.node(child).children) {
       BoxType type = moov.node(inner).box.type;
       ByteSpan payload = moov.Payload(inner);
@@ -192,27 +203,26 @@ void ReadIlstFields(const std::vector<Mp4Item>& items, AudioState& state) {
   }
 }
 
-std::vector<std::uint8_t> IlstOfItems(const std::vector<Mp4Item>& items) {
-  ByteWriter payload;
-  for (const Mp4Item& item : items) payload.Raw(item.whole);
-  ByteWriter w;
-  AppendBox(w, kIlst, payload.bytes());
-  return w.Take();
+// A field is written when the save's edits name it and the state holds it
+// otherwise than the file does.
+bool FieldToWrite(const std::vector<Mp4Item>& items, const Mp4Field& field, const AudioState& state,
+                  EditedProperties edited) {
+  if (edited && std::find(edited->begin(), edited->end(), field.property) == edited->end()) return false;
+  return !ManagedFieldUnchanged(field.field, StoredValue(items, field), state);
 }
 
-bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state) {
+bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state, EditedProperties edited) {
   for (const Mp4Field& field : kFields) {
-    if (!ManagedFieldUnchanged(field.field, StoredValue(items, field), state)) return true;
+    if (FieldToWrite(items, field, state, edited)) return true;
   }
   return false;
 }
 
-std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const AudioState& state) {
+std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const AudioState& state,
+                                    EditedProperties edited) {
   bool changed[std::size(kFields)] = {};
   bool written[std::size(kFields)] = {};
-  for (std::size_t i = 0; i < std::size(kFields); ++i) {
-    changed[i] = !ManagedFieldUnchanged(kFields[i].field, StoredValue(items, kFields[i]), state);
-  }
+  for (std::size_t i = 0; i < std::size(kFields); ++i) changed[i] = FieldToWrite(items, kFields[i], state, edited);
   const bool genreChanged = changed[5];
   ByteWriter payload;
   for (const Mp4Item& item : items) {
@@ -227,7 +237,7 @@ std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const Aud
     }
     std::size_t index = field ? static_cast<std::size_t>(field - kFields) : 0;
     if (!field || !changed[index]) {
-      payload.Raw(item.whole);
+      AppendKept(payload, item);
       continue;
     }
     if (!written[index]) payload.Raw(NewItem(*field, &item, state));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -21,6 +22,7 @@ struct Mp4Item {
   BoxType type = 0;
   std::string mean, name;  // of a freeform (----) item
   ByteSpan whole;          // the item's bytes as the file holds them
+  bool sizeToEnd = false;  // its header's size is 0: "to the end of the ilst"
   std::vector<Mp4ItemData> data;
 };
 
@@ -34,17 +36,19 @@ std::vector<Mp4Item> ParseIlst(const Mp4Tree& moov, int ilst);
 // Fills the object's fields from the items.
 void ReadIlstFields(const std::vector<Mp4Item>& items, AudioState& state);
 
-// Whether the state holds a field other than the items give it.
-bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state);
+// The property names ("infoTitle") of the fields a save is to write, as the
+// save's edits give them; null: every field.
+using EditedProperties = const std::vector<std::string_view>*;
 
-// The bytes of a new ilst box: every item of a field the state still holds
-// as the file has it, and every item the object does not manage (covr,
+// Whether the state holds an edited field other than the items give it.
+bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state, EditedProperties edited);
+
+// The bytes of a new ilst box: every item of a field that is not edited or
+// that the state still holds as the file has it, and every item the object does not manage (covr,
 // freeform items, others), keep their bytes and order; a changed field's
 // item is replaced where it stood (or appended, or removed when the field
 // is now empty).
-std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const AudioState& state);
-
-// The whole ilst as it would be written for the items unchanged.
-std::vector<std::uint8_t> IlstOfItems(const std::vector<Mp4Item>& items);
+std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const AudioState& state,
+                                    EditedProperties edited);
 
 }  // namespace audioinfo

@@ -16,6 +16,13 @@ struct Place {
   int wrap = 0;  // 0 none, 1 a meta, 2 a udta holding a meta
 };
 
+// Where a new child goes: after the last child box, before any bytes too
+// few for a box that some writers leave at a container's end.
+std::int64_t AfterLastChild(const Mp4Tree& moov, int container) {
+  const Mp4Node& node = moov.node(container);
+  return node.children.empty() ? node.childrenBegin : moov.node(node.children.back()).box.end();
+}
+
 Place FindPlace(const Mp4Tree& moov) {
   int udta = moov.Child(0, kUdta);
   int meta = moov.Child(udta, kMeta);
@@ -30,9 +37,9 @@ Place FindPlace(const Mp4Tree& moov) {
     }
     return place;
   }
-  if (meta >= 0) return {meta, moov.node(meta).box.end(), moov.node(meta).box.end(), 0};
-  if (udta >= 0) return {udta, moov.node(udta).box.end(), moov.node(udta).box.end(), 1};
-  return {0, moov.node(0).box.end(), moov.node(0).box.end(), 2};
+  int container = meta >= 0 ? meta : udta >= 0 ? udta : 0;
+  std::int64_t at = AfterLastChild(moov, container);
+  return {container, at, at, meta >= 0 ? 0 : udta >= 0 ? 1 : 2};
 }
 
 void AppendBox(std::vector<std::uint8_t>& out, BoxType type, const std::vector<std::uint8_t>& payload) {
@@ -120,6 +127,13 @@ std::optional<Mp4MoovEdit> EditForIlst(const Mp4File& file, const std::vector<st
   edit.replaceEnd = place.end;
   edit.growth = static_cast<std::int64_t>(content.size()) - (place.end - place.begin);
   edit.insert = std::move(content);
+  // A last child whose size ran to its parent's end gets its size written
+  // out, so that it ends before the new box.
+  const auto& siblings = moov.node(place.container).children;
+  if (place.begin == place.end && !siblings.empty() && moov.node(siblings.back()).box.sizeToEnd) {
+    const Mp4Box& last = moov.node(siblings.back()).box;
+    edit.sizes.push_back({last.offset, 4, static_cast<std::uint64_t>(last.size)});
+  }
   for (int at = place.container; at >= 0; at = moov.node(at).parent) {
     const Mp4Box& box = moov.node(at).box;
     if (box.sizeToEnd) continue;

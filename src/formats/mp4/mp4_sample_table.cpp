@@ -87,8 +87,11 @@ std::optional<std::uint64_t> TotalSampleBytes(const Mp4Tree& moov, int stbl) {
   if (box->body.failed()) return std::nullopt;
   if (fixed != 0) return fixed * count;
   if (!CountFits(box->body, count, 4)) return std::nullopt;
+  // Tables of long files hold hundreds of thousands of entries: read them
+  // straight from the bytes, checked once above.
+  ByteSpan entries = box->body.Take(std::size_t{count} * 4);
   std::uint64_t total = 0;
-  for (std::uint32_t i = 0; i < count; ++i) total += box->body.Be32();
+  for (std::size_t at = 0; at < entries.size(); at += 4) total += LoadBe32(entries.data() + at);
   return total;
 }
 

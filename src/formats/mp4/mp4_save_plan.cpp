@@ -8,6 +8,7 @@
 #include "formats/mp4/mp4_fragments.h"
 #include "formats/mp4/mp4_ilst.h"
 #include "formats/mp4/mp4_moov_edit.h"
+#include "model/read_snapshot.h"
 
 namespace audioinfo {
 namespace {
@@ -135,22 +136,33 @@ bool CuesAreTheChapters(const Mp4File& file, const ByteSource& source, const Mp4
   });
 }
 
+// The property names of the fields the running save is to write.
+std::vector<std::string_view> EditedFields(const AudioState& state) {
+  const SaveEdits& edits = SaveEditsOf(state);
+  std::vector<std::string_view> names;
+  for (std::size_t i = 0; i < kManagedFieldCount; ++i) {
+    if (edits.fields.test(i)) names.push_back(PropertyNameOf(static_cast<ManagedField>(i)));
+  }
+  return names;
+}
+
 }  // namespace
 
 Mp4SavePlan PlanMp4Save(const ByteSource& source, const AudioState& state) {
   std::string error;
   auto file = OpenMp4File(source, error);
   if (!file) return Refusal("not an MP4 file that can be written: " + error);
-  auto track = ReadMp4AudioTrack(*file, source, error);
+  auto track = ReadMp4AudioTrack(*file, source, error, Mp4Totals::Skip);
   if (!track) return Refusal("not an MP4 audio file: " + error);
   const std::vector<Mp4Item> items = ParseIlst(file->moov, file->moov.Find(0, {kUdta, kMeta, kIlst}));
   Mp4SavePlan plan;
-  plan.cuesNotWritten = !CuesAreTheChapters(*file, source, *track, state);
-  if (!AnyFieldChanged(items, state)) {
+  plan.cuesNotWritten = SaveEditsOf(state).cues && !CuesAreTheChapters(*file, source, *track, state);
+  const std::vector<std::string_view> edited = EditedFields(state);
+  if (!AnyFieldChanged(items, state, &edited)) {
     plan.nothingToWrite = true;
     return plan;
   }
-  const std::vector<std::uint8_t> ilst = BuildIlst(items, state);
+  const std::vector<std::uint8_t> ilst = BuildIlst(items, state, &edited);
   if (PlanInRoom(*file, ilst, plan, error) || PlanAtEnd(*file, ilst, plan, error) ||
       PlanIntoFreeAfter(*file, ilst, plan, error)) {
     return plan;

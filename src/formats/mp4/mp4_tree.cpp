@@ -71,9 +71,12 @@ bool Mp4Tree::Descend(int index, int depth, std::string& error) {
   return true;
 }
 
-ByteSpan Mp4Tree::Payload(int index) const { return PayloadOf(bytes_, base_, node(index).box); }
+ByteSpan Mp4Tree::Payload(int index) const {
+  return index < 0 ? ByteSpan() : PayloadOf(bytes_, base_, node(index).box);
+}
 
 ByteSpan Mp4Tree::Whole(int index) const {
+  if (index < 0) return {};
   const Mp4Box& box = node(index).box;
   return ByteSpan(bytes_).subspan(static_cast<std::size_t>(box.offset - base_), static_cast<std::size_t>(box.size));
 }

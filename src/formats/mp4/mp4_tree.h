@@ -30,7 +30,8 @@ class Mp4Tree {
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::int64_t base() const { return base_; }
 
-  // The payload (after the header) and the whole of a node.
+  // The payload (after the header) and the whole of a node; empty for -1,
+  // the index of a box that is not there.
   ByteSpan Payload(int index) const;
   ByteSpan Whole(int index) const;
   // The first child of a type, -1 when there is none.

@@ -109,6 +109,8 @@ struct PlaceCase {
   std::uint32_t freeAfterMoov;
   bool sizeKept;     // the file keeps its length
   bool offsetMoves;  // the chunk offset moves
+  bool largeMdat = false;  // the mdat's header with a 64-bit size
+  bool moovToEnd = false;  // the moov's size 0, "to the end of the file"
 };
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -120,6 +122,8 @@ TEST_P(Mp4SavePlaces, TheNewItemsGoWhereTheyFitAndTheAudioStays) {
   l.moovFirst = c.moovFirst;
   l.freeInMeta = c.freeInMeta;
   l.freeAfterMoov = c.freeAfterMoov;
+  l.largeMdat = c.largeMdat;
+  l.moovToEnd = c.moovToEnd;
   Bytes old = BuildMp4(l);
   auto path = Write(old);
   Read(path);
@@ -154,6 +158,9 @@ const PlaceCase kPlaces[] = {
     {"FreeAfterMoov", true, 0, 4000, true, false},
     {"MoovAtTheEnd", false, 0, 0, false, false},
     {"MoovFirstWithoutRoom", true, 0, 0, false, true},
+    {"LargeMdatMoovFirst", true, 0, 0, false, true, true},
+    {"LargeMdatMoovLast", false, 0, 0, false, false, true},
+    {"MoovSizeToTheEnd", false, 0, 0, false, false, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Places, Mp4SavePlaces, ::testing::ValuesIn(kPlaces),
                          [](const auto& place) { return std::string(place.param.name); });
@@ -181,6 +188,25 @@ TEST_F(Mp4FileTest, AFileWithoutItemsGetsThemAndAnEmptyFieldRemovesItsItem) {
   again.put_infoAlbum(U16(""));
   ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
   EXPECT_FALSE(Contains(ReadBytes(path), Mp4TextItem(kCopy + "alb", "Album")));
+}
+
+// An item whose size 0 ran to the end of the ilst gets its size, so that a
+// new item after it is not taken into it.
+TEST_F(Mp4FileTest, AnItemOfSizeZeroStaysItself) {
+  Mp4Layout l = Tagged();
+  Bytes last = Mp4TextItem("aART", "Album Artist");
+  l.items.back() = last;
+  Bytes bytes = BuildMp4(l);
+  auto at = std::search(bytes.begin(), bytes.end(), last.begin(), last.end()) - bytes.begin();
+  std::fill(bytes.begin() + at, bytes.begin() + at + 4, 0);
+  auto path = Write(bytes);
+  Read(path);
+  object_.put_infoURL(U16("http://example.org/"));
+  ASSERT_EQ(Save(path), S_OK);
+  EXPECT_TRUE(Contains(ReadBytes(path), last));
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.infoURL(), u"http://example.org/");
 }
 
 // Cut copies and boxes whose sizes lie: a clear reason, and no save.
