@@ -65,8 +65,10 @@ class BuildWithStubs(build_ext):
             template = template.replace("@" + name + "@", value)
         (generated / "audioinfo/version.h").write_text(template, encoding="utf-8")
         # The module's Python layer, compiled in as text.
-        subprocess.run([sys.executable, str(ROOT / "python/embed_source.py"), str(ROOT / "python/file_api.py"),
-                        str(generated / "file_api_source.h"), "kFileApiSource"], check=True)
+        for source, header, name in [("file_api.py", "file_api_source.h", "kFileApiSource"),
+                                     ("distributed.py", "distributed_source.h", "kDistributedSource")]:
+            subprocess.run([sys.executable, str(ROOT / "python/embed_source.py"), str(ROOT / "python" / source),
+                            str(generated / header), name], check=True)
         for extension in self.extensions:
             extension.include_dirs.append(str(generated))
         super().build_extensions()

@@ -29,8 +29,15 @@ bool Saved(const std::vector<std::uint8_t>& bytes, const AudioState& state, std:
   MpcStreamInfo info;
   Diagnostics diagnostics;
   if (OpenMpcStream(source, info, diagnostics) != 0) return false;
+  std::optional<Id3v1Block> oldTag;
+  if (info.hasTag) {
+    Id3v1Block block{};
+    std::copy(bytes.end() - static_cast<std::ptrdiff_t>(kId3v1Size), bytes.end(), block.begin());
+    oldTag = block;
+  }
   std::string whyNot;
-  std::optional<PatchPlan> plan = PlanMpcTagSave(info, state, diagnostics, whyNot);
+  std::optional<PatchPlan> plan =
+      PlanMpcTagSave(info, oldTag, state, MpcEditsAgainstFile(info, state), diagnostics, whyNot);
   if (!plan) return false;
   out = bytes;
   for (const FilePatch& patch : plan->patches) {

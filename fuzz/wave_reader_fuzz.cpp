@@ -1,11 +1,12 @@
 // Fuzzes the WAV reader and the save path in memory: read the input, plan the
 // save of a changed state, apply the plan to a copy, and read that again. The
 // plan never touches the audio bytes; a file that read as WAV still does and
-// holds the new title and a cue; and a second save of what was read back
-// changes nothing.
+// holds the new title, a cue and every other field as it was read; and a
+// second save of what was read back changes nothing.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,17 @@ std::pair<std::int64_t, std::int64_t> AudioRange(const Bytes& bytes) {
   return {data.dataOffset, data.DataEnd()};
 }
 
+// The texts of the fields, an absent text as an empty one.
+std::vector<std::u16string> Texts(const AudioState& s) {
+  std::vector<std::u16string> texts;
+  for (const audioinfo::AutomationString* text :
+       {&s.infoArtist, &s.infoComments, &s.infoCopyright, &s.infoAlbum, &s.infoGenreS, &s.infoEncodedBy,
+        &s.infoComposer, &s.infoURL, &s.infoOriginalArtist, &s.infoTitle}) {
+    texts.push_back(text->value_or(u""));
+  }
+  return texts;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,6 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Read(again, saved);
   if (!wasWave) return 0;
   if (again.Type != audioinfo::FileTypeWav || again.cues.cueCount() == 0 || again.infoTitle != u"fuzz") std::abort();
+  // Every other field reads back as the save was given it.
+  if (Texts(again) != Texts(state) || again.infoYear != state.infoYear || again.infoTrack != state.infoTrack) std::abort();
 
   audioinfo::MemoryByteSource savedSource(saved);
   audioinfo::WaveSavePlan second = audioinfo::PlanWaveSave(savedSource, again, again.diagnostics);

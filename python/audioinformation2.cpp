@@ -26,6 +26,7 @@
 #include "audioinfo/version.h"
 #include "core/format_registry.h"
 #include "core/units.h"
+#include "distributed_source.h"
 #include "file_api_source.h"
 #include "library/audio_check.h"
 #include "model/error_text.h"
@@ -508,4 +509,12 @@ PYBIND11_MODULE(audioinformation2, m) {
 
   // The Python layer, File (file_api.py), defined in the module's namespace.
   py::exec(kFileApiSource, m.attr("__dict__"));
+
+  // audioinformation2.distributed (distributed.py): scans on a Dask cluster. A
+  // submodule of its own, in sys.modules, so that it is imported by name and
+  // the functions a cluster sends to its workers are found there by name.
+  py::module_ distributed = m.def_submodule("distributed", "Scans on the machines of a Dask cluster.");
+  distributed.attr("_native") = m;
+  py::exec(kDistributedSource, distributed.attr("__dict__"));
+  py::module_::import("sys").attr("modules")["audioinformation2.distributed"] = distributed;
 }

@@ -85,12 +85,14 @@ std::string PythonStub(std::string_view version) {
   std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
                     ", made from the interface table.\n"
                     "import os\n"
+                    "import types\n"
                     "from typing import (Any, Dict, Iterable, Iterator, List, Literal, MutableMapping, NamedTuple, Optional, Tuple,\n"
                     "                    Union)\n\n"
                     "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
                     "__version__: str\n"
                     "PROGID: str\n"
-                    "VERSIONED_PROGID: str\n";
+                    "VERSIONED_PROGID: str\n"
+                    "distributed: types.ModuleType  # scans on a Dask cluster (see its docstring)\n";
   out += "FileTypeNone: int\n";
   for (const FormatRow* row : FormatRows()) out += std::string(row->typeName) + ": int\n";
   out += "\nclass ScanIterator:\n"

@@ -146,10 +146,11 @@ def round_trip(path, tmp_path, tag_version):
     if len(set(positions)) == len(positions):
         assert pathlib.Path(path).read_bytes() == written
     # Characters outside the ANSI code page reach 8-bit files as '?'; WMA
-    # keeps its text in UTF-16, Vorbis comments and WAV in UTF-8, ID3v2 in UTF-16.
+    # keeps its text in UTF-16, Vorbis comments and WAV in UTF-8, ID3v2 in
+    # UTF-16, and Musepack puts what ID3v1 can't hold into an APEv2 tag.
     back.infoTitle = "\u03a9mega"
     back.SetAudioInformation(path)
-    unicode = ext in (".wma", ".ogg", ".wav") or (TYPES[ext] == 2 and tag_version == 2)
+    unicode = ext in (".wma", ".ogg", ".wav", ".mpc") or (TYPES[ext] == 2 and tag_version == 2)
     assert read(path, tag_version).infoTitle == ("\u03a9mega" if unicode else "?mega")
     assert not [p for p in tmp_path.iterdir() if p.name != pathlib.Path(path).name], "temporary files left"
 

@@ -15,17 +15,6 @@ namespace audioinfo {
 namespace {
 
 
-std::u16string TagText(const char* field, std::size_t width) { return FromAnsi(std::string_view(field, width)); }
-
-void SetTextFromId3v1(AudioState& state, const MpcTagFields& tag) {
-  state.infoTitle = TagText(tag.title.data(), 30);
-  state.infoArtist = TagText(tag.artist.data(), 30);
-  state.infoAlbum = TagText(tag.album.data(), 30);
-  state.infoComments = TagText(tag.comment.data(), 30);
-  state.infoYear = ParseLeadingInteger(std::string_view(tag.year.data(), 4));
-  state.infoGenre = tag.genre <= 147 ? tag.genre : GenreOther;
-}
-
 void SetStateFromStream(AudioState& state, const MpcStreamInfo& info) {
   state.Frequency = info.frequency;
   state.Channels = info.channels;
@@ -36,11 +25,7 @@ void SetStateFromStream(AudioState& state, const MpcStreamInfo& info) {
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(info.size));
   state.Bitrate = info.bitrate;
   // An APEv2 tag holds the file's text whole; the ID3v1 tag is the fallback.
-  if (info.apeTag) {
-    ReadApeTagFields(info.apeTag->items, state);
-  } else {
-    SetTextFromId3v1(state, info.tag);
-  }
+  ReadMpcTagText(info, state);
 }
 
 void GiveUp(AudioState& state) {

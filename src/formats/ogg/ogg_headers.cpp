@@ -37,7 +37,11 @@ bool NothingPending(const ogg_stream_state& in) { return in.lacing_returned >= i
 int ReadOggHeaders(OggPageSync& sync, CommentRewriteState& st, Diagnostics& diagnostics) {
   ogg_page page{};
   std::int64_t offset = 0;
-  if (!sync.Feed() || !sync.Take(page, offset)) {
+  bool found = sync.Feed() && sync.Take(page, offset);
+  // In a file shorter than a chunk, a capture pattern whose page would run
+  // past the end hides the pages behind it until the end has been fed.
+  if (!found && sync.AtEnd()) found = sync.Feed() && sync.Take(page, offset);
+  if (!found) {
     return Refuse(diagnostics, -1, kOggRewriteBadHeaders, "no Ogg page begins within the first 8500 bytes");
   }
   st.serial = static_cast<std::uint32_t>(ogg_page_serialno(&page));

@@ -1,12 +1,27 @@
 #include "formats/ogg/ogg_page_sync.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace audioinfo {
 
+namespace {
+
+// Header, a full segment table and 255 segments of 255 bytes.
+constexpr std::size_t kLongestPage = 27 + 255 + 255 * 255;
+
+}  // namespace
+
 bool OggPageSync::Feed() {
-  char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(kChunk));
+  char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(std::max(kChunk, kLongestPage)));
   if (buffer == nullptr) return false;
   std::size_t n = reader_.Read(buffer, kChunk);
-  if (n == 0) return false;
+  if (n == 0) {
+    if (endPassed_) return false;
+    endPassed_ = true;
+    std::memset(buffer, 0, kLongestPage);
+    n = kLongestPage;
+  }
   ogg_sync_wrote(&sync_, static_cast<long>(n));
   return true;
 }
@@ -22,6 +37,8 @@ bool OggPageSync::Take(ogg_page& page, std::int64_t& offset) {
     }
     offset = consumed_;
     consumed_ += r;
+    // Nothing past the end of the file is a page (the zeros fed there).
+    if (endPassed_ && consumed_ > reader_.Size()) return false;
     return true;
   }
 }

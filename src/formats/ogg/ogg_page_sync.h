@@ -23,6 +23,9 @@ class OggPageSync {
   OggPageSync& operator=(const OggPageSync&) = delete;
 
   // Reads one more chunk into the sync state; false at the end of the file.
+  // At the end, once, it feeds zeros as long as the longest page instead: a
+  // capture pattern in damaged bytes whose page would run past the end then
+  // fails its checksum, and the pages behind it are found.
   bool Feed();
   // The next whole page of what was fed; bytes the sync layer skips as
   // garbage are passed over (and counted in skipped()).
@@ -31,12 +34,15 @@ class OggPageSync {
   bool Next(ogg_page& page, std::int64_t& offset);
 
   std::int64_t skipped() const { return skipped_; }
+  // Every byte of the file was fed.
+  bool AtEnd() const { return reader_.Tell() >= reader_.Size(); }
 
  private:
   BufferedReader& reader_;
   ogg_sync_state sync_{};
   std::int64_t consumed_ = 0;
   std::int64_t skipped_ = 0;
+  bool endPassed_ = false;
 };
 
 inline std::int64_t OggPageLength(const ogg_page& page) { return page.header_len + page.body_len; }

@@ -29,5 +29,8 @@ inline constexpr FourCC kIdIurl = MakeFourCC("IURL");
 inline constexpr FourCC kIdIoar = MakeFourCC("IOAR");
 inline constexpr FourCC kIdItrk = MakeFourCC("ITRK");
 inline constexpr FourCC kIdIcrd = MakeFourCC("ICRD");
+// An ID3v2 tag in a chunk of its own, under either spelling.
+inline constexpr FourCC kIdId3 = MakeFourCC("id3 ");
+inline constexpr FourCC kIdId3Upper = MakeFourCC("ID3 ");
 
 }  // namespace audioinfo

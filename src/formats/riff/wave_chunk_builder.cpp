@@ -34,9 +34,9 @@ bool IsManagedInfoId(FourCC id) {
 
 // A number item: the old bytes when the value is what they read as.
 void WriteNumberItem(ByteWriter& out, FourCC id, std::int32_t value, bool unchanged, const WaveMetadata& old) {
-  const RiffSubChunk* item = LastItem(old, id);
-  if (unchanged && item) {
-    out.Raw(item->bytes);
+  if (unchanged) {
+    // A value that came from elsewhere (the id3 chunk) is not copied in.
+    if (const RiffSubChunk* item = LastItem(old, id)) out.Raw(item->bytes);
     return;
   }
   if (value <= 0) return;
@@ -58,9 +58,8 @@ void WriteInfoText(ByteWriter& out, FourCC id, const AutomationString& text) {
 void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old) {
   const std::size_t list = BeginList(out, kFourCCList, kIdInfo);
   for (const WaveInfoText& row : kWaveInfoTexts) {
-    const RiffSubChunk* item = LastItem(old, row.id);
-    if (item && SameText(state.*row.state, old.*row.metadata)) {
-      out.Raw(item->bytes);
+    if (SameText(state.*row.state, old.*row.metadata)) {
+      if (const RiffSubChunk* item = LastItem(old, row.id)) out.Raw(item->bytes);
     } else {
       WriteInfoText(out, row.id, state.*row.state);
     }
@@ -71,6 +70,8 @@ void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata&
     if (!IsManagedInfoId(item.id)) out.Raw(item.bytes);
   }
   EndChunk(out, list);
+  // An empty list is no list.
+  if (out.size() == list + kRiffChunkHeaderSize + 4) out.bytes().resize(list);
 }
 
 void WriteTitleChunk(ByteWriter& out, const AutomationString& title) {

@@ -15,7 +15,9 @@ namespace audioinfo {
 
 // LIST "INFO": the managed items in their fixed order (an item whose value
 // is what the file's item read as keeps that item's bytes), then the items
-// the writer does not manage, in their old order. Always written, empty or not.
+// the writer does not manage, in their old order. A value the state holds
+// as it was read but that no item held (it came from the id3 chunk) is not
+// written. Nothing when the list would be empty.
 void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old);
 
 // One INFO sub-chunk with the text and a zero byte; nothing for an absent

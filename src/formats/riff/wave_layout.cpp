@@ -41,7 +41,7 @@ class LayoutWalk {
     layout.wide = layout.riff.id != kFourCCRiff;
     if (layout.wide) ReadDs64(layout);
     SetRiffSize(layout);
-    WalkChunks(layout);
+    if (WalkChunks(layout)) WalkChunksAfterRiff(layout);
     return layout;
   }
 
@@ -109,7 +109,8 @@ class LayoutWalk {
     return size == 0 && (layout.riffSizeOpen || data.dataOffset >= declaredEnd_);
   }
 
-  void WalkChunks(WaveLayout& layout) {
+  // False when the walk stopped before the RIFF's end.
+  bool WalkChunks(WaveLayout& layout) {
     RiffChunk& riff = layout.riff;
     layout.listedEnd = riff.ContentOffset();
     riff_.Seek(riff.ContentOffset());
@@ -131,14 +132,9 @@ class LayoutWalk {
           return "chunk " + FourCCText(chunk.id) + " at " + At(chunk.HeaderOffset()) + " runs past its parent " +
                  FourCCText(riff.id) + "; the rest of the parent is not read";
         });
-        return;
+        return false;
       }
-      if (layout.chunks.size() >= kMaxWaveChunks) {
-        diagnostics_.Note("chunk-count-limited", chunk.HeaderOffset(), [&] {
-          return "more than " + std::to_string(kMaxWaveChunks) + " chunks; the rest of the RIFF is not read";
-        });
-        return;
-      }
+      if (!RoomForAnother(layout, chunk)) return false;
       if (riff_.PadByteMissing(chunk, riff)) {
         chunk.padMissing = true;
         NotePadMissing(diagnostics_, chunk);
@@ -146,7 +142,54 @@ class LayoutWalk {
       if (firstData) layout.data = layout.chunks.size();
       layout.chunks.push_back(chunk);
       layout.listedEnd = chunk.PaddedEnd();
-      if (firstData && layout.dataSizeOpen) return;
+      if (firstData && layout.dataSizeOpen) return false;
+      riff_.Ascend(chunk);
+    }
+    return layout.listedEnd >= riff.DataEnd();
+  }
+
+  bool RoomForAnother(const WaveLayout& layout, const RiffChunk& chunk) {
+    if (layout.chunks.size() < kMaxWaveChunks) return true;
+    diagnostics_.Note("chunk-count-limited", chunk.HeaderOffset(), [&] {
+      return "more than " + std::to_string(kMaxWaveChunks) + " chunks; the rest of the RIFF is not read";
+    });
+    return false;
+  }
+
+  // An id of printable characters, as every chunk writer uses.
+  static bool PrintableId(FourCC id) {
+    for (int i = 0; i < 4; ++i) {
+      const auto byte = static_cast<std::uint8_t>(id >> (8 * i));
+      if (byte < 0x20 || byte > 0x7E) return false;
+    }
+    return id != MakeFourCC("    ");
+  }
+
+  // Whole chunks right after the RIFF's end, as writers that append a chunk
+  // without growing the RIFF leave them (an "id3 " chunk most often): they
+  // are listed as the RIFF's own, and a save makes the RIFF cover them.
+  void WalkChunksAfterRiff(WaveLayout& layout) {
+    if (!layout.data || layout.riffSizeOpen) return;
+    RiffChunk rest;
+    rest.id = 0;  // no form type: chunks start at its first byte
+    rest.dataOffset = layout.riff.PaddedEnd();
+    if (rest.dataOffset >= layout.fileSize) return;
+    rest.size = static_cast<std::uint64_t>(layout.fileSize - rest.dataOffset);
+    riff_.Seek(rest.dataOffset);
+    RiffChunk chunk;
+    while (riff_.Descend(chunk, rest)) {
+      if (!PrintableId(chunk.id) || IsListId(chunk.id) != (chunk.id == kFourCCList) || !chunk.FitsIn(rest)) return;
+      if (!RoomForAnother(layout, chunk)) return;
+      if (riff_.PadByteMissing(chunk, rest)) {
+        chunk.padMissing = true;
+        NotePadMissing(diagnostics_, chunk);
+      }
+      diagnostics_.Note("chunk-after-riff", chunk.HeaderOffset(), [&] {
+        return "chunk " + FourCCText(chunk.id) + " at " + At(chunk.HeaderOffset()) +
+               " lies after the end of the RIFF chunk; it is read as one of its chunks";
+      });
+      layout.chunks.push_back(chunk);
+      layout.listedEnd = chunk.PaddedEnd();
       riff_.Ascend(chunk);
     }
   }

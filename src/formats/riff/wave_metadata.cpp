@@ -7,6 +7,7 @@
 
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/riff_text.h"
+#include "formats/riff/wave_id3.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -85,7 +86,27 @@ class MetadataWalk {
           return WalkList(chunk, &MetadataWalk::ReadCueText);
         }
         return true;
-      default: return true;
+      default:
+        if (IsWaveId3Chunk(chunk.id)) ReadId3(chunk);
+        return true;
+    }
+  }
+
+  // A tag the file cuts short, or too large to be a tag of texts, is left
+  // unread: the chunk is kept as it is.
+  void ReadId3(const RiffChunk& chunk) {
+    if (riff_.AvailableBytes(chunk) < chunk.size || chunk.size > kMaxTextChunkBytes) {
+      diagnostics_.Note("id3-chunk-ignored", chunk.HeaderOffset(), [&] {
+        return "the id3 chunk at " + At(chunk.HeaderOffset()) +
+               (chunk.size > kMaxTextChunkBytes ? " is too large to read" : " claims more than the file holds");
+      });
+      return;
+    }
+    std::vector<std::uint8_t> bytes = riff_.ReadData(chunk, static_cast<std::size_t>(chunk.size));
+    if (bytes.size() != chunk.size) return;
+    if (std::optional<Id3Values> values = ReadWaveId3Values(bytes, diagnostics_)) {
+      out_.id3 = std::move(*values);
+      out_.id3Chunk = chunk;
     }
   }
 
@@ -210,6 +231,7 @@ class MetadataWalk {
     riff_.Seek(list.ContentOffset());
     while (riff_.Descend(sub, list)) {
       if (!sub.FitsIn(list)) {
+        if (list.formType == kIdInfo) out_.malformedInfoItems.emplace_back(sub.id, sub.HeaderOffset());
         diagnostics_.Note("chunk-overrun", sub.HeaderOffset(), [&] {
           return "chunk " + FourCCText(sub.id) + " at " + At(sub.HeaderOffset()) + " runs past its parent " +
                  FourCCText(list.id) + "; the rest of the parent is not read";
@@ -333,6 +355,7 @@ bool ReadWaveMetadata(RiffReader& riff, const WaveLayout& layout, WaveMetadata& 
 }
 
 void TakeWaveMetadata(AudioState& state, WaveMetadata& metadata) {
+  FillFromWaveId3(metadata);
   for (const WaveInfoText& row : kWaveInfoTexts) {
     if (metadata.*row.metadata) state.*row.state = std::move(metadata.*row.metadata);
   }

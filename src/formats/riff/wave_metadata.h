@@ -12,6 +12,7 @@
 #include "audioinfo/cue_list.h"
 #include "formats/riff/wave_layout.h"
 #include "formats/codecs/codec_registry.h"
+#include "formats/tags/id3_values.h"
 
 namespace audioinfo {
 
@@ -42,6 +43,13 @@ struct WaveMetadata {
   std::int32_t infoYear = 0;
   std::int16_t infoTrack = 0;
   CueList cues;  // in file order: not yet sorted
+  // The fields of the ID3v2 tag in the last "id3 " or "ID3 " chunk that
+  // holds one; where that chunk lies.
+  std::optional<Id3Values> id3;
+  std::optional<RiffChunk> id3Chunk;
+  // The INFO sub-chunks that could not be read as sub-chunks (one that runs
+  // past its list ends the list's walk): id and offset.
+  std::vector<std::pair<FourCC, std::int64_t>> malformedInfoItems;
 
   // Counts of the chunks the writer manages, wherever they lie.
   std::size_t infoLists = 0, dispChunks = 0, cueChunks = 0, adtlLists = 0;
@@ -65,7 +73,8 @@ struct WaveInfoText {
 // In the order the writer lays them out; ITRK and ICRD follow them.
 extern const WaveInfoText kWaveInfoTexts[9];
 
-// Copies what was read into the state: texts, title and cues (sorted).
+// Copies what was read into the state: texts, title and cues (sorted); the
+// ID3v2 tag's fields where the INFO list and "DISP" have none.
 void TakeWaveMetadata(AudioState& state, WaveMetadata& metadata);
 
 }  // namespace audioinfo

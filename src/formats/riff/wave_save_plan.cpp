@@ -9,8 +9,10 @@
 #include "formats/riff/decoded_format.h"
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/wave_chunk_builder.h"
+#include "formats/riff/wave_id3.h"
 #include "formats/riff/wave_layout.h"
 #include "formats/riff/wave_metadata.h"
+#include "model/read_snapshot.h"
 
 namespace audioinfo {
 namespace {
@@ -61,6 +63,15 @@ class SavePlanner {
     if (!ReadWaveMetadata(riff_, layout_, old_, diagnostics_, /*keepBytes=*/true)) {
       return Refuse("a metadata chunk of the WAV file claims more than the file holds");
     }
+    // The read took the format from a chunk whose end is not in the file:
+    // its bounds can't be trusted, and new chunks written after the audio
+    // would land inside what it claims.
+    for (const RiffChunk& chunk : layout_.chunks) {
+      if (chunk.id == kIdFmt && !Held(chunk)) return Refuse("the format chunk claims more than the file holds");
+    }
+    // The values as the read gave them: the id3 chunk's where INFO and DISP have none.
+    FillFromWaveId3(old_);
+    if (const SaveEdits& edits = SaveEditsOf(state_); edits.sameFile) KeepUneditedFields(edits);
     // The reader gives such a file up and hands the host no texts or cues:
     // a save would write the empty ones over the file's own.
     if (!DecodedFormatOf(old_.format)) return Refuse("no codec decodes the WAV file's audio format");
@@ -70,10 +81,14 @@ class SavePlanner {
     oldTail_ = riff_.ReadRange(tailStart_, static_cast<std::size_t>(oldTailSize));
 
     BuildManagedChunks();
+    BuildId3Chunk();
+    // A read that failed on the way says nothing true about the file.
+    if (source_.ioError() != 0) return {WriteOutcome::SystemError(source_.ioError(), "reading the WAV file"), {}};
     if (NothingChanges()) {
       plan_.newLength = layout_.fileSize;
       return {WriteOutcome::Success(), std::move(plan_)};
     }
+    RewriteMalformedInfoAfterData();
     if (!PlaceBeforeData()) return Refuse("a chunk before the audio is too large to rewrite");
     Bytes tail = BuildTail();
     if (static_cast<std::int64_t>(tail.size()) > kMaxWaveSaveBytes) {
@@ -113,17 +128,41 @@ class SavePlanner {
     return last && Copyable(*last) ? last : nullptr;
   }
 
+  // A save to the file that was read changes only the fields the caller
+  // changed: the others read as the file has them, so their bytes stay.
+  void KeepUneditedFields(const SaveEdits& edits) {
+    static constexpr struct {
+      ManagedField field;
+      AutomationString WaveMetadata::*text;
+    } kTexts[] = {
+        {ManagedField::Title, &WaveMetadata::infoTitle},         {ManagedField::Artist, &WaveMetadata::infoArtist},
+        {ManagedField::Album, &WaveMetadata::infoAlbum},         {ManagedField::Comments, &WaveMetadata::infoComments},
+        {ManagedField::Copyright, &WaveMetadata::infoCopyright}, {ManagedField::Composer, &WaveMetadata::infoComposer},
+        {ManagedField::URL, &WaveMetadata::infoURL},             {ManagedField::EncodedBy, &WaveMetadata::infoEncodedBy},
+        {ManagedField::OriginalArtist, &WaveMetadata::infoOriginalArtist},
+        {ManagedField::GenreText, &WaveMetadata::infoGenreS},
+    };
+    for (const auto& t : kTexts) {
+      if (!edits.Changed(t.field)) old_.*t.text = state_.*TextMemberOf(t.field);
+    }
+    if (!edits.Changed(ManagedField::Year)) old_.infoYear = state_.infoYear;
+    if (!edits.Changed(ManagedField::Track)) old_.infoTrack = state_.infoTrack;
+    cuesUnedited_ = !edits.cues;
+  }
+
   // The new bytes of each managed chunk: the old ones where nothing changed.
   void BuildManagedChunks() {
     if (old_.infoLists == 1 && SameInfoTexts(state_, old_) && Keepable(kInfo)) {
       fresh_[kInfo] = OldChunkBytes(*Keepable(kInfo));
+      infoKeptOld_ = true;
     } else {
-      ByteWriter out;
-      WriteInfoList(out, state_, old_);
-      fresh_[kInfo] = out.Take();
+      BuildInfoList();
     }
     if (old_.dispChunks >= 1 && SameTitle(state_, old_) && Keepable(kDisp)) {
       fresh_[kDisp] = OldChunkBytes(*Keepable(kDisp));
+    } else if (old_.dispChunks == 0 && SameTitle(state_, old_)) {
+      // A title read from the id3 chunk stays there alone.
+      fresh_[kDisp].clear();
     } else {
       ByteWriter out;
       WriteTitleChunk(out, state_.infoTitle);
@@ -131,7 +170,7 @@ class SavePlanner {
     }
     CueList& cues = state_.cues;
     const bool keepCues = (old_.cueChunks == 0 || Keepable(kCue)) && (old_.adtlLists == 0 || Keepable(kAdtl));
-    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && keepCues && SameCues(cues, old_)) {
+    if (old_.cueChunks <= 1 && old_.adtlLists <= 1 && keepCues && (cuesUnedited_ || SameCues(cues, old_))) {
       if (old_.cueChunks == 1) fresh_[kCue] = OldChunkBytes(*LastOf(kCue));
       if (old_.adtlLists == 1) fresh_[kAdtl] = OldChunkBytes(*LastOf(kAdtl));
       if (cues.cueCount() > 0) cues.SelectCue(cues.cueCount());
@@ -144,10 +183,47 @@ class SavePlanner {
     }
   }
 
+  // A new INFO list from the state; the items that could not be read as
+  // items are left out of it.
+  void BuildInfoList() {
+    ByteWriter out;
+    WriteInfoList(out, state_, old_);
+    fresh_[kInfo] = out.Take();
+    infoKeptOld_ = false;
+    for (const auto& [id, offset] : old_.malformedInfoItems) {
+      diagnostics_.Note("info-item-dropped", offset, [&, id = id, offset = offset] {
+        return "the INFO item " + FourCCText(id) + " at " + std::to_string(offset) +
+               " runs past its list: the new list leaves it and what follows it in the list out";
+      });
+    }
+  }
+
+  // A kept INFO list with items that can't be read is left where it is
+  // before the audio; after the audio, where the save lays the chunks out
+  // again, it is written anew without them.
+  void RewriteMalformedInfoAfterData() {
+    if (!infoKeptOld_ || old_.malformedInfoItems.empty()) return;
+    if (Keepable(kInfo)->HeaderOffset() < layout_.chunks[*layout_.data].HeaderOffset()) return;
+    BuildInfoList();
+  }
+
+  // The id3 chunk with the changes, when the file has one and a field of it changed.
+  void BuildId3Chunk() {
+    if (!old_.id3Chunk) return;
+    const RiffChunk& chunk = *old_.id3Chunk;
+    for (std::size_t i = 0; i < layout_.chunks.size(); ++i) {
+      if (layout_.chunks[i].HeaderOffset() == chunk.HeaderOffset()) id3Index_ = i;
+    }
+    if (!id3Index_) return;
+    const Bytes data = riff_.ReadData(chunk, static_cast<std::size_t>(chunk.size));
+    id3Fresh_ = BuildWaveId3Chunk(chunk.id, data, state_, old_, diagnostics_);
+  }
+
   // True when the file already holds exactly the chunks the save would
   // write, one of each, and its sizes are true: a save then writes nothing,
   // and leaves the chunks in the order the file has them.
   bool NothingChanges() {
+    if (id3Fresh_) return false;
     const RiffChunk& data = layout_.chunks[*layout_.data];
     if (layout_.riffSizeOpen || layout_.dataSizeOpen || data.PaddedEnd() > layout_.fileSize ||
         layout_.riff.PaddedEnd() != layout_.fileSize) {
@@ -188,6 +264,10 @@ class SavePlanner {
     std::array<bool, kManagedCount> seen{};
     for (std::size_t i = 0; i < *layout_.data; ++i) {
       const RiffChunk& chunk = layout_.chunks[i];
+      if (id3Fresh_ && id3Index_ == i) {
+        if (!PlaceId3BeforeData(i)) return false;
+        continue;
+      }
       const Managed kind = KindOf(chunk);
       if (kind == kNotManaged) continue;
       const Bytes& fresh = fresh_[kind];
@@ -223,6 +303,30 @@ class SavePlanner {
     return true;
   }
 
+  // The new id3 chunk in the old one's room (and the "JUNK" after it), or
+  // after the audio when it does not fit.
+  bool PlaceId3BeforeData(std::size_t index) {
+    const RiffChunk& chunk = layout_.chunks[index];
+    const std::int64_t room = RoomOf(index);
+    if (room > kMaxWaveSaveBytes) return false;
+    const auto size = static_cast<std::int64_t>(id3Fresh_->size());
+    const std::int64_t left = room - size;
+    ByteWriter region;
+    if (left == 0 || left >= static_cast<std::int64_t>(kRiffChunkHeaderSize)) {
+      region.Raw(*id3Fresh_);
+      if (left > 0) WriteJunk(region, left);
+      id3Placed_ = true;
+    } else {
+      diagnostics_.Note("chunk-moved", chunk.HeaderOffset(), [&] {
+        return "the new id3 chunk does not fit the room at " + std::to_string(chunk.HeaderOffset()) +
+               ": that becomes JUNK and the chunk goes after the audio";
+      });
+      WriteJunk(region, room);
+    }
+    PatchIfChanged(chunk.HeaderOffset(), region.Take());
+    return true;
+  }
+
   void NoteJunked(const RiffChunk& chunk, Managed kind) {
     diagnostics_.Note("chunk-merged", chunk.HeaderOffset(), [&] {
       return std::string("a further ") + kManagedNames[kind] + " chunk at " + std::to_string(chunk.HeaderOffset()) +
@@ -253,6 +357,8 @@ class SavePlanner {
     for (int kind = 0; kind < kManagedCount; ++kind) {
       if (!placed_[kind]) tail.Raw(fresh_[kind]);
     }
+    const bool id3BeforeData = id3Index_ && *id3Index_ < *layout_.data;
+    if (id3Fresh_ && id3BeforeData && !id3Placed_) tail.Raw(*id3Fresh_);
     std::int64_t keptEnd = data.PaddedEnd();
     for (std::size_t i = *layout_.data + 1; i < layout_.chunks.size(); ++i) {
       const RiffChunk& chunk = layout_.chunks[i];
@@ -260,6 +366,10 @@ class SavePlanner {
       if (chunk.DataEnd() > layout_.fileSize) break;
       keptEnd = chunk.PaddedEnd();
       if (KindOf(chunk) != kNotManaged) continue;
+      if (id3Fresh_ && id3Index_ == i) {
+        tail.Raw(*id3Fresh_);
+        continue;
+      }
       const std::size_t at = tail.size();
       tail.Fill(static_cast<std::size_t>(PaddedSize(chunk)), 0);
       std::copy(oldTail_.begin() + (chunk.HeaderOffset() - tailStart_),
@@ -349,6 +459,11 @@ class SavePlanner {
   Bytes oldTail_;
   std::array<Bytes, kManagedCount> fresh_;
   std::array<bool, kManagedCount> placed_{};
+  bool infoKeptOld_ = false;
+  bool cuesUnedited_ = false;  // the save rule says the caller left the cues alone
+  std::optional<std::size_t> id3Index_;   // the id3 chunk among the layout's chunks
+  std::optional<Bytes> id3Fresh_;         // its new bytes, when a field of it changed
+  bool id3Placed_ = false;                // written over its room before "data"
   PatchPlan plan_;
 };
 

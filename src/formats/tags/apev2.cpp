@@ -212,7 +212,7 @@ std::vector<ApeItem> MergeApeItems(std::span<const ApeItem> oldItems, const Audi
       }
       continue;
     }
-    std::string value = ManagedFieldValue(field, state);
+    std::string value = ManagedFieldValue(field, state, stored);
     if (!value.empty()) merged.push_back(ApeItem{0, std::string(field.key), {value.begin(), value.end()}});
   }
   for (const ApeItem& item : oldItems) {

@@ -52,14 +52,19 @@ bool ManagedFieldUnchanged(const ManagedField& field, std::optional<std::string_
   return false;
 }
 
-std::string ManagedFieldValue(const ManagedField& field, const AudioState& state) {
+std::string ManagedFieldValue(const ManagedField& field, const AudioState& state,
+                              std::optional<std::string_view> stored) {
   switch (field.kind) {
     case FieldKind::Text: {
       const AutomationString& text = state.*field.text;
       return text ? Utf16ToUtf8(BeforeZero(*text)) : std::string();
     }
     case FieldKind::Year: return state.infoYear > 0 ? std::to_string(state.infoYear) : std::string();
-    case FieldKind::Track: return state.infoTrack > 0 ? std::to_string(state.infoTrack) : std::string();
+    case FieldKind::Track: {
+      if (state.infoTrack <= 0) return std::string();
+      const std::size_t slash = stored ? stored->find('/') : std::string_view::npos;
+      return std::to_string(state.infoTrack) + (slash != std::string_view::npos ? std::string(stored->substr(slash)) : "");
+    }
   }
   return {};
 }

@@ -32,7 +32,9 @@ void SetManagedField(const ManagedField& field, std::string_view stored, std::st
 bool ManagedFieldUnchanged(const ManagedField& field, std::optional<std::string_view> stored, const AudioState& state);
 
 // The state's value as UTF-8; empty when nothing is to be written (empty
-// text, a number of 0 or less).
-std::string ManagedFieldValue(const ManagedField& field, const AudioState& state);
+// text, a number of 0 or less). A new track number keeps the total of the
+// stored value it replaces ("3/12" with track 7 gives "7/12").
+std::string ManagedFieldValue(const ManagedField& field, const AudioState& state,
+                              std::optional<std::string_view> stored = std::nullopt);
 
 }  // namespace audioinfo

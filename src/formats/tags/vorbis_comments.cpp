@@ -1,5 +1,6 @@
 #include "formats/tags/vorbis_comments.h"
 
+#include <array>
 #include <limits>
 
 #include "formats/tags/managed_fields.h"
@@ -44,20 +45,19 @@ std::optional<std::string_view> FirstValue(std::span<const std::string_view> ent
   return std::nullopt;
 }
 
-bool IsManaged(std::string_view entry) {
-  for (const ManagedField& field : kFields) {
-    if (EntryValue(entry, field.key)) return true;
+// The index in kFields of the field an entry holds; -1 for another key.
+int FieldOfEntry(std::string_view entry) {
+  for (std::size_t f = 0; f < std::size(kFields); ++f) {
+    if (EntryValue(entry, kFields[f].key)) return static_cast<int>(f);
   }
-  return false;
+  return -1;
 }
 
 }  // namespace
 
-std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnostics& diagnostics,
-                                                       std::int64_t offset) {
-  ByteCursor c(packet);
-  if (c.U8() != kCommentPacketType || !c.Expect(kCodecId)) return std::nullopt;
+std::optional<VorbisComments> ParseVorbisCommentList(ByteCursor& c, Diagnostics& diagnostics, std::int64_t offset) {
   VorbisComments comments;
+  const std::size_t size = c.size();
   const std::uint32_t vendorLength = c.Le32();
   comments.vendor = std::string(c.Chars(vendorLength));
   const std::uint32_t count = c.Le32();
@@ -65,7 +65,7 @@ std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnost
   // there, and reserving for it would take memory the packet does not hold.
   if (c.failed() || count > c.left() / 4) {
     diagnostics.Note("vorbis-comments-overrun", offset, [&] {
-      return "the Vorbis comment header declares more than its " + std::to_string(packet.size()) + " bytes hold";
+      return "the Vorbis comment header declares more than its " + std::to_string(size) + " bytes hold";
     });
     return std::nullopt;
   }
@@ -76,32 +76,54 @@ std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnost
     if (c.failed()) break;
     comments.entries.emplace_back(entry);
   }
-  if (c.failed() || (c.U8() & 1) == 0 || c.failed()) {
+  if (c.failed()) {
+    diagnostics.Note("vorbis-comments-overrun", offset, "the Vorbis comment header is cut short");
+    return std::nullopt;
+  }
+  return comments;
+}
+
+std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnostics& diagnostics,
+                                                       std::int64_t offset) {
+  ByteCursor c(packet);
+  if (c.U8() != kCommentPacketType || !c.Expect(kCodecId)) return std::nullopt;
+  std::optional<VorbisComments> comments = ParseVorbisCommentList(c, diagnostics, offset);
+  if (!comments) return std::nullopt;
+  if ((c.U8() & 1) == 0 || c.failed()) {
     diagnostics.Note("vorbis-comments-overrun", offset, "the Vorbis comment header is cut short or lacks its framing bit");
     return std::nullopt;
   }
   return comments;
 }
 
-std::size_t VorbisCommentPacketSize(const VorbisComments& comments) {
-  std::size_t size = 1 + kCodecId.size() + 4 + comments.vendor.size() + 4 + 1;
+std::size_t VorbisCommentListSize(const VorbisComments& comments) {
+  std::size_t size = 4 + comments.vendor.size() + 4;
   for (const std::string& entry : comments.entries) size += 4 + entry.size();
   return size;
 }
 
-std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisComments& comments,
-                                                                  std::size_t padding) {
+std::size_t VorbisCommentPacketSize(const VorbisComments& comments) {
+  return 1 + kCodecId.size() + VorbisCommentListSize(comments) + 1;
+}
+
+bool AppendVorbisCommentList(ByteWriter& w, const VorbisComments& comments) {
   constexpr std::size_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-  if (comments.vendor.size() > kMax32 || comments.entries.size() > kMax32) return std::nullopt;
-  ByteWriter w;
-  w.bytes().reserve(VorbisCommentPacketSize(comments) + padding);
-  w.U8(kCommentPacketType).Chars(kCodecId);
+  if (comments.vendor.size() > kMax32 || comments.entries.size() > kMax32) return false;
   w.Le32(static_cast<std::uint32_t>(comments.vendor.size())).Chars(comments.vendor);
   w.Le32(static_cast<std::uint32_t>(comments.entries.size()));
   for (const std::string& entry : comments.entries) {
-    if (entry.size() > kMax32) return std::nullopt;
+    if (entry.size() > kMax32) return false;
     w.Le32(static_cast<std::uint32_t>(entry.size())).Chars(entry);
   }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisComments& comments,
+                                                                  std::size_t padding) {
+  ByteWriter w;
+  w.bytes().reserve(VorbisCommentPacketSize(comments) + padding);
+  w.U8(kCommentPacketType).Chars(kCodecId);
+  if (!AppendVorbisCommentList(w, comments)) return std::nullopt;
   w.U8(1);  // the framing bit, the byte completed with zero bits
   w.Fill(padding, 0);
   return w.Take();
@@ -119,21 +141,36 @@ void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioSta
 }
 
 std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state) {
+  constexpr std::size_t kCount = std::size(kFields);
   std::vector<std::string_view> views(oldEntries.begin(), oldEntries.end());
+  std::array<std::optional<std::string_view>, kCount> stored{};
+  std::array<bool, kCount> changed{};
+  for (std::size_t f = 0; f < kCount; ++f) {
+    stored[f] = FirstValue(views, kFields[f].key);
+    changed[f] = !ManagedFieldUnchanged(kFields[f], stored[f], state);
+  }
   std::vector<std::string> merged;
-  merged.reserve(oldEntries.size() + std::size(kFields));
-  for (const ManagedField& field : kFields) {
-    if (ManagedFieldUnchanged(field, FirstValue(views, field.key), state)) {
-      for (const std::string& entry : oldEntries) {
-        if (EntryValue(entry, field.key)) merged.push_back(entry);
-      }
+  merged.reserve(oldEntries.size() + kCount);
+  // Entries stay where they stood; a changed field's first entry takes the
+  // new value under its own key spelling, and its repeats go.
+  std::array<bool, kCount> written{};
+  for (const std::string& entry : oldEntries) {
+    const int f = FieldOfEntry(entry);
+    if (f < 0 || !changed[static_cast<std::size_t>(f)]) {
+      merged.push_back(entry);
       continue;
     }
-    std::string value = ManagedFieldValue(field, state);
-    if (!value.empty()) merged.push_back(std::string(field.key) + "=" + value);
+    const auto index = static_cast<std::size_t>(f);
+    if (written[index]) continue;
+    written[index] = true;
+    const std::string value = ManagedFieldValue(kFields[index], state, stored[index]);
+    if (!value.empty()) merged.push_back(entry.substr(0, kFields[index].key.size() + 1) + value);
   }
-  for (const std::string& entry : oldEntries) {
-    if (!IsManaged(entry)) merged.push_back(entry);
+  // Fields the comments had no entry for come last, in the writer's order.
+  for (std::size_t f = 0; f < kCount; ++f) {
+    if (!changed[f] || written[f]) continue;
+    const std::string value = ManagedFieldValue(kFields[f], state);
+    if (!value.empty()) merged.push_back(std::string(kFields[f].key) + "=" + value);
   }
   return merged;
 }

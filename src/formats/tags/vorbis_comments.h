@@ -23,6 +23,16 @@ struct VorbisComments {
   std::vector<std::string> entries;  // "KEY=value", bytes as stored
 };
 
+// The comment list every codec's comment header holds (Vorbis, Opus, FLAC):
+// the vendor length and text, the entry count, each entry's length and
+// bytes, all lengths little-endian. The cursor is left after the last
+// entry; none when a length runs past the bytes (noted, at offset).
+std::optional<VorbisComments> ParseVorbisCommentList(ByteCursor& c, Diagnostics& diagnostics, std::int64_t offset);
+// Appends the list; false when a length does not fit in 32 bits.
+bool AppendVorbisCommentList(ByteWriter& w, const VorbisComments& comments);
+// The bytes AppendVorbisCommentList makes.
+std::size_t VorbisCommentListSize(const VorbisComments& comments);
+
 // The comment header packet: type 3, "vorbis", the vendor, the entries and
 // the framing bit. Bytes after the framing bit are padding. None when the
 // packet is not a comment header or its lengths run past it; offset is the
@@ -46,12 +56,13 @@ std::u16string VorbisCommentText(std::string_view value);
 // noted.
 void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioState& state);
 
-// The entries a save writes: for each field in the order Album, Title,
-// Artist, Comment, Copyright, Genre, Composer, OriginalArtist, URL,
-// EncodedBy, Date, TrackNumber, the old entries of its key when the state
-// still reads as they do, else one new entry in UTF-8 (none for an empty
-// text or a number of 0 or less); then every entry of another key, in its
-// old order.
+// The entries a save writes: every entry in its place and spelling, except
+// that a field whose value the state no longer reads as has its first entry
+// rewritten there, under the same key, in UTF-8 (a track keeps the total
+// after "/"), and its other entries dropped (none for an empty text or a
+// number of 0 or less); then, in the order Album, Title, Artist, Comment,
+// Copyright, Genre, Composer, OriginalArtist, URL, EncodedBy, Date,
+// TrackNumber, a new entry for each changed field that had none.
 std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state);
 
 }  // namespace audioinfo

@@ -104,14 +104,19 @@ void ReadContentDescription(AsfHeader& header, const AsfObject& object) {
   for (auto& length : lengths) length = c.Le16();
   Require(c.ok(), object.offset, "the Content Description Object");
   std::u16string texts[kAsfContentFieldCount];
+  std::vector<std::uint8_t> raw[kAsfContentFieldCount];
   for (int i = 0; i < kAsfContentFieldCount; ++i) {
     const std::uint8_t* p = c.Take(lengths[i]).data();
     Require(p != nullptr, object.offset, "the Content Description Object");
     texts[i] = AsfText(p, lengths[i]);
+    raw[i].assign(p, p + lengths[i]);
   }
   if (header.haveContentDescription) return;  // the first one counts
   header.haveContentDescription = true;
-  for (int i = 0; i < kAsfContentFieldCount; ++i) header.content[i] = std::move(texts[i]);
+  for (int i = 0; i < kAsfContentFieldCount; ++i) {
+    header.content[i] = std::move(texts[i]);
+    header.contentRaw[i] = std::move(raw[i]);
+  }
 }
 
 void ReadExtendedContentDescription(AsfHeader& header, const AsfObject& object) {

@@ -118,6 +118,9 @@ struct AsfHeader {
 
   bool haveContentDescription = false;
   std::u16string content[kAsfContentFieldCount];
+  // Each field's stored bytes, terminator included as the file has it: a
+  // save keeps those of the fields it does not change.
+  std::vector<std::uint8_t> contentRaw[kAsfContentFieldCount];
 
   bool haveExtendedContentDescription = false;
   std::vector<AsfAttribute> descriptors;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "formats/wma/asf_bytes.h"
 
@@ -46,20 +47,27 @@ int EditedFieldOf(const AsfEdits& edits, std::u16string_view name) {
 }
 
 std::vector<std::uint8_t> BuildContentDescription(const AsfHeader& header, const AsfEdits& edits) {
-  std::u16string texts[kAsfContentFieldCount];
-  for (int i = 0; i < kAsfContentFieldCount; ++i) texts[i] = header.content[i];
+  // A field the edits leave keeps its stored bytes (an empty one its lone terminator).
+  std::optional<std::u16string> edited[kAsfContentFieldCount];
   for (int f = 0; f < kTagFieldCount; ++f) {
     int place = MappingOf(static_cast<TagField>(f)).contentField;
-    if (place >= 0 && edits.texts[static_cast<std::size_t>(f)]) texts[place] = *edits.texts[static_cast<std::size_t>(f)];
+    if (place >= 0 && edits.texts[static_cast<std::size_t>(f)]) edited[place] = *edits.texts[static_cast<std::size_t>(f)];
+  }
+  ByteWriter fields;
+  std::uint16_t lengths[kAsfContentFieldCount];
+  for (int i = 0; i < kAsfContentFieldCount; ++i) {
+    const std::size_t before = fields.size();
+    if (edited[i]) {
+      WriteStored(fields, Capped(*edited[i], kAsfMaxTextLength));
+    } else if (header.haveContentDescription) {
+      fields.Raw(header.contentRaw[i]);
+    }
+    lengths[i] = static_cast<std::uint16_t>(fields.size() - before);
   }
   ByteWriter w;
   std::size_t at = BeginObject(w, kAsfContentDescriptionObject);
-  std::u16string_view views[kAsfContentFieldCount];
-  for (int i = 0; i < kAsfContentFieldCount; ++i) {
-    views[i] = Capped(texts[i], kAsfMaxTextLength);
-    w.Le16(static_cast<std::uint16_t>(StoredLength(views[i])));
-  }
-  for (auto view : views) WriteStored(w, view);
+  for (std::uint16_t length : lengths) w.Le16(length);
+  w.Raw(fields.bytes());
   FinishObject(w, at);
   return std::move(w.bytes());
 }

@@ -65,7 +65,7 @@ TEST_F(MpcApeTest, ApeTextIsPreferredOverId3v1) {
   EXPECT_EQ(state.Size, 12000);     // the stream's bytes, without either tag
 }
 
-TEST_F(MpcApeTest, SaveReplacesChangedItemsKeepsTheRestAndRewritesId3v1) {
+TEST_F(MpcApeTest, SaveReplacesChangedItemsKeepsTheRestAndAddsNoId3v1) {
   for (bool withId3v1 : {false, true}) {
     SCOPED_TRACE(withId3v1);
     Bytes input = Concat(Stream(), ApeTagBytes(OldTag()));
@@ -77,10 +77,14 @@ TEST_F(MpcApeTest, SaveReplacesChangedItemsKeepsTheRestAndRewritesId3v1) {
     state.infoAlbum = u"New album";
     ASSERT_TRUE(WriteMpcFile(state, path).ok());
     Bytes after = ReadBytes(path);
-    // The stream stays, the APEv2 tag follows it, the ID3v1 tag ends the file.
+    // The stream stays, the APEv2 tag follows it, an ID3v1 tag that was there ends the file
+    // (none is added), its title now the new one.
     ASSERT_GT(after.size(), 12000u + 128u);
     EXPECT_EQ(Bytes(after.begin(), after.begin() + 12000), Stream());
-    EXPECT_EQ(std::string(after.end() - 128, after.end() - 125), "TAG");
+    EXPECT_EQ(std::string(after.end() - 128, after.end() - 125) == "TAG", withId3v1);
+    if (withId3v1) {
+      EXPECT_EQ(std::string(after.end() - 125, after.end() - 120), "A muc");
+    }
     std::vector<ApeItem> items = ApeItemsOf(after);
     ASSERT_EQ(items.size(), 7u);
     EXPECT_EQ(items[0].key, "Title");
@@ -107,7 +111,7 @@ TEST_F(MpcApeTest, SaveReplacesChangedItemsKeepsTheRestAndRewritesId3v1) {
     ASSERT_TRUE(WriteMpcFile(back, path).ok());
     Bytes shrunk = ReadBytes(path);
     EXPECT_LT(shrunk.size(), after.size());
-    EXPECT_EQ(std::string(shrunk.end() - 128, shrunk.end() - 125), "TAG");
+    EXPECT_EQ(std::string(shrunk.end() - 128, shrunk.end() - 125) == "TAG", withId3v1);
     EXPECT_EQ(ApeItemsOf(shrunk).size(), 6u);
   }
 }

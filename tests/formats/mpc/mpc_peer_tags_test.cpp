@@ -220,7 +220,8 @@ TEST(MpcMutagenTags, ApeItemsWrittenByMutagenSurviveASave) {
   EXPECT_EQ(after, before);
   Bytes saved = ReadBytes(path);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 20000), stream);
-  EXPECT_EQ(std::string(saved.end() - 128, saved.end() - 125), "TAG");
+  // No ID3v1 tag is added beside the APEv2 tag.
+  EXPECT_NE(std::string(saved.end() - 128, saved.end() - 125), "TAG");
   // The save read back by mutagen's Musepack reader as the same stream.
   auto info = KeyValues(RunCommand(std::string(kPython) +
                                    " -c 'import sys, mutagen.musepack as m; i = m.Musepack(sys.argv[1]).info; "

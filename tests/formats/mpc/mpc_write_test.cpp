@@ -90,112 +90,160 @@ TEST_F(MpcWrite, ReplacesATagWrittenByOthers) {
   ASSERT_EQ(bytes.size(), audio.size() + 128);
   EXPECT_EQ(Head(bytes, audio.size()), audio);
   EXPECT_EQ(Field(Tail128(bytes), 3, 30), "New" + std::string(27, '\0'));
-  EXPECT_EQ(Field(Tail128(bytes), 97, 30), std::string(30, '\0'));
+  // The comment the state holds none of is cleared; the track number, which
+  // the object does not read from ID3v1, keeps its byte.
+  EXPECT_EQ(Field(Tail128(bytes), 97, 30), std::string(29, '\0') + "\x09");
 }
 
-TEST_F(MpcWrite, TrackNumberRule) {
+TEST(MpcWriteTag, FieldRules) {
   const std::string comment30 = "abcdefghijklmnopqrstuvwxyz0123";
-  const struct {
-    std::int16_t track;
-    std::string comment;  // the 30 bytes at 97
-  } cases[] = {
-      {5, comment30.substr(0, 28) + std::string(1, '\0') + "\x05"},
-      {0, comment30},
-      {-1, comment30.substr(0, 28) + std::string(1, '\0') + "\xFF"},
-      // The low 8 bits are 0: no track number.
-      {256, comment30},
-  };
-  for (const auto& c : cases) {
-    std::string path = Write(Stream());
-    object_.put_infoComments(U16(comment30));
-    object_.put_infoTrack(c.track);
-    Save(path);
-    EXPECT_EQ(Field(Tail128(ReadBytes(path)), 97, 30), c.comment) << c.track;
-  }
-}
-
-TEST_F(MpcWrite, GenreAndYearBytes) {
-  const struct {
-    std::int16_t genre;
-    std::uint8_t byte;
-  } genres[] = {{300, 44}, {-1, 255}, {12, 12}, {147, 147}, {200, 200}};
-  for (const auto& g : genres) {
-    std::string path = Write(Stream());
-    object_.put_infoGenre(g.genre);
-    Save(path);
-    EXPECT_EQ(Tail128(ReadBytes(path))[127], g.byte) << g.genre;
-  }
-  const struct {
-    std::int32_t year;
+  struct Case {
+    const char* name;
+    void (*set)(AudioState&);
+    std::size_t at, width;
     std::string bytes;
-  } years[] = {{1999, "1999"},
-               {85, std::string("85\0\0", 4)},
-               {0, std::string("0\0\0\0", 4)},
-               {-5, std::string("-5\0\0", 4)},
-               {12345, "1234"},
-               {-12345, "-123"}};
-  for (const auto& y : years) {
-    std::string path = Write(Stream());
-    object_.put_infoYear(y.year);
-    Save(path);
-    EXPECT_EQ(Field(Tail128(ReadBytes(path)), 93, 4), y.bytes) << y.year;
+  };
+  const Case cases[] = {
+      {"track in the comment's last bytes", [](AudioState& s) { s.infoComments = u"abcdefghijklmnopqrstuvwxyz0123"; s.infoTrack = 5; },
+       97, 30, comment30.substr(0, 28) + std::string(1, '\0') + "\x05"},
+      {"no track, 30 comment bytes", [](AudioState& s) { s.infoComments = u"abcdefghijklmnopqrstuvwxyz0123"; }, 97, 30,
+       comment30},
+      {"track -1 keeps its low byte", [](AudioState& s) { s.infoComments = u"abcdefghijklmnopqrstuvwxyz0123"; s.infoTrack = -1; },
+       97, 30, comment30.substr(0, 28) + std::string(1, '\0') + "\xFF"},
+      {"track 256: low byte 0, no track", [](AudioState& s) { s.infoComments = u"abcdefghijklmnopqrstuvwxyz0123"; s.infoTrack = 256; },
+       97, 30, comment30},
+      {"genre 300", [](AudioState& s) { s.infoGenre = 300; }, 127, 1, "\x2C"},
+      {"genre -1", [](AudioState& s) { s.infoGenre = -1; }, 127, 1, "\xFF"},
+      {"genre 147", [](AudioState& s) { s.infoGenre = 147; }, 127, 1, "\x93"},
+      {"year 1999", [](AudioState& s) { s.infoYear = 1999; }, 93, 4, "1999"},
+      {"year 85", [](AudioState& s) { s.infoYear = 85; }, 93, 4, std::string("85\0\0", 4)},
+      {"year 0 writes no year", [](AudioState& s) { s.infoYear = 0; }, 93, 4, std::string(4, '\0')},
+      {"a negative year writes none", [](AudioState& s) { s.infoYear = -5; }, 93, 4, std::string(4, '\0')},
+      {"year 12345 keeps four digits", [](AudioState& s) { s.infoYear = 12345; }, 93, 4, "1234"},
+      {"a long title is cut without terminator", [](AudioState& s) { s.infoTitle = std::u16string(40, u'T'); }, 3, 30,
+       std::string(30, 'T')},
+      {"text through the code page", [](AudioState& s) { s.infoTitle = u"Caf\u00E9 \u20AC \u4E2D"; }, 3, 8,
+       "Caf\xE9 \x80 ?"},
+      {"text up to a zero", [](AudioState& s) { s.infoAlbum = u"x\u0000hidden"; }, 63, 2, std::string("x\0", 2)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AudioState state;
+    c.set(state);
+    MpcTagFields fields;
+    FillMpcTagFields(state, fields);
+    const Id3v1Block block = BuildMpcTag(fields);
+    EXPECT_EQ(std::string(block.begin() + static_cast<long>(c.at), block.begin() + static_cast<long>(c.at + c.width)),
+              c.bytes);
   }
 }
 
-TEST_F(MpcWrite, LongTextsAreCutWithoutTerminator) {
-  std::string path = Write(Stream());
-  object_.put_infoTitle(U16(std::string(40, 'T')));
-  object_.put_infoArtist(U16("Next"));
-  object_.put_infoComments(U16(std::string(35, 'C')));
-  Save(path);
-  Bytes tag = Tail128(ReadBytes(path));
-  EXPECT_EQ(Field(tag, 3, 30), std::string(30, 'T'));
-  EXPECT_EQ(Field(tag, 33, 4), "Next");
-  EXPECT_EQ(Field(tag, 97, 30), std::string(30, 'C'));
+// Which tags a save writes: only what changed, ID3v1 where it holds the
+// change, APEv2 for what it can't hold, and never an ID3v1 tag beside APEv2.
+TEST_F(MpcWrite, TagsTheSaveWrites) {
+  const Bytes audio = Stream();
+  const Bytes id3v1 = Id3v1Bytes({.title = "Old", .artist = "Band", .year = "1985", .track = 3, .genre = 9});
+  const Bytes ape = ApeTagBytes({.items = {ApeText("Title", "Ape title")}});
+  struct Case {
+    const char* name;
+    Bytes tags;  // after the stream
+    void (*change)(AudioInformation2&);
+    bool apeAfter, id3v1After;
+    bool unchanged;  // the file keeps its bytes
+  };
+  const Case cases[] = {
+      {"no tags, nothing changed", {}, [](AudioInformation2&) {}, false, false, true},
+      {"no tags, a title", {}, [](AudioInformation2& o) { o.put_infoTitle(u"T"); }, false, true, false},
+      {"no tags, a composer", {}, [](AudioInformation2& o) { o.put_infoComposer(u"C"); }, true, false, false},
+      {"no tags, a long title", {}, [](AudioInformation2& o) { o.put_infoTitle(std::u16string(31, u'T')); }, true, false,
+       false},
+      {"no tags, text outside the code page", {}, [](AudioInformation2& o) { o.put_infoTitle(u"\u65E5"); }, true, false,
+       false},
+      {"ID3v1, nothing changed", id3v1, [](AudioInformation2&) {}, false, true, true},
+      {"ID3v1, a composer", id3v1, [](AudioInformation2& o) { o.put_infoComposer(u"C"); }, true, true, false},
+      {"APEv2, nothing changed", ape, [](AudioInformation2&) {}, true, false, true},
+      {"APEv2, a title", ape, [](AudioInformation2& o) { o.put_infoTitle(u"T"); }, true, false, false},
+      {"APEv2 and ID3v1, nothing changed", Concat(ape, id3v1), [](AudioInformation2&) {}, true, true, true},
+      {"APEv2 and ID3v1, a title", Concat(ape, id3v1), [](AudioInformation2& o) { o.put_infoTitle(u"T"); }, true, true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes file = Concat(audio, c.tags);
+    std::string path = Write(file);
+    AudioInformation2 o;
+    ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+    c.change(o);
+    ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+    const Bytes after = ReadBytes(path);
+    if (c.unchanged) {
+      EXPECT_EQ(after, file);
+    }
+    EXPECT_EQ(Head(after, audio.size()), audio);
+    const bool endsWithId3v1 = after.size() >= audio.size() + 128 && Field(Tail128(after), 0, 3) == "TAG";
+    EXPECT_EQ(endsWithId3v1, c.id3v1After);
+    const std::string apeFooter = "APETAGEX";
+    const bool hasApe = std::search(after.begin() + static_cast<long>(audio.size()), after.end(), apeFooter.begin(),
+                                    apeFooter.end()) != after.end();
+    EXPECT_EQ(hasApe, c.apeAfter);
+    AudioInformation2 back;
+    ASSERT_EQ(back.GetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(back.infoComposer(), o.infoComposer());
+    EXPECT_EQ(back.infoTitle(), o.infoTitle());
+  }
 }
 
-TEST_F(MpcWrite, TextGoesThroughTheCodePage) {
-  std::string path = Write(Stream());
-  object_.put_infoTitle(u"Caf\u00E9 \u20AC \u4E2D");
-  object_.put_infoAlbum(u"x\u0000hidden");
+TEST_F(MpcWrite, AnId3v1TagKeepsTheBytesOfWhatWasNotChanged) {
+  // Beside APEv2, whose artist differs: a title change leaves the ID3v1 artist, year, track and genre.
+  const Bytes id3v1 = Id3v1Bytes({.title = "Old", .artist = "Band", .year = "1985", .comment = "c", .track = 3,
+                                  .genre = 9, .pad = ' '});
+  const Bytes file = Concat(Stream(), Concat(ApeTagBytes({.items = {ApeText("Artist", "Other")}}), id3v1));
+  std::string path = Write(file);
+  ASSERT_EQ(object_.GetAudioInformation(HostName(path)), S_OK);
+  object_.put_infoTitle(u"New");
   Save(path);
-  Bytes tag = Tail128(ReadBytes(path));
-  EXPECT_EQ(Field(tag, 3, 8), "Caf\xE9 \x80 ?");
-  EXPECT_EQ(Field(tag, 63, 2), std::string("x\0", 2));
+  Bytes expected = id3v1;
+  const std::string title = "New" + std::string(27, '\0');
+  std::copy(title.begin(), title.end(), expected.begin() + 3);
+  EXPECT_EQ(Tail128(ReadBytes(path)), expected);
 }
 
-// Without an APEv2 tag the ID3v1 tag is all the file keeps: what it can't
-// hold is said, field by field; with one it is only a summary.
-TEST_F(MpcWrite, WhatId3v1CantHoldIsNoted) {
+// What ID3v1 can't hold whole goes into an APEv2 tag: nothing is lost,
+// and the file reads back as the state.
+TEST_F(MpcWrite, WhatId3v1CantHoldGoesIntoApe) {
   struct Case {
     const char* name;
     std::u16string title;
     std::int32_t year;
-    std::vector<std::string> lost;  // the start of each finding's message
+    bool ape;
   };
   const Case cases[] = {
-      {"fits", u"Caf\u00E9", 1999, {}},
-      {"beyond the code page", u"Caf\u00E9 \u65E5\u672C", 1999, {"ID3v1 can't hold the whole title"}},
-      {"longer than 30 bytes", std::u16string(31, u'T'), 0, {"ID3v1 can't hold the whole title"}},
-      {"a five-digit year", u"T", 12345, {"ID3v1 can't hold the year 12345: it keeps 1234"}},
+      {"fits", u"Caf\u00E9", 1999, false},
+      {"beyond the code page", u"Caf\u00E9 \u65E5\u672C", 1999, true},
+      {"longer than 30 bytes", std::u16string(31, u'T'), 0, true},
+      {"a five-digit year", u"T", 12345, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (bool withApeTag : {false, true}) {
-      SCOPED_TRACE(withApeTag);
-      std::string path = Write(withApeTag ? Concat(Stream(), ApeTagBytes({{ApeText("Title", "Old")}})) : Stream());
+    for (bool withId3v1 : {false, true}) {
+      SCOPED_TRACE(withId3v1);
+      std::string path = Write(withId3v1 ? Concat(Stream(), Id3v1Bytes({.title = "Old"})) : Stream());
       AudioState state;
       state.Type = FileTypeMpc;
       state.diagnostics.Enable(true);
       state.infoTitle = c.title;
       state.infoYear = c.year;
       ASSERT_TRUE(WriteMpcFile(state, path).ok());
-      std::vector<std::string> lost;
-      for (const Finding& f : state.diagnostics.findings()) {
-        if (f.code == "id3v1-field-lost") lost.push_back(f.message);
-      }
-      ASSERT_EQ(lost.size(), withApeTag ? 0 : c.lost.size());
-      for (std::size_t i = 0; i < lost.size(); ++i) EXPECT_EQ(lost[i].substr(0, c.lost[i].size()), c.lost[i]);
+      for (const Finding& f : state.diagnostics.findings()) EXPECT_NE(f.code, "id3v1-field-lost") << f.message;
+      AudioState back;
+      back.Type = FileTypeMpc;
+      ReadMpcFile(back, path);
+      EXPECT_EQ(back.infoTitle.value_or(u"").substr(0, c.title.size()), c.title);
+      EXPECT_EQ(back.infoYear, c.year);
+      const Bytes after = ReadBytes(path);
+      const std::string apeFooter = "APETAGEX";
+      EXPECT_EQ(std::search(after.begin(), after.end(), apeFooter.begin(), apeFooter.end()) != after.end(), c.ape);
+      EXPECT_EQ(Field(Tail128(after), 0, 3) == "TAG", withId3v1 || !c.ape);
     }
   }
 }
@@ -208,7 +256,7 @@ TEST_F(MpcWrite, ReadThenSaveThatChangesNothingKeepsTheTagAndItsTrack) {
   EXPECT_EQ(ReadBytes(path), file);
 }
 
-TEST_F(MpcWrite, ReadThenSaveDropsTheTrackAndKeepsTheText) {
+TEST_F(MpcWrite, ReadThenSaveKeepsTheTrackAndTheText) {
   std::string path = Write(Concat(Stream(), Id3v1Bytes({.title = "Song", .artist = "Band", .year = "1985",
                                                          .comment = "comment", .track = 3, .genre = 9})));
   ASSERT_EQ(object_.GetAudioInformation(HostName(path)), S_OK);
@@ -218,8 +266,8 @@ TEST_F(MpcWrite, ReadThenSaveDropsTheTrackAndKeepsTheText) {
   EXPECT_EQ(Field(tag, 3, 30), "Song2" + std::string(25, '\0'));
   EXPECT_EQ(Field(tag, 33, 30), "Band" + std::string(26, '\0'));
   EXPECT_EQ(Field(tag, 93, 4), "1985");
-  // The track number is not read into the object, so it is not written back.
-  EXPECT_EQ(Field(tag, 97, 30), "comment" + std::string(23, '\0'));
+  // The track number is not read into the object; as the caller did not change it, its byte stays.
+  EXPECT_EQ(Field(tag, 97, 30), "comment" + std::string(22, '\0') + "\x03");
   EXPECT_EQ(tag[127], 9);
 
   // The text read back is the text written.

@@ -129,7 +129,7 @@ TEST(OggCommentsInterop, RetitleChangesOnlyTheTitleLines) {
     for (const std::string& line : after) {
       if (IsTitle(line)) titles.push_back(line);
     }
-    EXPECT_EQ(titles, std::vector<std::string>{"Title=" + title});
+    EXPECT_EQ(titles, std::vector<std::string>{"TITLE=" + title});
     ExpectOgginfoClean(path, 1);
     EXPECT_EQ(Decoded(path, dir), pcm);
   }
@@ -155,7 +155,7 @@ TEST(OggCommentsInterop, ManyScriptsReadTheSameEverywhere) {
   std::string ffprobe = RunCommand("ffprobe -v error -show_entries stream_tags=title -of default=nw=1:nk=1 " + Quote(path));
   while (!ffprobe.empty() && ffprobe.back() == '\n') ffprobe.pop_back();
   EXPECT_EQ(ffprobe, kManyScripts);
-  EXPECT_EQ(Lines(CommentList(path)), (std::vector<std::string>{"Title=" + kManyScripts, "ARTIST=" + kManyScripts}));
+  EXPECT_EQ(Lines(CommentList(path)), (std::vector<std::string>{"TITLE=" + kManyScripts, "ARTIST=" + kManyScripts}));
 }
 
 }  // namespace

@@ -98,10 +98,11 @@ TEST_P(OggInteropTest, ReadsAsPeersDoAndRewritesCleanly) {
   WriteOggVorbisFile(state, path);
 
   ExpectOgginfoClean(path, 1);
-  // What was not changed stays as oggenc wrote it.
+  // What was not changed stays as oggenc wrote it; a changed comment keeps its place and
+  // key spelling, new ones follow.
   EXPECT_EQ(RunCommand("vorbiscomment -l " + Quote(path)),
-            "Album=An Album\nTitle=New Title\nartist=Old Artist\nComment=" + std::string(8000, 'z') +
-                "\ndate=1987\ntracknumber=4\ncustom=x\n");
+            "date=1987\ntracknumber=4\ncustom=x\ntitle=New Title\nartist=Old Artist\nAlbum=An Album\nComment=" +
+                std::string(8000, 'z') + "\n");
   EXPECT_EQ(Decoded(path, dir), pcmBefore);
   EXPECT_EQ(Probe(path, "duration_ts"), std::to_string(state.Samples));
 }
@@ -135,7 +136,7 @@ TEST(OggInteropChainTest, ChainedFileKeepsItsLinks) {
   state.infoTitle = u"Renamed";
   WriteOggVorbisFile(state, path);
   ExpectOgginfoClean(path, 2);
-  EXPECT_EQ(RunCommand("vorbiscomment -l " + Quote(path)), "Title=Renamed\n");
+  EXPECT_EQ(RunCommand("vorbiscomment -l " + Quote(path)), "title=Renamed\n");
   EXPECT_EQ(Decoded(path, dir), pcmBefore);
   Bytes after = ReadBytes(path);
   ASSERT_GE(after.size(), tail.size());

@@ -93,10 +93,11 @@ TEST(OggRewriterTest, CommentHeaderHoldsTheFieldsInOrderAndSpelling) {
   TempDir dir;
   Bytes input = EncodeVorbis(ShortStream());
   Bytes output = Rewrite(input, state, dir);
-  // The comments of other keys follow, as they were.
-  ExpectCommentPacket(output, CommentPacket(kVendor, {"Album=Al", "Title=Ti", "Artist=Ar", "Comment=Cm", "Copyright=Co",
-                                                      "Genre=Ge", "Composer=Cp", "OriginalArtist=Or", "URL=Ur",
-                                                      "EncodedBy=En", "Date=1999", "TrackNumber=7", "FOO=bar"}));
+  // The old title is rewritten where it stood, with its key spelling; the comments of other
+  // keys stay; new fields follow in their order and spelling.
+  ExpectCommentPacket(output, CommentPacket(kVendor, {"TITLE=Ti", "FOO=bar", "Album=Al", "Artist=Ar", "Comment=Cm",
+                                                      "Copyright=Co", "Genre=Ge", "Composer=Cp", "OriginalArtist=Or",
+                                                      "URL=Ur", "EncodedBy=En", "Date=1999", "TrackNumber=7"}));
   ExpectSameAudio(input, output, 0x1234, true);
 
   AudioState back;
@@ -133,8 +134,8 @@ TEST(OggRewriterTest, ThousandsOfOtherCommentsAreKept) {
   TempDir dir;
   Bytes input = EncodeVorbis(ShortStream(many));
   Bytes output = Rewrite(input, state, dir);
-  std::vector<std::string> expected = {"Artist=Only"};
-  expected.insert(expected.end(), many.begin(), many.end());
+  std::vector<std::string> expected = many;
+  expected.push_back("Artist=Only");
   ExpectCommentPacket(output, CommentPacket(kVendor, expected));
   ExpectSameAudio(input, output, 0x1234, true);
   ExpectSoundPages(output, 0x1234);
@@ -150,9 +151,9 @@ TEST(OggRewriterTest, DateAndTrackOnlyWhenAboveZero) {
   const NumberCase cases[] = {
       {0, 0, {"FOO=bar"}},
       {-5, -1, {"FOO=bar"}},
-      {1999, 0, {"Date=1999", "FOO=bar"}},
-      {0, 12, {"TrackNumber=12", "FOO=bar"}},
-      {2147483647, 32767, {"Date=2147483647", "TrackNumber=32767", "FOO=bar"}},
+      {1999, 0, {"FOO=bar", "Date=1999"}},
+      {0, 12, {"FOO=bar", "TrackNumber=12"}},
+      {2147483647, 32767, {"FOO=bar", "Date=2147483647", "TrackNumber=32767"}},
   };
   TempDir dir;
   Bytes input = EncodeVorbis(ShortStream());
@@ -170,7 +171,7 @@ TEST(OggRewriterTest, TextGoesOutAsUtf8) {
   state.infoTitle = u"Caf\u00e9 \u20ac \u4e2d \U0001F600";
   TempDir dir;
   Bytes output = Rewrite(EncodeVorbis(ShortStream()), state, dir);
-  ExpectCommentPacket(output, CommentPacket(kVendor, {"Title=Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \xF0\x9F\x98\x80", "FOO=bar"}));
+  ExpectCommentPacket(output, CommentPacket(kVendor, {"TITLE=Caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \xF0\x9F\x98\x80", "FOO=bar"}));
   AudioState back;
   ReadOggVorbisFile(back, dir.File("song.ogg"));
   EXPECT_EQ(back.infoTitle, state.infoTitle);

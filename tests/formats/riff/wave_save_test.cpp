@@ -51,7 +51,8 @@ class WaveSaveTest : public ::testing::Test {
 };
 
 TEST_F(WaveSaveTest, ChunksTheWriterDoesNotMakeStayInTheirOrder) {
-  const Bytes id3 = Chunk("id3 ", ByteBuilder().Text("ID3").U8(3).Zeros(6).Text("APIC-ish").Build());
+  // An "id3 " chunk that holds no ID3v2 tag is one more chunk the writer does not make.
+  const Bytes id3 = Chunk("id3 ", ByteBuilder().Text("ID4").U8(3).Zeros(6).Text("APIC-ish").Build());
   const Bytes bext = Chunk("bext", Bytes(602, 0x42));
   const Bytes ixml = Chunk("iXML", ByteBuilder().Text("<BWFXML/>").Build());
   const Bytes junk = Chunk("JUNK", Bytes(5, 0));  // odd size, with its pad byte
@@ -263,8 +264,7 @@ TEST_F(WaveSaveTest, StreamedFilesReadTheirRealLengthAndGetTrueSizes) {
     EXPECT_EQ(s.Duration, 500);
     s.infoTitle = u"t";
     ASSERT_TRUE(WriteWaveFile(s, path).ok());
-    const Bytes expected = Riff("WAVE", {kFmt, Chunk("data", Bytes(4001, 0)), List("LIST", "INFO", {}),
-                                         DispChunk("t")});
+    const Bytes expected = Riff("WAVE", {kFmt, Chunk("data", Bytes(4001, 0)), DispChunk("t")});
     EXPECT_EQ(ReadBytes(path), expected);
   }
 }

@@ -81,12 +81,12 @@ class WaveWriterTest : public ::testing::Test {
   FaultReset reset_;
 };
 
-TEST_F(WaveWriterTest, EmptyStateWritesAnEmptyInfoList) {
+TEST_F(WaveWriterTest, EmptyStateLeavesNoInfoList) {
   std::string path = Put(WaveWith({InfoList({{"IART", "old"}}), Chunk("JUNK", Bytes(3, 9))}));
   AudioState s;
   EXPECT_TRUE(WriteWaveFile(s, path).ok());
-  // The chunk the writer does not make stays after its own; the file ends with the RIFF.
-  EXPECT_EQ(ReadBytes(path), WaveWith({List("LIST", "INFO", {}), Chunk("JUNK", Bytes(3, 9))}));
+  // The chunk the writer does not make stays; the file ends with the RIFF.
+  EXPECT_EQ(ReadBytes(path), WaveWith({Chunk("JUNK", Bytes(3, 9))}));
 }
 
 TEST_F(WaveWriterTest, TailIsLaidOutChunkByChunk) {
@@ -224,9 +224,8 @@ TEST_F(WaveWriterTest, CueChunkBeforeDataStaysTheOnlyOne) {
   AudioState r;
   ReadWave(r, path);
   EXPECT_EQ(r.cues.cueCount(), 1);
-  // Only the empty INFO list is new; the cue chunk kept its place and bytes.
-  EXPECT_EQ(ReadBytes(path), Riff("WAVE", {FormatChunk(1, 1, 8000, 8000, 1, 8), CueChunk({5}),
-                                           Chunk("data", Bytes(10, 1)), List("LIST", "INFO", {})}));
+  // Nothing is new: the cue chunk kept its place and bytes, and no empty INFO list is added.
+  EXPECT_EQ(ReadBytes(path), before);
   Insert(r, 9, 0, u"new", std::nullopt, std::nullopt);
   ASSERT_TRUE(WriteWaveFile(r, path).ok());
   AudioState again;
@@ -280,7 +279,7 @@ TEST_F(WaveWriterTest, DataChunkAtTheEndWithoutItsPadByteGetsOne) {
   std::string path = Put(file);
   AudioState s;
   ASSERT_TRUE(WriteWaveFile(s, path).ok());
-  EXPECT_EQ(ReadBytes(path), WaveWith({List("LIST", "INFO", {})}));
+  EXPECT_EQ(ReadBytes(path), WaveWith({}));
 }
 
 // A full disk while the file grows: every prefix of the growth fails the

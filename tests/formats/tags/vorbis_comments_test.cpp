@@ -111,20 +111,17 @@ TEST(VorbisCommentsTest, UntouchedFieldsKeepTheirEntriesExactly) {
   EXPECT_EQ(state.infoYear, 2004);
   EXPECT_EQ(state.infoTrack, 2);
   EXPECT_EQ(state.infoArtist, u"First");
-  // Managed first in their order (each key's entries as they were), then the rest in their order.
-  EXPECT_EQ(Merge(old, state),
-            (std::vector<std::string>{"TITLE=Song", "TITLE=Second title", "ARTIST=First", "artist=Second", "Genre=Rock",
-                                      "date=2004-05-01", "tracknumber=2/9", "METADATA_BLOCK_PICTURE=AAAA",
-                                      "REPLAYGAIN_TRACK_GAIN=-6.5 dB", "MUSICBRAINZ_TRACKID=abc", "ALBUMARTIST=Various",
-                                      "DISCNUMBER=1/2", "NOEQUALS", "Z=zeta"}));
+  // Nothing changed: every entry as it was, where it was.
+  EXPECT_EQ(Merge(old, state), old);
 
+  // A changed field's first entry takes the new value in its place and key spelling; its repeats go.
   state.infoTitle = u"New \u65E5\u672C";
   state.infoYear = 2005;
   EXPECT_EQ(Merge(old, state),
-            (std::vector<std::string>{"Title=New \xE6\x97\xA5\xE6\x9C\xAC", "ARTIST=First", "artist=Second",
-                                      "Genre=Rock", "Date=2005", "tracknumber=2/9", "METADATA_BLOCK_PICTURE=AAAA",
+            (std::vector<std::string>{"TITLE=New \xE6\x97\xA5\xE6\x9C\xAC", "ARTIST=First", "artist=Second",
+                                      "date=2005", "tracknumber=2/9", "METADATA_BLOCK_PICTURE=AAAA",
                                       "REPLAYGAIN_TRACK_GAIN=-6.5 dB", "MUSICBRAINZ_TRACKID=abc", "ALBUMARTIST=Various",
-                                      "DISCNUMBER=1/2", "NOEQUALS", "Z=zeta"}));
+                                      "DISCNUMBER=1/2", "Genre=Rock", "NOEQUALS", "Z=zeta"}));
 }
 
 struct MergeCase {
@@ -134,20 +131,25 @@ struct MergeCase {
   std::vector<std::string> expected;
 };
 
-TEST(VorbisCommentsTest, ChangedFieldsReplaceEveryEntryOfTheirKey) {
+TEST(VorbisCommentsTest, ChangedFieldsAreRewrittenWhereTheyStood) {
   const MergeCase cases[] = {
       {"cleared text removes its entries", {"ARTIST=a", "ARTIST=b", "X=1"},
        [](AudioState& s) { s.infoArtist = u""; }, {"X=1"}},
       {"year 0 removes the date", {"DATE=1999-01-01"}, [](AudioState& s) { s.infoYear = 0; }, {}},
-      {"track changed", {"TRACKNUMBER=3/12"}, [](AudioState& s) { s.infoTrack = 4; }, {"TrackNumber=4"}},
-      {"new field", {"X=1"}, [](AudioState& s) { s.infoComposer = u"C"; }, {"Composer=C", "X=1"}},
+      {"track changed keeps the total", {"TRACKNUMBER=3/12", "TRACKTOTAL=12"}, [](AudioState& s) { s.infoTrack = 7; },
+       {"TRACKNUMBER=7/12", "TRACKTOTAL=12"}},
+      {"track without a total", {"tracknumber=3"}, [](AudioState& s) { s.infoTrack = 4; }, {"tracknumber=4"}},
+      {"track 0 removes the number", {"TRACKNUMBER=3/12"}, [](AudioState& s) { s.infoTrack = 0; }, {}},
+      {"new field goes last", {"X=1"}, [](AudioState& s) { s.infoComposer = u"C"; }, {"X=1", "Composer=C"}},
+      {"changed one in the middle stays there", {"A=1", "ARTIST=old", "B=2"},
+       [](AudioState& s) { s.infoArtist = u"new"; }, {"A=1", "ARTIST=new", "B=2"}},
       {"not UTF-8 but unchanged", {"TITLE=Caf\xE9"}, [](AudioState&) {}, {"TITLE=Caf\xE9"}},
       {"not UTF-8 and changed", {"TITLE=Caf\xE9"}, [](AudioState& s) { s.infoTitle = u"Caf\u00E9!"; },
-       {"Title=Caf\xC3\xA9!"}},
+       {"TITLE=Caf\xC3\xA9!"}},
       {"empty value stays", {"TITLE="}, [](AudioState&) {}, {"TITLE="}},
       {"the text up to a zero", {}, [](AudioState& s) { s.infoTitle = std::u16string(u"ab\0cd", 5); }, {"Title=ab"}},
       {"a key that only starts like one", {"TITLES=x"}, [](AudioState& s) { s.infoTitle = u"t"; },
-       {"Title=t", "TITLES=x"}},
+       {"TITLES=x", "Title=t"}},
   };
   for (const MergeCase& c : cases) {
     SCOPED_TRACE(c.name);

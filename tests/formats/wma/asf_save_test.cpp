@@ -447,5 +447,56 @@ TEST(AsfSave, KeepsThePermissionBits) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A Content Description whose author is stored as a lone terminator and
+// whose copyright has no bytes at all, as different writers leave them.
+Bytes ContentWithEmptyFields() {
+  Bytes payload;
+  const Bytes title = test::Utf16(u"Old title"), author = test::Utf16(u""), description = test::Utf16(u"d");
+  for (std::size_t length : {title.size(), author.size(), std::size_t{0}, description.size(), std::size_t{0}}) {
+    payload.push_back(static_cast<std::uint8_t>(length));
+    payload.push_back(static_cast<std::uint8_t>(length >> 8));
+  }
+  for (const Bytes* b : {&title, &author, &description}) payload.insert(payload.end(), b->begin(), b->end());
+  return test::AsfObject(g::kContentDescription, payload);
+}
+
+TEST(AsfSave, UnchangedEmptyFieldsAndDuplicateAttributesStay) {
+  struct Case {
+    const char* name;
+    void (*put)(WmaTagEditorInitial&);
+    bool contentKept;     // the Content Description keeps its bytes
+    std::size_t titles;   // "title" attributes after the save
+  };
+  const Case cases[] = {
+      {"another field", [](WmaTagEditorInitial& e) { e.PutAlbum(u"New album"); }, true, 1},
+      {"a value put back as it was", [](WmaTagEditorInitial& e) { e.PutTitle(u"Old title"); }, true, 1},
+      {"the title", [](WmaTagEditorInitial& e) { e.PutTitle(u"New title"); }, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SavedFile f(test::AsfFile({test::AsfFileProperties({}), test::AsfStreamProperties({}), ContentWithEmptyFields(),
+                               test::AsfExtendedContentDescription({test::TextAttribute(u"WM/AlbumTitle", u"Old album"),
+                                                                    test::TextAttribute(u"title", u"Old duplicate"),
+                                                                    test::TextAttribute(u"Empty/One", u"")}),
+                               test::AsfObject(g::kPadding, Bytes(200, 0))},
+                              test::AsfDataObject(4, 256)));
+    c.put(f.editor);
+    f.Save();
+    AsfHeader old = Parse(f.before), now = Parse(f.after());
+    ASSERT_EQ(now.error, AsfOk);
+    const Bytes content = ObjectBytes(now, kAsfContentDescriptionObject);
+    if (c.contentKept) {
+      EXPECT_EQ(content, ObjectBytes(old, kAsfContentDescriptionObject));
+    } else {
+      // The new title, and the empty fields as they were stored.
+      ASSERT_GE(content.size(), 34u);
+      EXPECT_EQ(LoadLe16(content.data() + 26), 2u) << "author: a lone terminator";
+      EXPECT_EQ(LoadLe16(content.data() + 28), 0u) << "copyright: no bytes";
+    }
+    EXPECT_EQ(Occurrences(now.descriptors, u"title"), c.titles);
+    EXPECT_EQ(Occurrences(now.descriptors, u"Empty/One"), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace audioinfo
