@@ -96,7 +96,33 @@ std::int16_t SaveTypeOf(AudioState& state, const AutomationString& fileName) {
   return RunProbe(state, read, *file) > 0 ? read : named;
 }
 
+SaveLimits LimitsOfRow(const FormatRow& row, const AudioState& state) {
+  SaveLimits limits;
+  limits.formatName = std::string(row.name);
+  if (row.fieldsNotHeld) limits.fieldsNotHeld = row.fieldsNotHeld(state);
+  limits.cuesNotHeld = !row.holdsCues;
+  return limits;
+}
+
+// Cue points the save is to write that the format drops are said (the
+// writers say which fields they could not hold, and why).
+void NoteWhatIsNotHeld(AudioState& state, const FormatRow& row, const SaveEdits& edits) {
+  if (!row.holdsCues && edits.cues && state.cues.cueCount() > 0) {
+    state.diagnostics.Note("cues-not-held", -1, [&] {
+      return std::to_string(state.cues.cueCount()) + " cue point(s) not written: " + std::string(row.name) +
+             " files hold no cue points";
+    });
+  }
+}
+
 }  // namespace
+
+SaveLimits SaveLimitsOf(const AudioState& state, const AutomationString& fileName) {
+  // The type the last read found, else the name's.
+  const FormatRow* row = FormatRowOfType(state.Type);
+  if (!row) row = FormatRowOfType(FileTypeOfName(fileName));
+  return row ? LimitsOfRow(*row, state) : SaveLimits{};
+}
 
 HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName) {
   state.ResetState();
@@ -167,6 +193,7 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
   }
   ClearReadOnlyMark(path);
   if (!row->write) return refuse(WriteOutcome::Refused(std::string(row->name) + " files are read only", ErrInvalidOperation));
+  NoteWhatIsNotHeld(state, *row, edits);
   ScopedSaveSync sync(state.SyncOnSave);
   WriteOutcome outcome;
   {

@@ -7,6 +7,7 @@
 #include "audioinfo/audio_state.h"
 #include "audioinfo/hresult.h"
 #include "audioinfo/types.h"
+#include "model/read_snapshot.h"
 #include "platform/write_outcome.h"
 
 namespace audioinfo {
@@ -44,6 +45,17 @@ HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName)
 // HRESULT, with the reason as the error information's description and the
 // errno of a system error.
 HRESULT SaveAudioInformation(AudioState& state, const AutomationString& fileName);
+
+// What a save of the state (of the type its last read found, else the
+// name's) can't store: the fields the state
+// holds a value for among those the format has no place for, and whether
+// the format stores no cue points. The name of the format, for messages.
+struct SaveLimits {
+  std::string formatName;
+  InfoFieldSet fieldsNotHeld;
+  bool cuesNotHeld = false;
+};
+SaveLimits SaveLimitsOf(const AudioState& state, const AutomationString& fileName);
 
 // Test seam: while in scope, readers get the opened file through a
 // FailingByteSource that fails every read after the given number.

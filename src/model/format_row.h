@@ -9,6 +9,7 @@
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/types.h"
+#include "model/read_snapshot.h"
 #include "platform/write_outcome.h"
 #include "platform/byte_source.h"
 
@@ -54,6 +55,10 @@ struct FormatRow {
   std::span<const FormatCheck> checks = {};
   // The setting that switches the format on and off; null when it is always on.
   const FormatSwitch* formatSwitch = nullptr;
+  // Whether a save stores the cue list.
+  bool holdsCues = false;
+  // The managed fields a save of the state can't store (null: it stores them all).
+  InfoFieldSet (*fieldsNotHeld)(const AudioState& state) = nullptr;
   // The units of Bitrate and Samples in the format's files, as people read them.
   std::string_view bitrateUnit = "bit/s";
   std::string_view samplesUnit = "sample frames";

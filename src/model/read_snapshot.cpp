@@ -6,25 +6,25 @@ namespace audioinfo {
 namespace {
 
 struct FieldRow {
-  ManagedField field;
+  InfoField field;
   std::string_view property;
   AutomationString AudioState::*text;
 };
 
-constexpr std::array<FieldRow, kManagedFieldCount> kFields = {{
-    {ManagedField::Title, "infoTitle", &AudioState::infoTitle},
-    {ManagedField::Artist, "infoArtist", &AudioState::infoArtist},
-    {ManagedField::Album, "infoAlbum", &AudioState::infoAlbum},
-    {ManagedField::Comments, "infoComments", &AudioState::infoComments},
-    {ManagedField::Copyright, "infoCopyright", &AudioState::infoCopyright},
-    {ManagedField::Composer, "infoComposer", &AudioState::infoComposer},
-    {ManagedField::URL, "infoURL", &AudioState::infoURL},
-    {ManagedField::EncodedBy, "infoEncodedBy", &AudioState::infoEncodedBy},
-    {ManagedField::OriginalArtist, "infoOriginalArtist", &AudioState::infoOriginalArtist},
-    {ManagedField::GenreText, "infoGenreS", &AudioState::infoGenreS},
-    {ManagedField::Genre, "infoGenre", nullptr},
-    {ManagedField::Year, "infoYear", nullptr},
-    {ManagedField::Track, "infoTrack", nullptr},
+constexpr std::array<FieldRow, kInfoFieldCount> kFields = {{
+    {InfoField::Title, "infoTitle", &AudioState::infoTitle},
+    {InfoField::Artist, "infoArtist", &AudioState::infoArtist},
+    {InfoField::Album, "infoAlbum", &AudioState::infoAlbum},
+    {InfoField::Comments, "infoComments", &AudioState::infoComments},
+    {InfoField::Copyright, "infoCopyright", &AudioState::infoCopyright},
+    {InfoField::Composer, "infoComposer", &AudioState::infoComposer},
+    {InfoField::URL, "infoURL", &AudioState::infoURL},
+    {InfoField::EncodedBy, "infoEncodedBy", &AudioState::infoEncodedBy},
+    {InfoField::OriginalArtist, "infoOriginalArtist", &AudioState::infoOriginalArtist},
+    {InfoField::GenreText, "infoGenreS", &AudioState::infoGenreS},
+    {InfoField::Genre, "infoGenre", nullptr},
+    {InfoField::Year, "infoYear", nullptr},
+    {InfoField::Track, "infoTrack", nullptr},
 }};
 
 bool SameCue(const CuePoint& a, const CuePoint& b) {
@@ -59,9 +59,16 @@ void TakeValues(ReadSnapshot& snapshot, const AudioState& state) {
 
 }  // namespace
 
-std::string_view PropertyNameOf(ManagedField field) { return kFields[static_cast<std::size_t>(field)].property; }
+std::string_view PropertyNameOf(InfoField field) { return kFields[static_cast<std::size_t>(field)].property; }
 
-AutomationString AudioState::*TextMemberOf(ManagedField field) { return kFields[static_cast<std::size_t>(field)].text; }
+std::optional<InfoField> InfoFieldOfProperty(std::string_view property) {
+  for (const FieldRow& row : kFields) {
+    if (row.property == property) return row.field;
+  }
+  return std::nullopt;
+}
+
+AutomationString AudioState::*TextMemberOf(InfoField field) { return kFields[static_cast<std::size_t>(field)].text; }
 
 SaveEdits SaveEdits::Everything() {
   SaveEdits edits;
@@ -139,9 +146,9 @@ SaveEdits EditsForSave(const AudioState& state, const std::optional<FileStamp>& 
   edits.sameFile = true;
   const ManagedValues now = ManagedValuesOf(state);
   for (std::size_t i = 0; i < now.texts.size(); ++i) edits.fields[i] = now.texts[i] != snapshot->values.texts[i];
-  edits.fields[static_cast<std::size_t>(ManagedField::Genre)] = now.genre != snapshot->values.genre;
-  edits.fields[static_cast<std::size_t>(ManagedField::Year)] = now.year != snapshot->values.year;
-  edits.fields[static_cast<std::size_t>(ManagedField::Track)] = now.track != snapshot->values.track;
+  edits.fields[static_cast<std::size_t>(InfoField::Genre)] = now.genre != snapshot->values.genre;
+  edits.fields[static_cast<std::size_t>(InfoField::Year)] = now.year != snapshot->values.year;
+  edits.fields[static_cast<std::size_t>(InfoField::Track)] = now.track != snapshot->values.track;
   edits.cues = !SameCues(state.cues.cues(), snapshot->cues);
   return edits;
 }

@@ -36,7 +36,7 @@
 namespace audioinfo {
 
 // The fields a save manages, by property name.
-enum class ManagedField : std::uint8_t {
+enum class InfoField : std::uint8_t {
   Title,
   Artist,
   Album,
@@ -51,23 +51,27 @@ enum class ManagedField : std::uint8_t {
   Year,
   Track,
 };
-inline constexpr std::size_t kManagedFieldCount = 13;
+inline constexpr std::size_t kInfoFieldCount = 13;
 
 // The property's name: "infoTitle", "infoGenreS", ...
-std::string_view PropertyNameOf(ManagedField field);
+std::string_view PropertyNameOf(InfoField field);
+// The field a property name names ("infoTitle"); none for other names.
+std::optional<InfoField> InfoFieldOfProperty(std::string_view property);
 // The text field's member; null for Genre, Year and Track.
-AutomationString AudioState::*TextMemberOf(ManagedField field);
+AutomationString AudioState::*TextMemberOf(InfoField field);
+
+using InfoFieldSet = std::bitset<kInfoFieldCount>;
 
 // What a save is to write, as writers read it.
 struct SaveEdits {
   // The target is the file the snapshot was read from, not written since.
   bool sameFile = false;
   // The fields to write: those changed since the read, or all of them.
-  std::bitset<kManagedFieldCount> fields;
+  std::bitset<kInfoFieldCount> fields;
   // The cue list differs from the read's (always set for another file).
   bool cues = false;
 
-  bool Changed(ManagedField field) const { return fields.test(static_cast<std::size_t>(field)); }
+  bool Changed(InfoField field) const { return fields.test(static_cast<std::size_t>(field)); }
   bool Any() const { return fields.any() || cues; }
   // A save to another file: every field and the cues.
   static SaveEdits Everything();
@@ -87,7 +91,7 @@ enum class ReadVerdict : std::uint8_t {
 
 // The managed fields' values as the state holds them.
 struct ManagedValues {
-  std::array<AutomationString, 10> texts;  // Title .. GenreText, in ManagedField order
+  std::array<AutomationString, 10> texts;  // Title .. GenreText, in InfoField order
   std::int32_t year = 0;
   std::int16_t genre = 0;
   std::int16_t track = 0;

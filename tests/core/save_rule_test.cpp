@@ -85,19 +85,19 @@ TEST_F(SaveRule, TheWriterIsToldWhatChangedSinceTheRead) {
   struct Case {
     const char* name;
     void (*change)(AudioInformation2&);
-    std::vector<ManagedField> fields;
+    std::vector<InfoField> fields;
     bool cues;
   };
   const Case cases[] = {
-      {"title", [](AudioInformation2& o) { o.put_infoTitle(std::u16string(u"New")); }, {ManagedField::Title}, false},
+      {"title", [](AudioInformation2& o) { o.put_infoTitle(std::u16string(u"New")); }, {InfoField::Title}, false},
       {"year and album",
        [](AudioInformation2& o) {
          o.put_infoYear(2001);
          o.put_infoAlbum(std::u16string(u"A"));
        },
-       {ManagedField::Album, ManagedField::Year},
+       {InfoField::Album, InfoField::Year},
        false},
-      {"genre number", [](AudioInformation2& o) { o.put_infoGenre(3); }, {ManagedField::Genre}, false},
+      {"genre number", [](AudioInformation2& o) { o.put_infoGenre(3); }, {InfoField::Genre}, false},
       {"a cue added", [](AudioInformation2& o) { o.InsertCue(20, 0, {}, {}, {}); }, {}, true},
       {"a cue's label",
        [](AudioInformation2& o) {
@@ -116,8 +116,8 @@ TEST_F(SaveRule, TheWriterIsToldWhatChangedSinceTheRead) {
     EXPECT_EQ(o.SaveAudioInformation(Name()), S_OK) << c.name;
     ASSERT_EQ(Seen::writes, 1) << c.name;
     EXPECT_TRUE(Seen::edits.sameFile) << c.name;
-    std::bitset<kManagedFieldCount> expected;
-    for (ManagedField f : c.fields) expected.set(static_cast<std::size_t>(f));
+    std::bitset<kInfoFieldCount> expected;
+    for (InfoField f : c.fields) expected.set(static_cast<std::size_t>(f));
     EXPECT_EQ(Seen::edits.fields, expected) << c.name;
     EXPECT_EQ(Seen::edits.cues, c.cues) << c.name;
   }
@@ -205,11 +205,11 @@ TEST_F(SaveRule, AWriterCalledOutsideASaveIsToldEverything) {
 }
 
 TEST(ManagedFields, AreNamedByTheirProperties) {
-  EXPECT_EQ(PropertyNameOf(ManagedField::Title), "infoTitle");
-  EXPECT_EQ(PropertyNameOf(ManagedField::GenreText), "infoGenreS");
-  EXPECT_EQ(PropertyNameOf(ManagedField::Track), "infoTrack");
-  EXPECT_EQ(TextMemberOf(ManagedField::Composer), &AudioState::infoComposer);
-  EXPECT_EQ(TextMemberOf(ManagedField::Year), nullptr);
+  EXPECT_EQ(PropertyNameOf(InfoField::Title), "infoTitle");
+  EXPECT_EQ(PropertyNameOf(InfoField::GenreText), "infoGenreS");
+  EXPECT_EQ(PropertyNameOf(InfoField::Track), "infoTrack");
+  EXPECT_EQ(TextMemberOf(InfoField::Composer), &AudioState::infoComposer);
+  EXPECT_EQ(TextMemberOf(InfoField::Year), nullptr);
 }
 
 }  // namespace

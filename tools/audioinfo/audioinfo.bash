@@ -31,7 +31,7 @@ _audioinfo() {
   if [[ "$cur" == -* ]]; then
     case "$command" in
       probe) COMPREPLY=($(compgen -W "--json -r --recursive --help --" -- "$cur")) ;;
-      write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --help" -- "$cur")) ;;
+      write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --ignore-unsupported --help" -- "$cur")) ;;
       scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
               --lock-timeout --rebuild --help" -- "$cur")) ;;
       genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;

@@ -6,10 +6,13 @@
 
 #include <fmt/format.h>
 
+#include "audioinfo/audio_state.h"
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
 #include "file_arguments.h"
+#include "core/dispatch.h"
+#include "model/read_snapshot.h"
 #include "property_settings.h"
 
 namespace audioinfo::cli {
@@ -58,12 +61,35 @@ struct WriteOptions {
   bool clearCues = false;
   std::vector<std::string> cues;
   bool noSync = false;
+  bool ignoreUnsupported = false;
 };
 
 struct Changes {
   std::vector<PropertySetting> settings;
   std::vector<Cue> cues;
 };
+
+// The changes the file's format can't store, each named with why; none
+// with --ignore-unsupported (the save then drops them, and says so in its
+// findings).
+std::vector<std::string> WhatCantBeStored(const AudioInformation2& object, const WriteOptions& options,
+                                          const Changes& changes, const std::string& file) {
+  std::vector<std::string> refused;
+  if (options.ignoreUnsupported) return refused;
+  const SaveLimits limits = SaveLimitsOf(object.state(), HostFileName(file));
+  for (const PropertySetting& setting : changes.settings) {
+    const std::optional<InfoField> field = InfoFieldOfProperty(setting.putter->name);
+    if (field && limits.fieldsNotHeld.test(static_cast<std::size_t>(*field))) {
+      refused.push_back(fmt::format("--set {}: {} files as saved hold no such field; nothing was written "
+                                    "(--ignore-unsupported writes the rest)", setting.putter->name, limits.formatName));
+    }
+  }
+  if (!changes.cues.empty() && limits.cuesNotHeld) {
+    refused.push_back(fmt::format("--cue: {} files hold no cue points; nothing was written "
+                                  "(--ignore-unsupported writes the rest)", limits.formatName));
+  }
+  return refused;
+}
 
 int RunWrite(const WriteOptions& options, const Changes& changes, const std::string& file) {
   AudioInformation2 object;
@@ -76,6 +102,10 @@ int RunWrite(const WriteOptions& options, const Changes& changes, const std::str
   if (Failed(hr)) {
     ReportFailure(file, ErrorMessage(hr));
     return kExitFailure;
+  }
+  if (std::vector<std::string> refused = WhatCantBeStored(object, options, changes, file); !refused.empty()) {
+    for (const std::string& why : refused) ReportFailure(file, why);
+    return kExitUsage;
   }
   for (const PropertySetting& setting : changes.settings) ApplyPropertySetting(object, setting);
   if (options.clearCues) {
@@ -135,6 +165,8 @@ int WriteCommand(int argc, char** argv) {
   app.add_option("--cue", options.cues, "POSITION[,LENGTH[,LABEL[,NOTE[,TEXT]]]]: add a cue point (sample frames)")
       ->allow_extra_args(false);
   app.add_flag("--diagnostics", options.diagnostics, "print what the save skipped or refused on standard error");
+  app.add_flag("--ignore-unsupported", options.ignoreUnsupported,
+               "write what the format can store, and drop the fields and cue points it can't");
   app.add_flag("--no-sync", options.noSync,
                "don't wait for the disk: the save survives a killed process, not a power loss");
   if (auto status = Parse(app, argc, argv)) return *status;

@@ -25,8 +25,8 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr std::int64_t kMaxMovedInPlace = std::int64_t{16} << 20;
 
 // The fields of the text chunks, in the order of kAiffTextChunks.
-constexpr ManagedField kTextFields[] = {ManagedField::Title, ManagedField::Artist, ManagedField::Copyright,
-                                        ManagedField::Comments};
+constexpr InfoField kTextFields[] = {InfoField::Title, InfoField::Artist, InfoField::Copyright,
+                                        InfoField::Comments};
 
 Bytes ChunkBytes(std::string_view id, ByteSpan content) {
   ByteWriter w;
@@ -43,12 +43,12 @@ AiffPiece Fresh(Bytes bytes) {
 
 // Whether the state has something to write for the field: a text, a year
 // or track above 0, a genre of the table.
-bool HasValue(const AudioState& state, ManagedField field) {
+bool HasValue(const AudioState& state, InfoField field) {
   if (AutomationString AudioState::*text = TextMemberOf(field)) {
     return state.*text && !(state.*text)->empty() && (state.*text)->front() != u'\0';
   }
-  if (field == ManagedField::Year) return state.infoYear > 0;
-  if (field == ManagedField::Track) return state.infoTrack > 0;
+  if (field == InfoField::Year) return state.infoYear > 0;
+  if (field == InfoField::Track) return state.infoTrack > 0;
   return state.infoGenre != 12;
 }
 
@@ -78,8 +78,8 @@ struct Planner {
 
   // A changed field with a value that no text chunk of the file holds needs the ID3 tag.
   bool NeedsId3() const {
-    for (std::size_t f = 0; f < kManagedFieldCount; ++f) {
-      const auto field = static_cast<ManagedField>(f);
+    for (std::size_t f = 0; f < kInfoFieldCount; ++f) {
+      const auto field = static_cast<InfoField>(f);
       if (!edits.Changed(field) || !HasValue(state, field)) continue;
       bool held = false;
       for (std::size_t i = 0; i < kAiffTextChunks.size(); ++i) held |= kTextFields[i] == field && metadata.texts[i];

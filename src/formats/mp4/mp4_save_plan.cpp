@@ -140,8 +140,8 @@ bool CuesAreTheChapters(const Mp4File& file, const ByteSource& source, const Mp4
 std::vector<std::string_view> EditedFields(const AudioState& state) {
   const SaveEdits& edits = SaveEditsOf(state);
   std::vector<std::string_view> names;
-  for (std::size_t i = 0; i < kManagedFieldCount; ++i) {
-    if (edits.fields.test(i)) names.push_back(PropertyNameOf(static_cast<ManagedField>(i)));
+  for (std::size_t i = 0; i < kInfoFieldCount; ++i) {
+    if (edits.fields.test(i)) names.push_back(PropertyNameOf(static_cast<InfoField>(i)));
   }
   return names;
 }

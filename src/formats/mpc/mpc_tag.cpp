@@ -71,18 +71,18 @@ std::u16string TagText(const char* field, std::size_t width) { return FromAnsi(s
 
 // The text fields the state and an APEv2 tag share with ID3v1 or not.
 struct TextField {
-  ManagedField field;
+  InfoField field;
   AutomationString AudioState::*member;
 };
 constexpr TextField kTextFields[] = {
-    {ManagedField::Title, &AudioState::infoTitle},         {ManagedField::Artist, &AudioState::infoArtist},
-    {ManagedField::Album, &AudioState::infoAlbum},         {ManagedField::Comments, &AudioState::infoComments},
-    {ManagedField::Copyright, &AudioState::infoCopyright}, {ManagedField::Composer, &AudioState::infoComposer},
-    {ManagedField::URL, &AudioState::infoURL},             {ManagedField::EncodedBy, &AudioState::infoEncodedBy},
-    {ManagedField::OriginalArtist, &AudioState::infoOriginalArtist}, {ManagedField::GenreText, &AudioState::infoGenreS},
+    {InfoField::Title, &AudioState::infoTitle},         {InfoField::Artist, &AudioState::infoArtist},
+    {InfoField::Album, &AudioState::infoAlbum},         {InfoField::Comments, &AudioState::infoComments},
+    {InfoField::Copyright, &AudioState::infoCopyright}, {InfoField::Composer, &AudioState::infoComposer},
+    {InfoField::URL, &AudioState::infoURL},             {InfoField::EncodedBy, &AudioState::infoEncodedBy},
+    {InfoField::OriginalArtist, &AudioState::infoOriginalArtist}, {InfoField::GenreText, &AudioState::infoGenreS},
 };
 
-void Set(MpcFieldEdits& edits, ManagedField field) { edits.fields.set(static_cast<std::size_t>(field)); }
+void Set(MpcFieldEdits& edits, InfoField field) { edits.fields.set(static_cast<std::size_t>(field)); }
 
 bool SameAscii(std::string_view a, std::u16string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char16_t y) { return char16_t(x) == y; });
@@ -99,32 +99,32 @@ bool Id3v1HoldsTheEdits(const AudioState& state, const MpcFieldEdits& edits) {
   MpcTagFields back;
   ParseMpcTag(block.data(), back);
   const struct {
-    ManagedField field;
+    InfoField field;
     const AutomationString& text;
     std::u16string kept;
-  } held[] = {{ManagedField::Title, state.infoTitle, FieldText(back.title)},
-              {ManagedField::Artist, state.infoArtist, FieldText(back.artist)},
-              {ManagedField::Album, state.infoAlbum, FieldText(back.album)},
-              {ManagedField::Comments, state.infoComments, FieldText(back.comment)}};
+  } held[] = {{InfoField::Title, state.infoTitle, FieldText(back.title)},
+              {InfoField::Artist, state.infoArtist, FieldText(back.artist)},
+              {InfoField::Album, state.infoAlbum, FieldText(back.album)},
+              {InfoField::Comments, state.infoComments, FieldText(back.comment)}};
   // A new track number takes the comment's last two bytes.
-  const bool trackCutsComment = edits.Changed(ManagedField::Track) && (state.infoTrack & 0xFF) != 0;
+  const bool trackCutsComment = edits.Changed(InfoField::Track) && (state.infoTrack & 0xFF) != 0;
   for (const auto& h : held) {
-    const bool affected = edits.Changed(h.field) || (h.field == ManagedField::Comments && trackCutsComment);
+    const bool affected = edits.Changed(h.field) || (h.field == InfoField::Comments && trackCutsComment);
     if (affected && BeforeZero(h.text) != h.kept) return false;
   }
-  for (ManagedField field : {ManagedField::Copyright, ManagedField::Composer, ManagedField::URL, ManagedField::EncodedBy,
-                         ManagedField::OriginalArtist}) {
+  for (InfoField field : {InfoField::Copyright, InfoField::Composer, InfoField::URL, InfoField::EncodedBy,
+                         InfoField::OriginalArtist}) {
     for (const TextField& t : kTextFields) {
       if (t.field == field && edits.Changed(field) && !BeforeZero(state.*t.member).empty()) return false;
     }
   }
   // A genre text ID3v1 holds only as the name of its genre number.
   const std::u16string_view genreText = BeforeZero(state.infoGenreS);
-  if (edits.Changed(ManagedField::GenreText) && !genreText.empty() && !SameAscii(GenreName(state.infoGenre), genreText)) {
+  if (edits.Changed(InfoField::GenreText) && !genreText.empty() && !SameAscii(GenreName(state.infoGenre), genreText)) {
     return false;
   }
-  if (edits.Changed(ManagedField::Year) && (state.infoYear < 0 || state.infoYear > 9999)) return false;
-  if (edits.Changed(ManagedField::Track) && (state.infoTrack < 0 || state.infoTrack > 255)) return false;
+  if (edits.Changed(InfoField::Year) && (state.infoYear < 0 || state.infoYear > 9999)) return false;
+  if (edits.Changed(InfoField::Track) && (state.infoTrack < 0 || state.infoTrack > 255)) return false;
   return true;
 }
 
@@ -133,9 +133,9 @@ bool AnyValueToWrite(const AudioState& state, const MpcFieldEdits& edits) {
   for (const TextField& t : kTextFields) {
     if (edits.Changed(t.field) && !BeforeZero(state.*t.member).empty()) return true;
   }
-  return (edits.Changed(ManagedField::Year) && state.infoYear > 0) ||
-         (edits.Changed(ManagedField::Track) && (state.infoTrack & 0xFF) != 0) ||
-         (edits.Changed(ManagedField::Genre) && state.infoGenre >= 0 && state.infoGenre <= 147);
+  return (edits.Changed(InfoField::Year) && state.infoYear > 0) ||
+         (edits.Changed(InfoField::Track) && (state.infoTrack & 0xFF) != 0) ||
+         (edits.Changed(InfoField::Genre) && state.infoGenre >= 0 && state.infoGenre <= 147);
 }
 
 template <std::size_t N>
@@ -147,26 +147,26 @@ void PutText(Id3v1Block& block, std::size_t at, std::size_t width, const Automat
 
 // The old ID3v1 block with the changed fields' bytes replaced.
 Id3v1Block EditedId3v1(Id3v1Block block, const AudioState& state, const MpcFieldEdits& edits) {
-  if (edits.Changed(ManagedField::Title)) PutText<31>(block, kTitleAt, 30, state.infoTitle);
-  if (edits.Changed(ManagedField::Artist)) PutText<31>(block, kArtistAt, 30, state.infoArtist);
-  if (edits.Changed(ManagedField::Album)) PutText<31>(block, kAlbumAt, 30, state.infoAlbum);
-  if (edits.Changed(ManagedField::Year)) {
+  if (edits.Changed(InfoField::Title)) PutText<31>(block, kTitleAt, 30, state.infoTitle);
+  if (edits.Changed(InfoField::Artist)) PutText<31>(block, kArtistAt, 30, state.infoArtist);
+  if (edits.Changed(InfoField::Album)) PutText<31>(block, kAlbumAt, 30, state.infoAlbum);
+  if (edits.Changed(InfoField::Year)) {
     std::array<char, 5> year{};
     if (state.infoYear > 0) FillField(year, std::to_string(state.infoYear));
     std::memcpy(block.data() + kYearAt, year.data(), 4);
   }
   // The track number takes the comment's last two bytes (ID3v1.1).
   const bool hadTrack = block[kCommentAt + 28] == 0 && block[kCommentAt + 29] != 0;
-  const std::uint8_t track = edits.Changed(ManagedField::Track) ? static_cast<std::uint8_t>(state.infoTrack & 0xFF)
+  const std::uint8_t track = edits.Changed(InfoField::Track) ? static_cast<std::uint8_t>(state.infoTrack & 0xFF)
                                                             : (hadTrack ? block[kCommentAt + 29] : 0);
-  if (edits.Changed(ManagedField::Comments)) PutText<31>(block, kCommentAt, track != 0 ? 28 : 30, state.infoComments);
+  if (edits.Changed(InfoField::Comments)) PutText<31>(block, kCommentAt, track != 0 ? 28 : 30, state.infoComments);
   if (track != 0) {
     block[kCommentAt + 28] = 0;
     block[kCommentAt + 29] = track;
-  } else if (hadTrack && edits.Changed(ManagedField::Track)) {
+  } else if (hadTrack && edits.Changed(InfoField::Track)) {
     block[kCommentAt + 29] = 0;
   }
-  if (edits.Changed(ManagedField::Genre)) block[kGenreAt] = static_cast<std::uint8_t>(state.infoGenre & 0xFF);
+  if (edits.Changed(InfoField::Genre)) block[kGenreAt] = static_cast<std::uint8_t>(state.infoGenre & 0xFF);
   return block;
 }
 
@@ -193,9 +193,9 @@ MpcFieldEdits MpcEditsAgainstFile(const MpcStreamInfo& info, const AudioState& s
   for (const TextField& t : kTextFields) {
     if (BeforeZero(state.*t.member) != BeforeZero(read.*t.member)) Set(edits, t.field);
   }
-  if (state.infoGenre != read.infoGenre) Set(edits, ManagedField::Genre);
-  if (state.infoYear != read.infoYear) Set(edits, ManagedField::Year);
-  if (state.infoTrack != read.infoTrack) Set(edits, ManagedField::Track);
+  if (state.infoGenre != read.infoGenre) Set(edits, InfoField::Genre);
+  if (state.infoYear != read.infoYear) Set(edits, InfoField::Year);
+  if (state.infoTrack != read.infoTrack) Set(edits, InfoField::Track);
   return edits;
 }
 

@@ -24,10 +24,10 @@ namespace audioinfo {
 
 // Which fields the save is to write.
 struct MpcFieldEdits {
-  std::bitset<kManagedFieldCount> fields;
-  bool Changed(ManagedField field) const { return fields.test(static_cast<std::size_t>(field)); }
+  std::bitset<kInfoFieldCount> fields;
+  bool Changed(InfoField field) const { return fields.test(static_cast<std::size_t>(field)); }
   bool Any() const { return fields.any(); }
-  static MpcFieldEdits All() { return {std::bitset<kManagedFieldCount>().set()}; }
+  static MpcFieldEdits All() { return {std::bitset<kInfoFieldCount>().set()}; }
 };
 
 // The object's fields as the file's tags give them: the APEv2 tag's when

@@ -77,10 +77,11 @@ void AddChangedRuns(const Bytes& old, const Bytes& now, PatchPlan& plan) {
 }
 
 // The new ID3v2 tag: over the old tags' space when it fits, else a larger
-// one that needs a new file. False with the plan refused when the old tags
-// can't be read whole (their frames would be lost).
-bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, Diagnostics& diagnostics,
-               MpegWritePlan& plan, std::optional<Id3Values>& oldValues) {
+// one that needs a new file; nothing when none of its fields changes. False
+// with the plan refused when the old tags can't be read whole (their frames
+// would be lost).
+bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, const Id3FieldSet& edited,
+               Diagnostics& diagnostics, MpegWritePlan& plan, std::optional<Id3Values>& oldValues) {
   std::vector<Id3v2Tag> old;
   for (const Id3v2Place& place : layout.id3v2) {
     std::optional<Id3v2Tag> tag = ReadId3v2Tag(file, place, Id3v2Bodies::All, diagnostics);
@@ -90,12 +91,16 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
     }
     old.push_back(std::move(*tag));
   }
-  if (!old.empty()) oldValues = Id3v2Values(ReadStackedId3v2Fields(old).fields);
-  const Bytes frames = BuildId3v2Frames(old, values, diagnostics);
+  const Id3Values was = Id3v2Values(ReadStackedId3v2Fields(old).fields);
+  if (!old.empty()) oldValues = was;
+  // Unchanged fields: the tag stays as it is, in its version and layout.
+  if (ChangedId3Fields(was, values, edited).none()) return true;
+  const Id3v2BuildOptions options{.edited = edited, .version = Id3v2VersionToWrite(old)};
+  const Bytes frames = BuildId3v2Frames(old, values, diagnostics, options);
   const std::int64_t space = layout.audioStart;
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
   if (frames.size() + 10 <= static_cast<std::size_t>(space)) {
-    std::optional<Bytes> tag = AssembleId3v2Tag(frames, static_cast<std::size_t>(space));
+    std::optional<Bytes> tag = AssembleId3v2Tag(frames, static_cast<std::size_t>(space), options.version);
     Bytes current(static_cast<std::size_t>(space));
     if (!tag) return true;
     if (file.ReadAt(0, current.data(), current.size()) != space) {
@@ -105,7 +110,8 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
     }
     return true;
   }
-  std::optional<Bytes> tag = AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()));
+  std::optional<Bytes> tag =
+      AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()), options.version);
   if (!tag) {
     plan.outcome = WriteOutcome::Refused("the ID3v2 tag would be larger than its size field can say");
     return false;
@@ -113,6 +119,54 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
   plan.rewrite = true;
   plan.head = std::move(*tag);
   return true;
+}
+
+// The fields an ID3v1 tag can't hold whole: texts past 30 bytes or beyond
+// the code page, and the fields it has no place for.
+std::vector<std::string> FieldsId3v1CantHold(const Id3Values& v, const Id3FieldSet& edited) {
+  std::vector<std::string> lost;
+  Diagnostics quiet;
+  const Id3Values kept = Id3v1Values(UpdateId3v1(nullptr, v, quiet));
+  const struct {
+    Id3Field field;
+    const char* name;
+    bool held;
+  } fields[] = {
+      {kFieldTitle, "title", kept.title == v.title},          {kFieldArtist, "artist", kept.artist == v.artist},
+      {kFieldAlbum, "album", kept.album == v.album},          {kFieldComments, "comment", kept.comments == v.comments},
+      {kFieldYear, "year", kept.year == v.year},              {kFieldTrack, "track", kept.track == v.track},
+      {kFieldComposer, "composer", v.composer.empty()},       {kFieldUrl, "URL", v.url.empty()},
+      {kFieldEncodedBy, "encoded-by text", v.encodedBy.empty()}, {kFieldCopyright, "copyright", v.copyright.empty()},
+      {kFieldOriginalArtist, "original artist", v.originalArtist.empty()},
+  };
+  for (const auto& f : fields) {
+    if (edited[f.field] && !f.held) lost.push_back(f.name);
+  }
+  return lost;
+}
+
+// The ID3v1 fields after a save: the edited fields' new values onto the old
+// tag's. With the values read from the ID3v2 tag (`read`), an edited field
+// is taken only where it differs from what was read there.
+Id3Values ChangesOnto(const Id3Values& id3v1, const Id3Values* read, const Id3Values& now, const Id3FieldSet& edited) {
+  Id3Values v = id3v1;
+  auto take = [&](Id3Field field, auto member) {
+    if (edited[field] && (!read || read->*member != now.*member)) v.*member = now.*member;
+  };
+  take(kFieldTitle, &Id3Values::title);
+  take(kFieldArtist, &Id3Values::artist);
+  take(kFieldAlbum, &Id3Values::album);
+  take(kFieldComments, &Id3Values::comments);
+  take(kFieldComposer, &Id3Values::composer);
+  take(kFieldUrl, &Id3Values::url);
+  take(kFieldEncodedBy, &Id3Values::encodedBy);
+  take(kFieldCopyright, &Id3Values::copyright);
+  take(kFieldOriginalArtist, &Id3Values::originalArtist);
+  take(kFieldYear, &Id3Values::year);
+  take(kFieldTrack, &Id3Values::track);
+  take(kFieldGenre, &Id3Values::genreText);
+  if (edited[kFieldGenre] && (!read || SelectedGenre(read->genre) != SelectedGenre(now.genre))) v.genre = now.genre;
+  return v;
 }
 
 }  // namespace
@@ -135,8 +189,25 @@ Id3Values Id3ValuesOf(const AudioState& state) {
   return v;
 }
 
+Id3FieldSet Id3FieldsOf(const SaveEdits& edits) {
+  Id3FieldSet set;
+  set[kFieldTitle] = edits.Changed(InfoField::Title);
+  set[kFieldArtist] = edits.Changed(InfoField::Artist);
+  set[kFieldAlbum] = edits.Changed(InfoField::Album);
+  set[kFieldTrack] = edits.Changed(InfoField::Track);
+  set[kFieldYear] = edits.Changed(InfoField::Year);
+  set[kFieldGenre] = edits.Changed(InfoField::GenreText) || edits.Changed(InfoField::Genre);
+  set[kFieldComments] = edits.Changed(InfoField::Comments);
+  set[kFieldComposer] = edits.Changed(InfoField::Composer);
+  set[kFieldUrl] = edits.Changed(InfoField::URL);
+  set[kFieldEncodedBy] = edits.Changed(InfoField::EncodedBy);
+  set[kFieldCopyright] = edits.Changed(InfoField::Copyright);
+  set[kFieldOriginalArtist] = edits.Changed(InfoField::OriginalArtist);
+  return set;
+}
+
 MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const Id3Values& values,
-                            Diagnostics& diagnostics) {
+                            Diagnostics& diagnostics, const Id3FieldSet& edited) {
   MpegWritePlan plan;
   const MpegLayout layout = LocateMpegParts(file, diagnostics);
   const bool hasId3v2 = !layout.id3v2.empty(), hasId3v1 = layout.id3v1.has_value();
@@ -154,10 +225,25 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
     return plan;
   }
   const bool writeV1 = choice == Mp3TagChoice::Id3v1 || (choice == Mp3TagChoice::Auto && hasId3v1);
-  const bool writeV2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && (hasId3v2 || !hasId3v1));
+  bool writeV2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && (hasId3v2 || !hasId3v1));
+  if (choice == Mp3TagChoice::Auto && !writeV2) {
+    // An ID3v1 tag alone would lose the text: an ID3v2 tag holds it whole.
+    const std::vector<std::string> lost =
+        FieldsId3v1CantHold(ChangesOnto(Id3v1Values(*layout.id3v1), nullptr, values, edited), edited);
+    if (!lost.empty()) {
+      writeV2 = true;
+      diagnostics.Note("id3v2-added", -1, [&] {
+        std::string names;
+        for (const std::string& name : lost) names += (names.empty() ? "" : ", ") + name;
+        return "an ID3v2.3 tag is added: the ID3v1 tag can't hold the " + names;
+      });
+    }
+  }
 
+  // A new ID3v2 tag beside an ID3v1 tag holds every field, not just the edited ones.
+  const Id3FieldSet v2Edited = hasId3v2 || !hasId3v1 ? edited : AllId3Fields();
   std::optional<Id3Values> id3v2Values;
-  if (writeV2 && !PlanId3v2(file, layout, values, diagnostics, plan, id3v2Values)) return plan;
+  if (writeV2 && !PlanId3v2(file, layout, values, v2Edited, diagnostics, plan, id3v2Values)) return plan;
 
   // The ID3v1 block: replaced, appended or removed; or kept as it is.
   const std::int64_t v1At = hasId3v1 ? layout.id3v1Offset() : layout.fileSize;
@@ -166,10 +252,11 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
     if (!writeV2) NoteFieldsId3v1Lacks(values, diagnostics);
     // The values came from the ID3v2 tag when the choice is automatic and
     // the file has one: the ID3v1 tag takes only what changed there.
-    const Id3Values v1 = choice == Mp3TagChoice::Auto && hasId3v1 && id3v2Values
-                             ? ChangedOnto(Id3v1Values(*layout.id3v1), *id3v2Values, values)
-                             : values;
-    if (IsEmptyForId3v1(v1)) {
+    const Id3Values* read = choice == Mp3TagChoice::Auto && id3v2Values ? &*id3v2Values : nullptr;
+    const Id3Values v1 = hasId3v1 ? ChangesOnto(Id3v1Values(*layout.id3v1), read, values, edited) : values;
+    if (hasId3v1 && v1 == Id3v1Values(*layout.id3v1)) {
+      // Nothing of it changes: its bytes stay.
+    } else if (IsEmptyForId3v1(v1)) {
       block.reset();
     } else {
       block = UpdateId3v1(hasId3v1 ? &*layout.id3v1 : nullptr, v1, diagnostics);
@@ -210,7 +297,8 @@ WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
     errno = 0;
     std::optional<File> file = File::Open(path, File::Access::ReadWrite);
     if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EACCES, "opening the file for writing");
-    MpegWritePlan plan = PlanMpegWrite(*file, TagChoiceOf(state), Id3ValuesOf(state), state.diagnostics);
+    MpegWritePlan plan = PlanMpegWrite(*file, TagChoiceOf(state), Id3ValuesOf(state), state.diagnostics,
+                                       Id3FieldsOf(SaveEditsOf(state)));
     if (!plan.outcome.ok()) return plan.outcome;
     if (!plan.rewrite) {
       if (plan.patches.patches.empty() && plan.patches.newLength < 0) return WriteOutcome::Success();

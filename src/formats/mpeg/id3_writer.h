@@ -12,6 +12,8 @@
 #include "audioinfo/diagnostics.h"
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/tags/id3_values.h"
+#include "formats/tags/id3v2_writer.h"
+#include "model/read_snapshot.h"
 #include "platform/byte_source.h"
 #include "platform/file_patch.h"
 #include "platform/write_outcome.h"
@@ -35,10 +37,16 @@ struct MpegWritePlan {
 Id3Values Id3ValuesOf(const AudioState& state);
 
 // The save of the values into the file's tags of the chosen kind: with Auto
-// every kind the file already has, or an ID3v2.3 tag when it has neither.
-// A file with no ID3 tag and no MPEG frame is not written.
+// every kind the file already has, or an ID3v2.3 tag when it has neither,
+// and an ID3v2.3 tag beside an ID3v1 tag that can't hold an edited text.
+// Only the edited fields are written (the others keep their bytes); a tag
+// none of whose fields changes is left as it is, in its version. A file with
+// no ID3 tag and no MPEG frame is not written.
 MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const Id3Values& values,
-                            Diagnostics& diagnostics);
+                            Diagnostics& diagnostics, const Id3FieldSet& edited = AllId3Fields());
+
+// The ID3 fields of a save's edits.
+Id3FieldSet Id3FieldsOf(const SaveEdits& edits);
 
 // The file's bytes after the plan, for saves to memory.
 std::vector<std::uint8_t> ApplyMpegWritePlan(ByteSpan file, const MpegWritePlan& plan);

@@ -60,6 +60,7 @@ struct MpegAnalyzer {
   bool hasId3v1 = false;
   bool hasId3v2 = false;
   bool usedId3v2 = false;  // the texts below come from the ID3v2 tag
+  bool id3v2Unreadable = false;  // the file begins with an ID3v2 tag that can't be read
   Id3Values tags;
 };
 

@@ -9,6 +9,17 @@ namespace {
 
 constexpr std::array<std::u16string_view, 5> kExtensions = {u".mp3", u".mp2", u".mp1", u".mpeg", u".mpg"};
 
+// With only ID3v1 written, the texts it has no place for.
+InfoFieldSet FieldsId3v1Lacks(const AudioState& state) {
+  InfoFieldSet lacks;
+  if (TagChoiceOf(state) != Mp3TagChoice::Id3v1) return lacks;
+  for (InfoField f : {InfoField::Composer, InfoField::URL, InfoField::EncodedBy, InfoField::Copyright,
+                         InfoField::OriginalArtist}) {
+    lacks.set(static_cast<std::size_t>(f));
+  }
+  return lacks;
+}
+
 }  // namespace
 
 // The probe answers 3 for Layer III, 2 for Layer II.
@@ -27,6 +38,7 @@ const FormatRow& MpegFormatRow() {
       .probeRank = 20,
       .carriesText = true,
       .checks = kChecks,
+      .fieldsNotHeld = FieldsId3v1Lacks,
   };
   return row;
 }

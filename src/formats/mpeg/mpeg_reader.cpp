@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "formats/mpeg/frame_header.h"
@@ -10,6 +12,8 @@
 #include "formats/mpeg/stream_window.h"
 #include "formats/tags/id3_state.h"
 #include "formats/tags/id3v1.h"
+#include "model/read_snapshot.h"
+#include "platform/bytes.h"
 
 namespace audioinfo {
 namespace {
@@ -70,17 +74,42 @@ bool IsOtherContainer(const ByteSource& source, std::int64_t at) {
 
 namespace {
 
-// The probe asks more of a file than the reader does: what it would refuse
-// is said, so a host can tell a stream from a few stray frames.
-void NoteWhatTheProbeRefuses(Diagnostics& diagnostics, const ByteSource& source, const MpegAnalyzer& a) {
-  if (!diagnostics.enabled()) return;
-  if (IsOtherContainer(source, a.audioStart)) {
-    diagnostics.Note("probe-refuses", a.audioStart, "the file is another format's container that holds MPEG frames");
-  } else if (a.scannedFrames < kProbeFrames) {
-    diagnostics.Note("probe-refuses", a.firstFrameOffset, [&] {
-      return "only " + std::to_string(a.scannedFrames) + " MPEG frames: too few for a stream";
-    });
+// Whether the frames from the first run header to header to the end of the
+// audio: a short stream (a click, a sample cut short) whose every byte is a
+// frame. Stray syncs in noise don't chain that way.
+bool FramesChainToTheEnd(const ByteSource& source, const MpegAnalyzer& a) {
+  std::int64_t at = a.firstFrameOffset;
+  std::int64_t frames = 0;
+  std::uint32_t kind = 0;
+  while (at >= 0 && at < a.audioEnd && frames <= kProbeFrames) {
+    std::uint8_t bytes[4];
+    if (source.ReadAt(at, bytes, 4) != 4) return false;
+    const std::uint32_t word = LoadBe32(bytes);
+    const int length = MpegWordFrameLength(word);
+    if (length <= 0 || (frames > 0 && MpegWordStreamKind(word) != kind)) return false;
+    kind = MpegWordStreamKind(word);
+    at += length;
+    ++frames;
   }
+  // One frame alone must begin where the audio does.
+  return at == a.audioEnd && (frames > 1 || a.firstFrameOffset == a.audioStart);
+}
+
+// Why the frames found are no stream of the type, as the probe would judge:
+// another format's container, or a few frames that don't make a stream.
+std::optional<std::string> WhyNoStream(const ByteSource& source, const MpegAnalyzer& a, std::int64_t& at,
+                                       bool lookForContainers) {
+  // The writer refuses other formats' containers by itself: they are looked
+  // for only when the findings are asked for.
+  if (lookForContainers && IsOtherContainer(source, a.audioStart)) {
+    at = a.audioStart;
+    return "the file is another format's container that holds MPEG frames";
+  }
+  if (a.scannedFrames < kProbeFrames && !FramesChainToTheEnd(source, a)) {
+    at = a.firstFrameOffset;
+    return "only " + std::to_string(a.scannedFrames) + " MPEG frames: too few for a stream";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -90,9 +119,16 @@ void ReadMpegFile(AudioState& state, const ByteSource& source) {
     MpegAnalyzer analyzer;
     if (AnalyzeMpegFile(source, TagChoiceOf(state), state.mp3FastAnalysis != 0, analyzer, state.diagnostics) == 0) {
       FillState(state, analyzer);
-      NoteWhatTheProbeRefuses(state.diagnostics, source, analyzer);
+      std::int64_t at = -1;
+      if (std::optional<std::string> why = WhyNoStream(source, analyzer, at, state.diagnostics.enabled())) {
+        state.diagnostics.Note("probe-refuses", at, *why);
+        RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the file holds no MPEG stream: " + *why);
+      }
     } else {
       state.diagnostics.Note("no-mpeg-frame", -1, "no MPEG frame found: the file holds no Layer II or III stream");
+    }
+    if (analyzer.id3v2Unreadable) {
+      RefuseSavesAfterRead(state, ReadVerdict::TagUnreadable, "the file begins with an ID3v2 tag that can't be read");
     }
   } catch (const std::bad_alloc&) {
     // What was read stands; the size below is set in any case.

@@ -36,8 +36,10 @@ bool IsStreamLayer(std::uint32_t word) {
   return layer == 2 || layer == 3;
 }
 
-// The header at p, when its frame chains into another of its kind.
+// The header at p, when its frame chains into another of its kind, or ends
+// where the audio does (the last frame of a stream, which may be its only one).
 bool Chains(StreamWindow& window, std::int64_t p, std::uint32_t word, int length) {
+  if (p + length == window.end()) return true;
   const std::uint8_t* next = window.At(p + length, 4);
   if (!next) return false;
   const std::uint32_t nextWord = LoadBe32(next);

@@ -20,13 +20,20 @@ void ReadMpegTags(const ByteSource& source, const MpegLayout& layout, Mp3TagChoi
     std::vector<Id3v2Tag> tags;
     for (const Id3v2Place& place : layout.id3v2) {
       std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, diagnostics);
-      if (!tag) break;
+      if (!tag) {
+        a.id3v2Unreadable = true;
+        break;
+      }
       tags.push_back(std::move(*tag));
     }
     if (!tags.empty()) {
       a.hasId3v2 = true;
       v2 = Id3v2Values(ReadStackedId3v2Fields(tags).fields);
     }
+  }
+  if (choice != Mp3TagChoice::Id3v1 && layout.id3v2.empty()) {
+    std::uint8_t start[3] = {};
+    a.id3v2Unreadable = source.ReadAt(0, start, 3) == 3 && start[0] == 'I' && start[1] == 'D' && start[2] == '3';
   }
   a.usedId3v2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && a.hasId3v2);
   a.tags = a.usedId3v2 ? v2 : v1;

@@ -26,6 +26,7 @@ const FormatRow& WaveFormatRow() {
       .probeRank = 10,
       .carriesText = true,
       .checks = kChecks,
+      .holdsCues = true,
   };
   return row;
 }

@@ -132,21 +132,21 @@ class SavePlanner {
   // changed: the others read as the file has them, so their bytes stay.
   void KeepUneditedFields(const SaveEdits& edits) {
     static constexpr struct {
-      ManagedField field;
+      InfoField field;
       AutomationString WaveMetadata::*text;
     } kTexts[] = {
-        {ManagedField::Title, &WaveMetadata::infoTitle},         {ManagedField::Artist, &WaveMetadata::infoArtist},
-        {ManagedField::Album, &WaveMetadata::infoAlbum},         {ManagedField::Comments, &WaveMetadata::infoComments},
-        {ManagedField::Copyright, &WaveMetadata::infoCopyright}, {ManagedField::Composer, &WaveMetadata::infoComposer},
-        {ManagedField::URL, &WaveMetadata::infoURL},             {ManagedField::EncodedBy, &WaveMetadata::infoEncodedBy},
-        {ManagedField::OriginalArtist, &WaveMetadata::infoOriginalArtist},
-        {ManagedField::GenreText, &WaveMetadata::infoGenreS},
+        {InfoField::Title, &WaveMetadata::infoTitle},         {InfoField::Artist, &WaveMetadata::infoArtist},
+        {InfoField::Album, &WaveMetadata::infoAlbum},         {InfoField::Comments, &WaveMetadata::infoComments},
+        {InfoField::Copyright, &WaveMetadata::infoCopyright}, {InfoField::Composer, &WaveMetadata::infoComposer},
+        {InfoField::URL, &WaveMetadata::infoURL},             {InfoField::EncodedBy, &WaveMetadata::infoEncodedBy},
+        {InfoField::OriginalArtist, &WaveMetadata::infoOriginalArtist},
+        {InfoField::GenreText, &WaveMetadata::infoGenreS},
     };
     for (const auto& t : kTexts) {
       if (!edits.Changed(t.field)) old_.*t.text = state_.*TextMemberOf(t.field);
     }
-    if (!edits.Changed(ManagedField::Year)) old_.infoYear = state_.infoYear;
-    if (!edits.Changed(ManagedField::Track)) old_.infoTrack = state_.infoTrack;
+    if (!edits.Changed(InfoField::Year)) old_.infoYear = state_.infoYear;
+    if (!edits.Changed(InfoField::Track)) old_.infoTrack = state_.infoTrack;
     cuesUnedited_ = !edits.cues;
   }
 

@@ -52,22 +52,22 @@ namespace audioinfo {
 
 Id3Values EditedOnto(const Id3Values& own, const Id3Values& now, const SaveEdits& edits) {
   Id3Values v = own;
-  auto take = [&](ManagedField field, auto Id3Values::*member) {
+  auto take = [&](InfoField field, auto Id3Values::*member) {
     if (edits.Changed(field)) v.*member = now.*member;
   };
-  take(ManagedField::Title, &Id3Values::title);
-  take(ManagedField::Artist, &Id3Values::artist);
-  take(ManagedField::Album, &Id3Values::album);
-  take(ManagedField::Comments, &Id3Values::comments);
-  take(ManagedField::Copyright, &Id3Values::copyright);
-  take(ManagedField::Composer, &Id3Values::composer);
-  take(ManagedField::URL, &Id3Values::url);
-  take(ManagedField::EncodedBy, &Id3Values::encodedBy);
-  take(ManagedField::OriginalArtist, &Id3Values::originalArtist);
-  take(ManagedField::GenreText, &Id3Values::genreText);
-  take(ManagedField::Genre, &Id3Values::genre);
-  take(ManagedField::Year, &Id3Values::year);
-  take(ManagedField::Track, &Id3Values::track);
+  take(InfoField::Title, &Id3Values::title);
+  take(InfoField::Artist, &Id3Values::artist);
+  take(InfoField::Album, &Id3Values::album);
+  take(InfoField::Comments, &Id3Values::comments);
+  take(InfoField::Copyright, &Id3Values::copyright);
+  take(InfoField::Composer, &Id3Values::composer);
+  take(InfoField::URL, &Id3Values::url);
+  take(InfoField::EncodedBy, &Id3Values::encodedBy);
+  take(InfoField::OriginalArtist, &Id3Values::originalArtist);
+  take(InfoField::GenreText, &Id3Values::genreText);
+  take(InfoField::Genre, &Id3Values::genre);
+  take(InfoField::Year, &Id3Values::year);
+  take(InfoField::Track, &Id3Values::track);
   return v;
 }
 

@@ -334,6 +334,12 @@ std::vector<std::uint8_t> Id3v23FrameBytes(std::string_view id, std::uint16_t fl
   return out;
 }
 
+std::vector<std::uint8_t> Id3v24FrameBytes(std::string_view id, std::uint16_t flags, ByteSpan body) {
+  Bytes out = Id3v23FrameBytes(id, flags, body);
+  StoreSynchsafe32(out.data() + 4, static_cast<std::uint32_t>(body.size()));
+  return out;
+}
+
 std::vector<std::vector<std::uint8_t>> ToId3v23Frames(int majorVersion, const Id3v2Frame& frame,
                                                       Diagnostics& diagnostics) {
   if (!frame.loaded) return {};

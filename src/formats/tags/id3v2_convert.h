@@ -14,6 +14,9 @@ namespace audioinfo {
 // The ID3v2.3 frame bytes (header and body) of a whole frame.
 std::vector<std::uint8_t> Id3v23FrameBytes(std::string_view id, std::uint16_t flags, ByteSpan body);
 
+// The ID3v2.4 frame bytes of a whole frame: its size in 7-bit digits.
+std::vector<std::uint8_t> Id3v24FrameBytes(std::string_view id, std::uint16_t flags, ByteSpan body);
+
 // A frame of a tag of the given version as ID3v2.3 frames. An ID3v2.3 frame
 // stays byte for byte. ID3v2.4 and 2.2 frames become what ID3v2.3 defines
 // for them: ID3v2.2's identifiers and its PIC picture, ID3v2.4's frame

@@ -63,11 +63,22 @@ std::optional<ByteSpan> Id3v2Frame::Content(int majorVersion) const {
 }
 
 std::string_view Id3v23IdOf(int majorVersion, std::string_view id) {
-  if (majorVersion != 2) return id;
+  // Some taggers write ID3v2.2's three letters into a later tag, ended by a
+  // zero or a blank.
+  if (majorVersion != 2 && !IsId3v22IdInLaterTag(id)) return id;
+  id = id.substr(0, 3);
   for (const auto& [old, now] : kId22To23) {
     if (old == id) return now;
   }
   return {};
+}
+
+bool IsId3v22IdInLaterTag(std::string_view id) {
+  if (id.size() != 4 || (id[3] != '\0' && id[3] != ' ')) return false;
+  for (const auto& entry : kId22To23) {
+    if (entry.first == id.substr(0, 3)) return true;
+  }
+  return false;
 }
 
 }  // namespace audioinfo

@@ -52,7 +52,11 @@ std::size_t FrameExtrasSize(int majorVersion, std::uint16_t flags);
 
 // The ID3v2.3 identifier of a frame, whatever the tag's version: ID3v2.2's
 // three letters mapped where ID3v2.3 defines a frame for them (empty where
-// it does not); later identifiers as they are.
+// it does not), also when they stand in a later tag; later identifiers as
+// they are.
 std::string_view Id3v23IdOf(int majorVersion, std::string_view id);
+// An ID3v2.2 identifier in a four-byte place, ended by a zero or a blank
+// ("TP1\0"), as some taggers write into ID3v2.3 and 2.4 tags.
+bool IsId3v22IdInLaterTag(std::string_view id);
 
 }  // namespace audioinfo

@@ -63,6 +63,9 @@ struct FrameList {
   bool linesUp = false;     // ended at the end of the tag or in its padding
   std::int64_t stopAt = 0;  // where it ended
   const char* why = "";     // why it ended before the tag did
+  std::string cutFrame;     // a frame that ran past the tag's end, read as far as the tag holds it
+  std::int64_t cutAt = 0;
+  bool Clean() const { return linesUp && *why == '\0' && cutFrame.empty(); }
 };
 
 bool IsFrameIdByte(std::uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
@@ -85,12 +88,13 @@ FrameList WalkFrameHeaders(const TagBody& body, std::int64_t from, int version, 
       list.linesUp = true;
       break;
     }
-    if (have < headerSize || !std::all_of(h, h + idSize, IsFrameIdByte)) {
+    const std::string_view id(reinterpret_cast<const char*>(h), idSize);
+    if (have < headerSize || (!std::all_of(h, h + idSize, IsFrameIdByte) && !IsId3v22IdInLaterTag(id))) {
       list.why = "a frame header makes no sense";
       break;
     }
     FrameSpot spot;
-    spot.id.assign(reinterpret_cast<const char*>(h), idSize);
+    spot.id.assign(id);
     spot.at = at;
     spot.headerSize = headerSize;
     if (version == 2) {
@@ -104,8 +108,10 @@ FrameList WalkFrameHeaders(const TagBody& body, std::int64_t from, int version, 
       spot.flags = LoadBe16(h + 8);
     }
     if (spot.size > body.size() - at - static_cast<std::int64_t>(headerSize)) {
-      list.why = "a frame runs past the end of the tag";
-      break;
+      // Peers read what the tag holds of it.
+      spot.size = body.size() - at - static_cast<std::int64_t>(headerSize);
+      list.cutFrame = spot.id;
+      list.cutAt = at;
     }
     at += static_cast<std::int64_t>(headerSize) + spot.size;
     if (spot.size == 0) {
@@ -177,10 +183,10 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const ByteSource& source, const Id3v2Place&
   if (start < 0) return notRead("its extended header is damaged");
 
   FrameList list = WalkFrameHeaders(*body, start, header.majorVersion, header.majorVersion == 4);
-  if (header.majorVersion == 4 && !list.linesUp) {
+  if (header.majorVersion == 4 && !list.Clean()) {
     // Some writers put plain sizes into ID3v2.4 frame headers.
     FrameList plain = WalkFrameHeaders(*body, start, 4, false);
-    if (plain.linesUp) {
+    if (plain.Clean()) {
       diagnostics.Note("id3v2-plain-frame-sizes", place.offset,
                        "the ID3v2.4 frame sizes are plain numbers, not 7-bit digits");
       list = std::move(plain);
@@ -189,6 +195,11 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const ByteSource& source, const Id3v2Place&
   if (!list.linesUp || *list.why != '\0') {
     diagnostics.Note("id3v2-frames-end", body->FileOffset(list.stopAt), [&] {
       return std::string("the frame list ends early: ") + list.why;
+    });
+  }
+  if (!list.cutFrame.empty()) {
+    diagnostics.Note("id3v2-frame-cut", body->FileOffset(list.cutAt), [&] {
+      return "frame " + list.cutFrame + " runs past the end of the tag: what the tag holds of it is read";
     });
   }
   if (list.emptyFrames > 0) {

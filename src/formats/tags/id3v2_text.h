@@ -35,7 +35,9 @@ class Id3StringReader {
   std::uint8_t encoding_;
   ByteSpan bytes_;
   std::size_t at_ = 0;
-  bool bigEndian_ = false;  // a UTF-16 list's order carries over to strings without a byte order mark
+  // A UTF-16 list's order carries over to strings without a byte order mark;
+  // before any mark, big-endian (as ID3v2.4's encoding 2, and as peers read it).
+  bool bigEndian_ = true;
 };
 
 // Every string of the bytes, the empty ones at the end dropped.

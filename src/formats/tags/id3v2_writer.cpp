@@ -8,6 +8,7 @@
 #include "formats/tags/id3v2_convert.h"
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v2_text.h"
+#include "platform/text.h"
 
 namespace audioinfo {
 namespace {
@@ -57,9 +58,25 @@ void OldPrefix(const OldFrame& old, std::size_t field, std::array<std::uint8_t, 
   }
 }
 
+// Text in the encoding a tag of the version writes it in.
+std::uint8_t EncodingFor(int version, std::u16string_view text) {
+  const std::uint8_t encoding = ChooseId3Encoding(text);
+  return version >= 4 && encoding != kId3Latin1 ? std::uint8_t{kId3Utf8} : encoding;
+}
+
+void AppendText(Bytes& out, std::uint8_t encoding, std::u16string_view text, bool terminated) {
+  if (encoding != kId3Utf8) {
+    AppendId3String(out, encoding, text, terminated);
+    return;
+  }
+  const std::string utf8 = Utf16ToUtf8(text.substr(0, text.find(u'\0')));
+  out.insert(out.end(), utf8.begin(), utf8.end());
+  if (terminated) out.push_back(0);
+}
+
 // The new frame of a field; empty for a value that writes none.
 Bytes FieldFrame(std::size_t field, const Id3Values& values, const std::u16string& text,
-                 const Id3v2Fields& oldFields, const OldFrame& old) {
+                 const Id3v2Fields& oldFields, const OldFrame& old, int version) {
   std::u16string value = text;
   if (field == kFieldYear) {
     if (values.year <= 0) return {};
@@ -76,41 +93,67 @@ Bytes FieldFrame(std::size_t field, const Id3Values& values, const std::u16strin
     std::array<std::uint8_t, 3> language = {'e', 'n', 'g'};
     std::u16string description;
     OldPrefix(old, field, language, description);
-    const std::uint8_t encoding = field == kFieldUrl ? ChooseId3Encoding(description)
-                                                     : std::max(ChooseId3Encoding(description), ChooseId3Encoding(value));
+    const std::uint8_t encoding =
+        field == kFieldUrl ? EncodingFor(version, description)
+                           : EncodingFor(version, ChooseId3Encoding(description) == kId3Latin1 ? value : description + value);
     body.push_back(encoding);
     if (field == kFieldComments) body.insert(body.end(), language.begin(), language.end());
-    AppendId3String(body, encoding, description, true);
+    AppendText(body, encoding, description, true);
     // A link is 8-bit text whatever the encoding of its description.
-    AppendId3String(body, field == kFieldUrl ? std::uint8_t{kId3Latin1} : encoding, value, false);
+    AppendText(body, field == kFieldUrl ? std::uint8_t{kId3Latin1} : encoding, value, false);
   } else {
-    const std::uint8_t encoding = ChooseId3Encoding(value);
+    const std::uint8_t encoding = EncodingFor(version, value);
     body.push_back(encoding);
-    AppendId3String(body, encoding, value, false);
+    AppendText(body, encoding, value, false);
   }
+  if (version >= 4) return Id3v24FrameBytes(field == kFieldYear ? std::string_view("TDRC") : kId3FieldFrames[field], 0, body);
   return Id3v23FrameBytes(kId3FieldFrames[field], 0, body);
 }
 
 void Append(Bytes& out, const Bytes& frame) { out.insert(out.end(), frame.begin(), frame.end()); }
 
-void CarryOver(Bytes& out, const Id3v2Tag& tag, const Id3v2Frame& frame, Diagnostics& diagnostics) {
+// A frame as the written version holds it: a frame of that version stays
+// as it is (ID3v2.4's unsynchronisation, already removed, no longer flagged).
+void CarryOver(Bytes& out, const Id3v2Tag& tag, const Id3v2Frame& frame, int version, Diagnostics& diagnostics) {
+  if (version == 4 && tag.header.majorVersion == 4) {
+    if (frame.loaded) Append(out, Id3v24FrameBytes(frame.id, static_cast<std::uint16_t>(frame.flags & ~0x0002u), frame.body));
+    return;
+  }
   for (const Bytes& converted : ToId3v23Frames(tag.header.majorVersion, frame, diagnostics)) {
     Append(out, converted);
   }
 }
 
+// TDAT and TIME: the day and time of the year a TYER holds.
+bool IsPartOfTheDate(std::string_view id23) { return id23 == "TDAT" || id23 == "TIME"; }
+
 }  // namespace
 
+Id3FieldSet ChangedId3Fields(const Id3Values& was, const Id3Values& now, const Id3FieldSet& edited) {
+  const std::array<std::u16string, kId3FieldCount> texts = TextsOf(now), oldTexts = TextsOf(was);
+  Id3FieldSet changed;
+  for (std::size_t f = 0; f < kId3FieldCount; ++f) changed[f] = texts[f] != oldTexts[f];
+  changed[kFieldYear] = now.year != was.year;
+  changed[kFieldTrack] = now.track != was.track;
+  return changed & edited;
+}
+
+int Id3v2VersionToWrite(const std::vector<Id3v2Tag>& old) {
+  if (old.empty()) return 3;
+  const int first = old.front().header.majorVersion;
+  for (const Id3v2Tag& tag : old) {
+    if (tag.header.majorVersion != first) return 3;
+  }
+  return first == 4 ? 4 : 3;
+}
+
 std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, const Id3Values& values,
-                                           Diagnostics& diagnostics) {
+                                           Diagnostics& diagnostics, const Id3v2BuildOptions& options) {
   const StackedId3v2Fields stacked = ReadStackedId3v2Fields(old);
   const Id3v2Fields& oldFields = stacked.fields;
-  const Id3Values was = Id3v2Values(oldFields);
-  const std::array<std::u16string, kId3FieldCount> texts = TextsOf(values), oldTexts = TextsOf(was);
-  std::array<bool, kId3FieldCount> changed{};
-  for (std::size_t f = 0; f < kId3FieldCount; ++f) changed[f] = texts[f] != oldTexts[f];
-  changed[kFieldYear] = values.year != was.year;
-  changed[kFieldTrack] = values.track != was.track;
+  const Id3FieldSet changed = ChangedId3Fields(Id3v2Values(oldFields), values, options.edited);
+  const std::array<std::u16string, kId3FieldCount> texts = TextsOf(values);
+  const int outVersion = options.version;
 
   Bytes out;
   std::set<std::string> idsOfFirst;
@@ -125,38 +168,40 @@ std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, con
       // The frame a field was read from, in whichever tag it stood.
       const bool isSource = field >= 0 && stacked.tag[static_cast<std::size_t>(field)] == static_cast<int>(t) &&
                             oldFields.frame[static_cast<std::size_t>(field)] == static_cast<int>(i);
+      if (changed[kFieldYear] && IsPartOfTheDate(id)) continue;  // the old date's day and time
       if (t > 0 && !isSource) {
         // Behind the first tag: what the first has no frame of, but no
         // second value of a field.
-        if (idsOfFirst.count(ownId) == 0 && field < 0) CarryOver(out, tag, frame, diagnostics);
+        if (idsOfFirst.count(ownId) == 0 && field < 0) CarryOver(out, tag, frame, outVersion, diagnostics);
         continue;
       }
       if (t == 0) idsOfFirst.insert(ownId);
       // ID3v2.4's recording time becomes TYER: a TYER beside it would be a second year.
-      if (field == kFieldYear && version == 4 && !isSource) continue;
+      if (field == kFieldYear && version == 4 && outVersion == 3 && !isSource) continue;
       if (field < 0 || !changed[static_cast<std::size_t>(field)]) {
-        CarryOver(out, tag, frame, diagnostics);
+        CarryOver(out, tag, frame, outVersion, diagnostics);
         continue;
       }
       const auto f = static_cast<std::size_t>(field);
       if (isSource) {
-        Append(out, FieldFrame(f, values, texts[f], oldFields, {version, &frame}));
+        Append(out, FieldFrame(f, values, texts[f], oldFields, {version, &frame}, outVersion));
       } else if (f == kFieldComments || f == kFieldUrl) {
-        CarryOver(out, tag, frame, diagnostics);  // another comment, another link
+        CarryOver(out, tag, frame, outVersion, diagnostics);  // another comment, another link
       }
       // Repeats of a changed field would contradict its new value.
     }
   }
   for (std::size_t f = 0; f < kId3FieldCount; ++f) {
-    if (changed[f] && stacked.tag[f] < 0) Append(out, FieldFrame(f, values, texts[f], oldFields, {}));
+    if (changed[f] && stacked.tag[f] < 0) Append(out, FieldFrame(f, values, texts[f], oldFields, {}, outVersion));
   }
   return out;
 }
 
-std::optional<std::vector<std::uint8_t>> AssembleId3v2Tag(const std::vector<std::uint8_t>& frames, std::size_t total) {
+std::optional<std::vector<std::uint8_t>> AssembleId3v2Tag(const std::vector<std::uint8_t>& frames, std::size_t total,
+                                                          int version) {
   if (total > kLargestId3v2Tag || frames.size() + 10 > total) return std::nullopt;
   Bytes tag(total, 0);
-  const std::uint8_t header[] = {'I', 'D', '3', 3, 0, 0};
+  const std::uint8_t header[] = {'I', 'D', '3', static_cast<std::uint8_t>(version == 4 ? 4 : 3), 0, 0};
   std::copy(std::begin(header), std::end(header), tag.begin());
   StoreSynchsafe32(tag.data() + 6, static_cast<std::uint32_t>(total - 10));
   std::copy(frames.begin(), frames.end(), tag.begin() + 10);

@@ -207,6 +207,7 @@ const FormatRow& WmaFormatRow() {
       .carriesText = false,
       .checks = kChecks,
       .formatSwitch = &kSwitch,
+      .holdsCues = true,
   };
   return row;
 }

@@ -273,7 +273,7 @@ TEST_F(Id3Writing, LongCommentKeepsSevenBitSizeDigits) {
   EXPECT_EQ(back.infoComments(), AutomationString(comment));
 }
 
-TEST_F(Id3Writing, OldTagOfAnyVersionIsReplacedAndItsFramesKept) {
+TEST_F(Id3Writing, OldTagOfAnyVersionIsRewrittenAndItsFramesKept) {
   Bytes audio = Audio();
   Bytes picture = Bytes(1000, 0xAB);
   struct Case {
@@ -296,7 +296,7 @@ TEST_F(Id3Writing, OldTagOfAnyVersionIsReplacedAndItsFramesKept) {
       Diagnostics quiet;
       std::vector<Id3v2Place> places = LocateId3v2Tags(source, quiet);
       ASSERT_EQ(places.size(), 1u) << "never two tags, version " << c.version;
-      EXPECT_EQ(places[0].header.majorVersion, 3);
+      EXPECT_EQ(places[0].header.majorVersion, c.version == 4 ? 4 : 3) << "ID3v2.4 stays, ID3v2.2 becomes 2.3";
       const auto tagEnd = static_cast<std::ptrdiff_t>(EndOfId3v2Tags(places));
       EXPECT_EQ(Bytes(now.begin() + tagEnd, now.end()), audio);
       if (padding > 0) {

@@ -302,7 +302,8 @@ TEST(MpegScan, NoStreamLeavesResetValues) {
   } cases[] = {
       {"layer I", Frames(layer1, 300)},
       {"zero bytes", Bytes(50000, 0)},
-      {"a single header", Frame(kCbr128)},
+      // A whole frame alone is a stream (ShortMpegStreams); a header whose frame the file cuts is not.
+      {"a single header cut short", [] { Bytes b = Frame(kCbr128); b.resize(b.size() / 2); return b; }()},
       {"an empty file", Bytes{}},
       {"text", TextBytes(std::string(5000, 'x'))},
   };

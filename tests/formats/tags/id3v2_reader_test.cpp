@@ -101,8 +101,8 @@ TEST(Id3v2Reader, EveryTextEncodingInEveryTextFrame) {
   // ISO-8859-1 reads by the code page.
   Read latin = ReadTag(Id3v2TagBytes(Id3v23Frame("TIT2", Bytes{0, 'C', 'a', 'f', 0xE9, ' ', 0x80}), 10));
   EXPECT_EQ(latin.values.title, u"Caf\u00e9 \u20ac");
-  // UTF-16 without a byte order mark is read little-endian; a big-endian mark is honoured.
-  Read noBom = ReadTag(Id3v2TagBytes(Id3v23Frame("TIT2", Bytes{1, 'A', 0, 'B', 0}), 10));
+  // UTF-16 without a byte order mark is read big-endian, as peers read it; a mark is honoured.
+  Read noBom = ReadTag(Id3v2TagBytes(Id3v23Frame("TIT2", Bytes{1, 0, 'A', 0, 'B'}), 10));
   EXPECT_EQ(noBom.values.title, u"AB");
   Read bigBom = ReadTag(Id3v2TagBytes(Id3v23Frame("TIT2", Bytes{1, 0xFE, 0xFF, 0, 'A', 0, 'B'}), 10));
   EXPECT_EQ(bigBom.values.title, u"AB");
@@ -299,9 +299,10 @@ TEST(Id3v2Reader, UntrustedSizes) {
     Bytes tag;
     std::u16string title;
   } cases[] = {
+      // A frame that claims more than the tag holds is read as far as the tag holds it.
       {"frame larger than the tag",
-       Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 'B', 'i', 'g'}, 10), u""},
-      {"frame size negative", Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x80, 0, 0, 1, 0, 0, 0, 'x'}, 10), u""},
+       Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x7F, 0xFF, 0xFF, 0xFF, 0, 0, 0, 'B', 'i', 'g'}, 10), u"Big"},
+      {"frame size negative", Id3v2TagBytes(Bytes{'T', 'I', 'T', '2', 0x80, 0, 0, 1, 0, 0, 0, 'x'}, 10), u"x"},
       {"a frame id that is no id", Id3v2TagBytes(Bytes{'T', 'i', 't', '2', 0, 0, 0, 2, 0, 0, 0, 'x'}, 10), u""},
       {"frame shorter than its prefix",
        [] {
