@@ -279,7 +279,7 @@ void BM_DurableCopyFloor(benchmark::State& state) {
   for (auto _ : state) {
     auto from = File::Open(target, File::Access::Read);
     auto to = ReplacementFile::CreateBeside(target);
-    if (!from || !to || !CopyFileRange(*from, 0, to->file(), 0, from->Size()) || !to->Commit()) {
+    if (!from || !to || !CopyFileRange(*from, 0, to->file(), 0, from->Size()) || !to->Commit().ok()) {
       state.SkipWithError("copy failed");
     }
   }

@@ -78,6 +78,7 @@ py::str FromUtf16(std::u16string_view text) {
 // interpreter (a py::object here would be released after the interpreter is gone).
 PyObject* errorType = nullptr;
 PyObject* osErrorType = nullptr;
+PyObject* notSyncedType = nullptr;
 
 [[noreturn]] void Raise(HRESULT hr, std::u16string_view description, const std::optional<std::u16string>& source) {
   py::object error = py::reinterpret_borrow<py::object>(errorType)(FromUtf16(description));
@@ -151,6 +152,14 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
   const std::optional<std::u16string> source = info ? info->source : std::nullopt;
   if (!info || info->systemError == 0) Raise(hr, description, source);
   RaiseSystemFailure(hr, *info, fileName);
+}
+
+// A save that is done but not synced: a warning, which a filter may turn
+// into an error.
+void WarnNotSynced() {
+  std::shared_ptr<const ErrorInfo> info = GetErrorInfo();
+  const std::string message = info ? std::string(py::str(FromUtf16(info->description))) : "saved, but not synced";
+  if (PyErr_WarnEx(notSyncedType, message.c_str(), 1) != 0) throw py::error_already_set();
 }
 
 py::object FromVariant(const Variant& v) {
@@ -369,6 +378,13 @@ PYBIND11_MODULE(audioinformation2, m) {
       osErrorBases.ptr(), nullptr);
   if (!osErrorType) throw py::error_already_set();
   m.add_object("AudioInformationOSError", py::reinterpret_borrow<py::object>(osErrorType));
+  notSyncedType = PyErr_NewExceptionWithDoc(
+      "audioinformation2.AudioInformationNotSyncedWarning",
+      "A save that is done (the file holds the new state) but whose sync after the commit point failed: the new "
+      "file may not survive a power loss.",
+      PyExc_UserWarning, nullptr);
+  if (!notSyncedType) throw py::error_already_set();
+  m.add_object("AudioInformationNotSyncedWarning", py::reinterpret_borrow<py::object>(notSyncedType));
 
   py::class_<BoundObject> cls(m, "AudioInformation2", "AudioInformation2 Class");
   cls.def(py::init<>());
@@ -392,12 +408,14 @@ PYBIND11_MODULE(audioinformation2, m) {
         const AutomationString name = ToVariant(FileNameText(fileName), nullptr).text;
         HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
         if (Failed(hr)) RaiseSaveFailure(hr, fileName);
+        if (hr == kSavedNotSynced) WarnNotSynced();
       },
       py::arg("fileName"),
       "SaveAudioInformation(fileName)\n\nWrites the properties into the file as SetAudioInformation does, and "
       "raises when the file does not now hold them: AudioInformationOSError (also an OSError, with errno and "
       "filename) when the system refused, AudioInformationError when the file's content or type rules the "
-      "save out. A failed save leaves the file as it was.");
+      "save out. A failed save leaves the file as it was. A save that is done but could not be synced after its "
+      "commit point warns with AudioInformationNotSyncedWarning (\"saved, but not synced: ...\").");
   cls.def_property(
       "SyncOnSave", [](BoundObject& self) { return WithObject(self, false, [&] { return self.SyncOnSave(); }); },
       [](BoundObject& self, bool sync) { WithObject(self, false, [&] { self.put_SyncOnSave(sync); }); },

@@ -117,6 +117,8 @@ std::string PythonStub(std::string_view version) {
          "    source: Optional[str]\n\n"
          "class AudioInformationOSError(AudioInformationError, OSError):\n"
          "    \"\"\"A call the system refused: errno, strerror and filename as OSError has them.\"\"\"\n\n"
+         "class AudioInformationNotSyncedWarning(UserWarning):\n"
+         "    \"\"\"A save that is done but whose sync after the commit point failed.\"\"\"\n\n"
          "class NotAudioError(ValueError):\n"
          "    \"\"\"File(path) of content that is not audio of the type its name selects.\"\"\"\n"
          "    filename: Optional[_Path]\n\n"
@@ -183,7 +185,8 @@ std::string PythonStub(std::string_view version) {
          "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
          "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
          StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
-                 "AudioInformationError when the file's content or type rules the save out.",
+                 "AudioInformationError when the file's content or type rules the save out; warns with "
+                 "AudioInformationNotSyncedWarning when it is saved but not synced.",
                  "        ") +
          "    @property\n    def BitrateBitsPerSecond(self) -> int: ...\n"
          "    @property\n    def DurationSeconds(self) -> float: ...\n"

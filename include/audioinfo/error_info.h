@@ -31,6 +31,12 @@ enum ComponentError : int {
   ErrUnexpected = -25,  // stands for every code outside the table
 };
 
+// What SaveAudioInformation returns when the file holds the new state but a
+// sync or close after the save's commit point failed, so that the new file
+// may not survive a power loss: a success code, with the thread's error
+// information telling what failed ("saved, but not synced: ...").
+inline constexpr HRESULT kSavedNotSynced = S_FALSE;
+
 // The HRESULT and message of a code, by the component's error table.
 AUDIOINFO_API HRESULT ComponentErrorHResult(int code);
 AUDIOINFO_API const char16_t* ComponentErrorMessage(int code);

@@ -17,6 +17,18 @@ namespace {
 
 thread_local std::int64_t readFaultAfter = -1;
 
+constexpr const char* kRollBackFailed = "an interrupted save could not be rolled back";
+
+// Why a read's open failed, in the host's words.
+HRESULT ReportOpenFailure(int error) {
+  switch (LastOpenFailure()) {
+    case OpenFailure::kSaveUnderWay: return ReportError(ErrBusy, u"the file is being saved", 0);
+    case OpenFailure::kRollBack:
+      return ReportError(ErrFileAccess, Utf8ToUtf16(WriteOutcome::SystemError(error, kRollBackFailed).reason), error);
+    default: return ReportError(ErrFileAccess, error);
+  }
+}
+
 }  // namespace
 
 AudioFileType FileTypeOfName(const AutomationString& fileName) {
@@ -119,15 +131,16 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   BeginReadSnapshot(state);  // no save is made from it until the read is done
   DetectFileType(state, fileName);
   const std::int16_t type = state.Type;
-  // One open serves the size and the reader.
+  // One open serves the size and the reader; it holds the read lock, so no
+  // save in place runs while the file is read.
   errno = 0;
-  auto file = File::Open(ToPath(fileName), File::Access::Read);
+  auto file = File::OpenForReading(ToPath(fileName));
   std::int64_t size = file ? file->Size() : -1;
   if (size < 0) {
     const int error = errno != 0 ? errno : ENOENT;
     state.diagnostics.Note("open-failed", -1, "the file can't be opened for reading");
     FailReadSnapshot(state, "the last read of the object failed");
-    return ReportError(ErrFileAccess, error);
+    return ReportOpenFailure(error);
   }
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
   std::optional<FailingByteSource> failing;
@@ -135,10 +148,12 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : *file;
   const FormatRow* row = FormatRowOfType(state.Type);
   if (!row) state.diagnostics.Note("unknown-type", -1, "the name's extension is not one of a known format");
+  ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
   if (row && row->read) row->read(state, source);
   int error = source.ioError();
   if (error == 0 && (!row || (row->read && !ReadAccepted(state)))) error = ReadByContent(state, row, fileName, source, size);
   if (error == 0) error = file->ioError();
+  if (error == 0) error = ReadErrorSinceWatchBegan();
   // A read the system failed is not a file's content: what the reader got
   // that far is no file's state.
   if (error != 0) {
@@ -183,7 +198,16 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
   WriteOutcome outcome;
   {
     ScopedSaveEdits scoped(state, edits);
+    // A read that failed is never taken for what the file holds.
+    ScopedReadErrorWatch reads;
     outcome = row->write(state, path);
+    // A failed read on the way is the cause of what failed after it.
+    if (const int error = ReadErrorSinceWatchBegan(); error != 0 && !outcome.ok() && outcome.systemError != error) {
+      outcome = WriteOutcome::SystemError(error, "reading the file");
+    }
+  }
+  if (!outcome.ok() && LastOpenFailure() == OpenFailure::kRollBack) {
+    outcome = WriteOutcome::SystemError(outcome.systemError != 0 ? outcome.systemError : EIO, kRollBackFailed);
   }
   if (!outcome.ok()) {
     state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
@@ -200,6 +224,11 @@ HRESULT SetAudioInformation(AudioState& state, const AutomationString& fileName)
 
 HRESULT SaveAudioInformation(AudioState& state, const AutomationString& fileName) {
   WriteOutcome outcome = WriteAudioInformation(state, fileName);
+  // Saved, but maybe not durable: a success that tells what failed.
+  if (outcome.notSynced) {
+    ReportError(ErrFileAccess, Utf8ToUtf16(outcome.reason), outcome.systemError);
+    return kSavedNotSynced;
+  }
   if (outcome.ok()) return S_OK;
   return ReportError(outcome.error, Utf8ToUtf16(outcome.reason), outcome.systemError);
 }

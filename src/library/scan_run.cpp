@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -103,11 +106,16 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
 
   ScanCounts counts;
   bool storeFailed = false;
+  int outputError = 0;
   while (auto item = scanner.Next()) {
     counts.Count(*item);
     if (caughtSignal != 0) scanner.Stop();
     if (item->kind == ScanItem::Kind::Read) {
-      if (!item->jsonLine.empty()) std::fwrite(item->jsonLine.data(), 1, item->jsonLine.size(), out);
+      if (!item->jsonLine.empty() && outputError == 0 &&
+          std::fwrite(item->jsonLine.data(), 1, item->jsonLine.size(), out) != item->jsonLine.size()) {
+        outputError = errno != 0 ? errno : EIO;  // no one reads what follows: the scan stops
+        scanner.Stop();
+      }
       // A failed call or a file that is not audio: each failure the summary counts is named.
       if (!item->record.error.empty() && !request.quiet) {
         progress.Message(fmt::format("audioinfo: {}: {}", DisplayPath(item->path), item->record.error));
@@ -121,7 +129,9 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
     }
     progress.Update(counts);
   }
-  std::fflush(out);
+  errno = 0;
+  if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;
+  if (std::ferror(out) && outputError == 0) outputError = EIO;
   const bool complete = scanner.Completed() && caughtSignal == 0 && !storeFailed;
   if (store && !storeFailed && !store->FinishScan(counts, complete, error)) storeFailed = true;
   progress.Finish();
@@ -135,6 +145,11 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
     std::string summary = ScanSummary(counts, progress.ElapsedSeconds(), scanner.jobs());
     if (!complete) summary += " (interrupted: the next scan goes on from here)";
     std::fprintf(stderr, "%s\n", summary.c_str());
+  }
+  if (outputError != 0) {
+    std::fprintf(stderr, "audioinfo scan: writing the output: %s\n", std::strerror(outputError));
+    std::clearerr(out);  // told: the tool's own check of its output says nothing more
+    return kScanExitFailures;
   }
   if (caughtSignal != 0) return 128 + caughtSignal;
   return counts.failed > 0 || counts.failingProblems > 0 ? kScanExitFailures : kScanExitOk;

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -109,6 +110,21 @@ std::int64_t QueryInt(sqlite3* db, const char* sql, bool& ok) {
   Statement statement(db, sql);
   ok = statement.ok() && statement.Step();
   return ok ? sqlite3_column_int64(statement.get(), 0) : 0;
+}
+
+// SQLite's quick check of the whole database (each page's structure, not
+// the indexes against their tables): false with the first damage found.
+bool QuickCheck(sqlite3* db, std::string& damage) {
+  Statement check(db, "PRAGMA quick_check(1)");
+  if (!check.ok() || !check.Step()) {
+    damage = sqlite3_errmsg(db);
+    return false;
+  }
+  const unsigned char* first = sqlite3_column_text(check.get(), 0);
+  damage = first ? reinterpret_cast<const char*>(first) : "no answer";
+  if (damage == "ok") return true;
+  std::replace(damage.begin(), damage.end(), '\n', ' ');  // one line of the message
+  return false;
 }
 
 std::string ColumnList(std::span<const server::Member* const> members) {
@@ -318,6 +334,17 @@ bool ScanStore::CheckSchemaVersion(bool existed, std::int64_t& version, std::str
     const std::int64_t tables = QueryInt(db_, "SELECT count(*) FROM sqlite_master", ok);
     if (!ok || tables > 0) {
       error = fmt::format("{}: an SQLite database of something else (no scan schema): left untouched", path_);
+      return false;
+    }
+  }
+  // A damaged database is not written to: what a scan would add could be
+  // lost with it, and its rows may be wrong.
+  if (existed && version > 0) {
+    std::string damage;
+    if (!QuickCheck(db_, damage)) {
+      error = fmt::format("{}: the database is damaged ({}); it is left untouched. 'audioinfo scan --rebuild "
+                          "--db {} ...' scans into a new database and puts it in the old one's place",
+                          path_, damage, path_);
       return false;
     }
   }

@@ -5,6 +5,22 @@
 #include <cstring>
 
 namespace audioinfo {
+namespace {
+
+// -1 while no watch runs.
+thread_local int watchedReadError = -1;
+
+}  // namespace
+
+void NoteThreadReadError(int error) {
+  if (watchedReadError == 0) watchedReadError = error != 0 ? error : EIO;
+}
+
+ScopedReadErrorWatch::ScopedReadErrorWatch() : previous_(watchedReadError) { watchedReadError = 0; }
+
+ScopedReadErrorWatch::~ScopedReadErrorWatch() { watchedReadError = previous_; }
+
+int ReadErrorSinceWatchBegan() { return watchedReadError > 0 ? watchedReadError : 0; }
 
 const Path& ByteSource::Name() const {
   static const Path kNoName;

@@ -13,6 +13,10 @@
 
 namespace audioinfo {
 
+// Tells every read error on the calling thread to the watch that runs there
+// (ScopedReadErrorWatch below).
+void NoteThreadReadError(int error);
+
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
@@ -34,11 +38,30 @@ class ByteSource {
   ByteSource& operator=(const ByteSource&) = default;
   void NoteIoError(int error) const {
     if (ioError_ == 0) ioError_ = error;
+    NoteThreadReadError(error);
   }
 
  private:
   mutable int ioError_ = 0;
 };
+
+// Watches the calling thread's reads while it lives: a save runs under one,
+// so that no read result it planned from was guessed from a failed read,
+// whichever source the writer read through.
+class ScopedReadErrorWatch {
+ public:
+  ScopedReadErrorWatch();
+  ~ScopedReadErrorWatch();
+  ScopedReadErrorWatch(const ScopedReadErrorWatch&) = delete;
+  ScopedReadErrorWatch& operator=(const ScopedReadErrorWatch&) = delete;
+
+ private:
+  int previous_;
+};
+
+// The first read error on this thread since the innermost watch began (an
+// errno value); 0 when none, or when no watch runs.
+int ReadErrorSinceWatchBegan();
 
 // Bytes in memory; the span must outlive the source.
 class MemoryByteSource final : public ByteSource {

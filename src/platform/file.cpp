@@ -8,10 +8,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/xattr.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <vector>
+
+#include "platform/file_patch.h"
 
 namespace audioinfo {
 namespace {
@@ -57,15 +64,6 @@ std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   // second question to the system for either.
   if (access == Access::Read) file.readOnlyLength_ = st.st_size;
   file.indexAtOpen_ = static_cast<std::uint64_t>(st.st_ino);
-  return file;
-}
-
-std::optional<File> File::Open(const Path& path, Access access) {
-  auto file = OpenAsIs(path, access);
-  bool rolledBack = false;
-  if (!file || !RecoverInterruptedSave(*file, &rolledBack)) return std::nullopt;
-  // The length kept for reading is the one after the roll-back.
-  if (rolledBack && file->readOnlyLength_ >= 0) file->readOnlyLength_ = file->MeasuredLength();
   return file;
 }
 
@@ -176,22 +174,66 @@ std::optional<FileStamp> File::Stamp() const {
   return stamp;
 }
 
-bool File::TryLockForSave() {
-  while (fd_ >= 0) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+namespace {
+
+bool Flock(int fd, int operation) {
+  while (fd >= 0) {
+    if (::flock(fd, operation | LOCK_NB) == 0) return true;
     if (errno != EINTR) return false;
   }
   errno = EBADF;
   return false;
 }
 
-void File::UnlockAfterSave() {
+}  // namespace
+
+bool File::TryLockForSave() { return Flock(fd_, LOCK_EX); }
+
+bool File::TryLockForReading() { return Flock(fd_, LOCK_SH); }
+
+namespace {
+
+// The entry lock is a byte range lock of the open file (not of the
+// process), on a byte no read or write touches; flock's locks are apart.
+bool EntryLock(int fd, short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = std::numeric_limits<off_t>::max() - 1;
+  range.l_len = 1;
+  while (fd >= 0) {
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (errno == EACCES || errno == EAGAIN) {
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
+  errno = EBADF;
+  return false;
+}
+
+}  // namespace
+
+bool File::TryHoldEntry(bool exclusive) { return EntryLock(fd_, exclusive ? F_WRLCK : F_RDLCK); }
+
+void File::ReleaseEntry() { EntryLock(fd_, F_UNLCK); }
+
+void File::Unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }
 
-bool File::MadeByTrustedUserFor(const File& target) const {
+bool File::RemeasureForReading() {
+  if (readOnlyLength_ < 0) return true;
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  readOnlyLength_ = st.st_size;
+  return true;
+}
+
+std::optional<bool> File::MadeByTrustedUserFor(const File& target) const {
   struct stat mine {}, theirs {};
-  if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::fstat(target.fd_, &theirs) != 0) return false;
+  if (fd_ < 0 || ::fstat(fd_, &mine) != 0 || ::fstat(target.fd_, &theirs) != 0) return std::nullopt;
   return S_ISREG(mine.st_mode) && (mine.st_uid == ::geteuid() || mine.st_uid == 0 || mine.st_uid == theirs.st_uid);
 }
 
@@ -227,6 +269,13 @@ Path LastPartOf(const Path& path) {
 bool PathExists(const Path& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::optional<bool> NameTaken(const Path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) return true;
+  if (errno == ENOENT || errno == ENOTDIR) return false;
+  return std::nullopt;
 }
 
 bool RemoveFile(const Path& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
@@ -298,15 +347,15 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) 
   // rename must not stand in for the file's own. The handle holds the save
   // lock until the replacement is done.
   struct stat st {};
-  int lockFd = OpenRegularFile(target, O_WRONLY, st);
+  int lockFd = OpenRegularFile(target, O_RDWR, st);
   if (lockFd < 0) return std::nullopt;
   File targetLock(lockFd, target);
-  if (!targetLock.TryLockForSave()) return std::nullopt;
+  if (!targetLock.LockForSave()) return std::nullopt;
   auto identity = targetLock.Identity();
   if (!identity) return std::nullopt;
-  const SaveSideFiles side = SideFilesOf(target, *identity);
-  // Holding the lock, anything under the short name is a dead save's.
-  RemoveFile(side.fresh);
+  // Holding the lock, this user's file under the short name is a dead save's.
+  const auto freshName = ReplacementSideName(SideFilesOf(target, *identity), targetLock);
+  if (!freshName) return std::nullopt;
 
   const Path folder = FolderOf(target);
   int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -314,55 +363,136 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) 
   if (!unnamed) {
     // EISDIR and EOPNOTSUPP: a kernel or file system without unnamed files.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return std::nullopt;
-    fd = ::open(side.fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd = ::open(freshName->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return std::nullopt;
   }
-  ReplacementFile replacement(File(fd), target, side.fresh);
+  ReplacementFile replacement(File(fd), target, *freshName);
   replacement.unnamed_ = unnamed;
   replacement.targetLock_ = std::move(targetLock);
   return replacement;
 }
 
-bool ReplacementFile::Commit() {
-  if (done_) {
-    errno = EINVAL;
-    return false;
+namespace {
+
+// Gives the new file the extended attributes of the old one.
+bool CopyExtendedAttributes(int from, int to) {
+  ssize_t size = ::flistxattr(from, nullptr, 0);
+  if (size < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;  // a file system without them
+  if (size == 0) return true;
+  std::string names(static_cast<std::size_t>(size), '\0');
+  size = ::flistxattr(from, names.data(), names.size());
+  if (size < 0) return false;
+  names.resize(static_cast<std::size_t>(size));
+  std::string value;
+  for (std::size_t at = 0; at < names.size();) {
+    const char* name = names.c_str() + at;
+    at += std::strlen(name) + 1;
+    ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+    if (length < 0) return false;
+    value.resize(static_cast<std::size_t>(length));
+    length = ::fgetxattr(from, name, value.data(), value.size());
+    if (length < 0) return false;
+    if (::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0) return false;
   }
+  return true;
+}
+
+// A file with other links keeps its inode: the new bytes are written into it
+// under the journal of an in-place save, from the first byte that differs.
+// Both versions are held in memory, so the file's size is capped.
+constexpr std::int64_t kMostRewrittenInPlace = std::int64_t{256} << 20;
+
+WriteOutcome RewriteInPlace(const File& fresh, File& target) {
+  const std::int64_t newLength = fresh.Size();
+  const std::int64_t oldLength = target.Size();
+  if (newLength < 0 || oldLength < 0) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
+  if (std::max(newLength, oldLength) > kMostRewrittenInPlace) {
+    return WriteOutcome::Refused("the file has other links and is too large to be rewritten in place", ErrFileAccess);
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(newLength));
+  std::vector<std::uint8_t> old(static_cast<std::size_t>(oldLength));
+  errno = 0;
+  if (fresh.ReadAt(0, bytes.data(), bytes.size()) != newLength) {
+    return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the new file");
+  }
+  errno = 0;
+  if (target.ReadAt(0, old.data(), old.size()) != oldLength) {
+    return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
+  }
+  const auto same = std::mismatch(bytes.begin(), bytes.end(), old.begin(), old.end());
+  const auto from = static_cast<std::size_t>(same.first - bytes.begin());
+  PatchPlan plan;
+  plan.newLength = newLength;
+  if (from < bytes.size()) plan.patches.push_back({static_cast<std::int64_t>(from), {bytes.begin() + from, bytes.end()}});
+  return ApplyFilePatches(target, plan);
+}
+
+}  // namespace
+
+WriteOutcome ReplacementFile::Commit() {
+  if (done_) return WriteOutcome::SystemError(EINVAL, "replacing the file");
   done_ = true;
-  struct stat st {};
   const int fd = file_.descriptor();
-  bool ok = ::fstat(targetLock_.descriptor(), &st) == 0;
-  // The owner and group stay the original's where this user may keep them
-  // (a save run by root must not hand a user's file to root).
-  if (ok && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-    [[maybe_unused]] int keepGroupOnly = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  auto failed = [&](const char* operation) {
+    const int error = errno != 0 ? errno : EIO;
+    file_.Close();
+    if (!unnamed_) ::unlink(tempPath_.c_str());
+    targetLock_.Close();
+    return WriteOutcome::SystemError(error, operation);
+  };
+  // The new file was made from reads that must all have succeeded.
+  if (const int readError = ReadErrorSinceWatchBegan(); readError != 0) {
+    errno = readError;
+    return failed("reading the file");
   }
-  ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
+  struct stat st {};
+  errno = 0;
+  if (::fstat(targetLock_.descriptor(), &st) != 0) return failed("reading the file's owner");
+  if (st.st_nlink > 1) {
+    WriteOutcome outcome = RewriteInPlace(file_, targetLock_);
+    const int error = errno;
+    file_.Close();
+    if (!unnamed_) ::unlink(tempPath_.c_str());
+    targetLock_.Close();
+    errno = error;
+    return outcome;
+  }
+  // The new file is the old one's: its owner, group, extended attributes
+  // and permission bits. One this user can't give them to is not put in
+  // the old one's place.
+  errno = 0;
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) return failed("giving the new file the file's owner and group");
+  if (!CopyExtendedAttributes(targetLock_.descriptor(), fd)) return failed("keeping the file's extended attributes");
+  if (::fchmod(fd, st.st_mode & 07777) != 0) return failed("giving the new file the file's permissions");
   const bool sync = SavesSync();
-  ok = ok && (!sync || file_.SyncData());
-  if (ok && unnamed_) {
+  if (sync && !file_.SyncData()) return failed("syncing the new file");
+  if (unnamed_) {
     // The new file gets its short name only now, just before the rename.
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-      ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-           (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, tempPath_.c_str(), AT_EMPTY_PATH) == 0);
-      // A name left by a dead save goes: this save holds the target's lock.
-      if (ok || errno != EEXIST) break;
-      RemoveFile(tempPath_);
+    bool linked = false;
+    for (int attempt = 0; attempt < 2 && !linked; ++attempt) {
+      errno = 0;
+      linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+               (errno == ENOENT && ::linkat(fd, "", AT_FDCWD, tempPath_.c_str(), AT_EMPTY_PATH) == 0);
+      // A name left by a dead save of this user goes: this save holds the
+      // target's lock (another user's file under it was passed by).
+      if (!linked && errno == EEXIST) KeepingErrno([&] { RemoveFile(tempPath_); });
+      else if (!linked) break;
     }
-    unnamed_ = !ok;
+    if (!linked) return failed("naming the new file");
+    unnamed_ = false;
   }
-  ok = file_.Close() && ok;
-  ok = ok && ::rename(tempPath_.c_str(), target_.c_str()) == 0;
-  if (!ok) {
-    if (!unnamed_) KeepingErrno([&] { ::unlink(tempPath_.c_str()); });
-    KeepingErrno([&] { targetLock_.Close(); });
-    return false;
-  }
-  // Make the rename itself durable.
-  ok = !sync || SyncFolder(FolderOf(target_));
-  KeepingErrno([&] { targetLock_.Close(); });
-  return ok;
+  errno = 0;
+  if (!file_.Close()) return failed("writing the new file");
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) return failed("replacing the file");
+  // The commit point: the file is the new one. What fails from here on is
+  // its durability, not the save.
+  errno = 0;
+  const bool folderSynced = !sync || SyncFolder(FolderOf(target_));
+  const int error = errno;
+  targetLock_.Close();
+  if (!folderSynced) return WriteOutcome::SavedNotSynced(error != 0 ? error : EIO, "syncing the folder");
+  return WriteOutcome::Success();
 }
 
 ReplacementFile::~ReplacementFile() {

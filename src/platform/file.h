@@ -15,6 +15,7 @@
 
 #include "audioinfo/types.h"
 #include "platform/byte_source.h"
+#include "platform/write_outcome.h"
 
 namespace audioinfo {
 
@@ -54,6 +55,13 @@ class File final : public ByteSource {
   // Opens as Open does, without looking for a dead save's leftovers: for the
   // save machinery's own files.
   static std::optional<File> OpenAsIs(const Path& path, Access access);
+  // Opens for reading a file's whole state: waits (briefly) until no save of
+  // the file is under way, rolls back a dead one, and holds the read lock
+  // until the file is closed, so no save in place starts while it is read.
+  // None when the open or the roll-back failed (errno tells why) or a save
+  // held the file for the whole wait (errno EWOULDBLOCK); LastOpenFailure()
+  // tells which.
+  static std::optional<File> OpenForReading(const Path& path);
   // Creates a new file that no one else may open while it is being written
   // (mode 0600 on POSIX); fails when the name exists, a link included.
   static std::optional<File> CreateExclusive(const Path& path);
@@ -87,13 +95,27 @@ class File final : public ByteSource {
   // system can't tell them.
   std::optional<FileStamp> Stamp() const;
   // Takes the lock that saves of this file hold while they run; false at once
-  // (errno EWOULDBLOCK) when another handle holds it. It goes with the handle:
-  // when the file is closed or its process dies.
+  // (errno EWOULDBLOCK) when another handle holds it, its read lock
+  // included. It goes with the handle: when the file is closed or its
+  // process dies.
   bool TryLockForSave();
-  void UnlockAfterSave();
+  // The same, waiting a short while for readers and other saves to finish.
+  bool LockForSave();
+  // The shared lock of a reader: false at once (errno EWOULDBLOCK) while a
+  // save holds the file.
+  bool TryLockForReading();
+  // Lets go of either lock.
+  void Unlock();
+  // The entry to the locks: a save that waits holds it exclusively, so no
+  // new reader takes the read lock ahead of it (readers hold it shared only
+  // while they take theirs). False at once (errno EWOULDBLOCK) when held
+  // against the caller; exclusively only on a handle open for writing.
+  bool TryHoldEntry(bool exclusive);
+  void ReleaseEntry();
   // True when the file could be a save's leftover of the given file: made by
-  // this user, by an administrator, or by the given file's owner.
-  bool MadeByTrustedUserFor(const File& target) const;
+  // this user, by an administrator, or by the given file's owner; none when
+  // the system could not tell (errno says why).
+  std::optional<bool> MadeByTrustedUserFor(const File& target) const;
   // Lets those read this file who may read the given one, and no others
   // (POSIX permission bits; nothing on Windows).
   bool ShareReadingLike(const File& target);
@@ -106,6 +128,9 @@ class File final : public ByteSource {
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
   // The length the system tells now.
   std::int64_t MeasuredLength() const;
+  // Takes the length a read-only handle keeps anew (after its read lock was
+  // taken, a save may have changed it since the open); false on error.
+  bool RemeasureForReading();
   friend class ReplacementFile;
 
   int fd_ = -1;
@@ -134,6 +159,9 @@ Path SavePathOf(const Path& path);
 Path FolderOf(const Path& path);
 Path LastPartOf(const Path& path);
 bool PathExists(const Path& path);
+// Whether something has the name (a link included); none when the system
+// could not tell (errno says why).
+std::optional<bool> NameTaken(const Path& path);
 // Removes a file; true when it is gone (also when there was none).
 bool RemoveFile(const Path& path);
 // Makes a folder's entries (new, renamed, removed names) durable.
@@ -165,11 +193,14 @@ class ReplacementFile {
   // The name the new file has, or is given just before it takes the target's place.
   const Path& temporaryPath() const { return tempPath_; }
 
-  // Gives the temporary file the target's owner, group and permission bits,
-  // syncs it (unless saves skip syncs: platform/save_sync.h), renames it over
-  // the target in one step and syncs the folder. On failure the target
-  // stays, the temporary file is removed, and errno tells why.
-  bool Commit();
+  // Gives the temporary file the target's owner, group, extended attributes
+  // and permission bits, syncs it (unless saves skip syncs:
+  // platform/save_sync.h), renames it over the target in one step and syncs
+  // the folder. A failure before the rename leaves the target and removes
+  // the temporary file; one after it (the folder's sync) is "saved, but not
+  // synced". A target with other links is not replaced: the new bytes go
+  // into it in place, under an undo journal, so every link keeps them.
+  WriteOutcome Commit();
 
  private:
   ReplacementFile(File file, Path target, Path temp);
@@ -181,6 +212,15 @@ class ReplacementFile {
   bool unnamed_ = false;  // the new file has no name until Commit links it
   File targetLock_;       // the target, held open with its save lock
 };
+
+// Why the calling thread's last File::Open or OpenForReading failed.
+enum class OpenFailure {
+  kNone,
+  kOpen,         // the file could not be opened (errno)
+  kRollBack,     // a dead save's journal could not be rolled back (errno)
+  kSaveUnderWay  // a save held the file for the whole wait
+};
+OpenFailure LastOpenFailure();
 
 // Test seam: after this many more bytes have been written through File, every
 // write fails, as on a full disk. A negative value turns it off.

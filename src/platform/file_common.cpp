@@ -1,16 +1,112 @@
 #include "platform/file_common.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/save_recovery.h"
 
 namespace audioinfo {
 namespace {
 
+// How long a reader waits for a save in place to end, and a save for
+// readers and other saves: far longer than a save of a tag takes.
+constexpr auto kLockWait = std::chrono::seconds(2);
+constexpr auto kLockPoll = std::chrono::milliseconds(1);
+
+thread_local OpenFailure lastOpenFailure = OpenFailure::kNone;
+
+std::optional<File> FailedOpen(OpenFailure why) {
+  lastOpenFailure = why;
+  if (errno == 0) errno = EIO;
+  return std::nullopt;
+}
+
 thread_local std::int64_t writeLimit = -1;
 
 }  // namespace
+
+OpenFailure LastOpenFailure() { return lastOpenFailure; }
+
+std::optional<File> File::Open(const Path& path, Access access) {
+  lastOpenFailure = OpenFailure::kNone;
+  auto file = OpenAsIs(path, access);
+  if (!file) return FailedOpen(OpenFailure::kOpen);
+  RecoveryReport report;
+  // A save under way holds the lock: it finishes or rolls back what it did.
+  if (RecoverInterruptedSave(*file, &report) == Recovery::kFailed) return FailedOpen(OpenFailure::kRollBack);
+  // The length kept for reading is the one after the roll-back.
+  if (report.rolledBack && !file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
+  return file;
+}
+
+std::optional<File> File::OpenForReading(const Path& path) {
+  lastOpenFailure = OpenFailure::kNone;
+  auto file = OpenAsIs(path, Access::Read);
+  if (!file) return FailedOpen(OpenFailure::kOpen);
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  bool recover = true;
+  for (;;) {
+    errno = 0;
+    // A save waiting for the lock holds the entry: the reader lets it go first.
+    const bool entered = file->TryHoldEntry(false);
+    const bool locked = entered && file->TryLockForReading();
+    if (entered) file->ReleaseEntry();
+    if (locked) {
+      if (!recover) break;
+      // No save holds the file while the lock is held, so a side file found
+      // now is a dead save's. Its roll-back takes the save lock, and the
+      // read lock is taken again after it.
+      RecoveryReport report;
+      const Recovery recovered = RecoverInterruptedSave(*file, &report, &*file);
+      if (recovered == Recovery::kFailed) return FailedOpen(OpenFailure::kRollBack);
+      if (!report.found) break;
+      // What is left under the names is no dead save's of this file
+      // (another user's files): the lock is taken again, and the file read.
+      if (recovered == Recovery::kDone && !report.changed) {
+        recover = false;
+        continue;
+      }
+      if (recovered == Recovery::kDone) continue;  // look again: the names are free now
+    } else if (errno != EWOULDBLOCK && errno != EAGAIN) {
+      return FailedOpen(OpenFailure::kOpen);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      errno = EWOULDBLOCK;
+      return FailedOpen(OpenFailure::kSaveUnderWay);
+    }
+    std::this_thread::sleep_for(kLockPoll);
+  }
+  // A save may have ended between the open and the lock.
+  errno = 0;
+  if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
+  return file;
+}
+
+bool File::LockForSave() {
+  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  // Holding the entry, the save waits only for the readers already in.
+  bool entered = false;
+  for (;;) {
+    errno = 0;
+    if (!entered) entered = TryHoldEntry(true);
+    if (TryLockForSave()) {
+      if (entered) ReleaseEntry();
+      return true;
+    }
+    if ((errno != EWOULDBLOCK && errno != EAGAIN) || std::chrono::steady_clock::now() >= deadline) {
+      const int error = errno;
+      if (entered) ReleaseEntry();
+      errno = error;
+      return false;
+    }
+    std::this_thread::sleep_for(kLockPoll);
+  }
+}
 
 void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "platform/patch_trim.h"
 #include "platform/save_recovery.h"
@@ -13,12 +14,22 @@ namespace {
 
 WriteOutcome Failure(const char* operation) { return WriteOutcome::SystemError(errno != 0 ? errno : EIO, operation); }
 
+// Whether the file holds the region's old bytes already (a write the
+// failure refused never changed them: a file-size limit, say).
+bool HoldsAlready(const File& file, const UndoRegion& region) {
+  std::vector<std::uint8_t> now(region.bytes.size());
+  return file.ReadAt(region.offset, now.data(), now.size()) == static_cast<std::int64_t>(now.size()) &&
+         now == region.bytes;
+}
+
 // Puts the old bytes and length back; false when that failed too, as the
 // failure that led here may stand in the way still.
 bool Restore(File& file, const std::vector<UndoRegion>& saved, std::int64_t oldLength) {
   bool ok = true;
-  for (const UndoRegion& region : saved) ok = file.WriteAt(region.offset, region.bytes.data(), region.bytes.size()) && ok;
-  return file.Truncate(oldLength) && ok;
+  for (const UndoRegion& region : saved) {
+    ok = (file.WriteAt(region.offset, region.bytes.data(), region.bytes.size()) || HoldsAlready(file, region)) && ok;
+  }
+  return (file.Truncate(oldLength) || file.Size() == oldLength) && ok;
 }
 
 // Holds the file's save lock, and the journal while it exists.
@@ -27,24 +38,42 @@ class JournaledSave {
   explicit JournaledSave(File& file) : file_(file) {}
   ~JournaledSave() {
     if (!journalPath_.empty() && !keepJournal_) RemoveFile(journalPath_);
-    if (locked_) file_.UnlockAfterSave();
+    if (locked_) file_.Unlock();
   }
   JournaledSave(const JournaledSave&) = delete;
   JournaledSave& operator=(const JournaledSave&) = delete;
 
   WriteOutcome Begin(const UndoJournal& journal) {
     errno = 0;
-    if (!file_.TryLockForSave()) return Failure("waiting for another save of the file");
+    if (!file_.LockForSave()) return Failure("waiting for another save of the file");
     locked_ = true;
     if (file_.Name().empty()) return WriteOutcome::Success();  // no name, no folder for a journal
-    const Path path = SideFilesOf(file_.Name(), journal.identity).undo;
-    errno = 0;
-    auto created = File::CreateExclusive(path);
+    const SaveSideFiles side = SideFilesOf(file_.Name(), journal.identity);
+    std::optional<File> created;
+    Path path;
+    for (const Path* name : {&side.undo, &side.undoAside}) {
+      path = *name;
+      errno = 0;
+      created = File::CreateExclusive(path);
+      if (created || errno != EEXIST) break;
+      // Something has the name. A dead save's journal, found while holding
+      // the lock: its roll-back changes bytes this save was planned from, so
+      // the save stops here. One with nothing to put back goes; another
+      // user's file stays, and the second name is tried.
+      const RollBack found = RollBackUndoJournal(path, file_);
+      if (found == RollBack::kFailed) return Failure("rolling back an interrupted save");
+      if (found == RollBack::kRolledBack) {
+        return WriteOutcome::SystemError(EAGAIN, "an interrupted save of the file was rolled back first");
+      }
+      if (found == RollBack::kNone) {
+        errno = 0;
+        created = File::CreateExclusive(path);
+        if (created || errno != EEXIST) break;
+      }
+      errno = EEXIST;
+    }
     if (!created && errno == EEXIST) {
-      // A dead save's journal, found while holding the lock: its roll-back
-      // changes bytes this save was planned from, so the save stops here.
-      if (!RollBackUndoJournal(path, file_)) return Failure("rolling back an interrupted save");
-      return WriteOutcome::SystemError(EAGAIN, "an interrupted save of the file was rolled back first");
+      return WriteOutcome::SystemError(EEXIST, "another user's file has the name of the undo journal (" + path + ")");
     }
     if (!created) return Failure("creating the undo journal");
     journalPath_ = path;
@@ -71,15 +100,13 @@ class JournaledSave {
     if (!RemoveFile(journalPath_)) return Failure("removing the undo journal");
     const Path folder = FolderOf(journalPath_);
     journalPath_.clear();
-    journalRemoved_ = true;
     errno = 0;
-    // The new bytes stay: without the journal nothing could put the old ones
-    // back after a crash. Only their survival of a power loss is in doubt.
-    if (sync && !SyncFolder(folder)) return Failure("syncing the folder");
+    // The commit point: the new bytes stay, as without the journal nothing
+    // could put the old ones back after a crash. Only their survival of a
+    // power loss is in doubt.
+    if (sync && !SyncFolder(folder)) return WriteOutcome::SavedNotSynced(errno != 0 ? errno : EIO, "syncing the folder");
     return WriteOutcome::Success();
   }
-
-  bool journalRemoved() const { return journalRemoved_; }
 
   // After a failure: once the old bytes are back and durable the journal
   // goes; when they could not be put back it stays for the next open.
@@ -92,7 +119,6 @@ class JournaledSave {
   Path journalPath_;
   bool locked_ = false;
   bool keepJournal_ = false;
-  bool journalRemoved_ = false;
 };
 
 bool Overlap(const PatchPlan& plan) {
@@ -113,6 +139,7 @@ WriteOutcome ApplyFilePatches(File& file, const PatchPlan& asPlanned) {
   // A plan made from reads of this file that failed rests on bytes that
   // were never read.
   if (file.ioError() != 0) return WriteOutcome::SystemError(file.ioError(), "reading the file");
+  if (const int error = ReadErrorSinceWatchBegan(); error != 0) return WriteOutcome::SystemError(error, "reading the file");
   errno = 0;
   const std::int64_t oldLength = file.Size();
   if (oldLength < 0) return Failure("reading the file's length");
@@ -188,7 +215,7 @@ WriteOutcome ApplyFilePatches(File& file, const PatchPlan& asPlanned) {
   errno = 0;
   if (newLength != end && !file.Truncate(newLength)) return undo(Failure("setting the file's length"));
   WriteOutcome finished = save.Finish();
-  if (!finished.ok() && !save.journalRemoved()) return undo(finished);
+  if (!finished.ok()) return undo(finished);
   return finished;
 }
 

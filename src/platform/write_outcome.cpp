@@ -9,4 +9,12 @@ WriteOutcome WriteOutcome::SystemError(int errnoValue, const std::string& operat
   return {ErrFileAccess, errnoValue, operation.empty() ? message : operation + ": " + message};
 }
 
+WriteOutcome WriteOutcome::SavedNotSynced(int errnoValue, const std::string& operation) {
+  WriteOutcome outcome = SystemError(errnoValue, operation);
+  outcome.error = 0;
+  outcome.notSynced = true;
+  outcome.reason = "saved, but not synced: " + outcome.reason;
+  return outcome;
+}
+
 }  // namespace audioinfo

@@ -493,6 +493,32 @@ TEST(ScanDatabase, TextsAreUtf8WhereAMessageQuotesANameThatIsNot) {
       << problems[0]["message"];
 }
 
+// A database damaged inside (a page's header overwritten) is refused before
+// anything is written to it, with the way out; --rebuild replaces it whole.
+TEST(ScanDatabase, ADamagedDatabaseIsRefusedAndRebuilt) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("library.db");
+  ASSERT_EQ(Audioinfo("scan --quiet --db " + Quote(db) + " " + Quote(dir.File("tree"))).status, 0);
+  test::Bytes bytes = test::ReadBytes(db);
+  const std::size_t pageSize = 4096;
+  ASSERT_GE(bytes.size(), 3 * pageSize);
+  for (std::size_t i = 0; i < 64; ++i) bytes[2 * pageSize + i] ^= 0xFF;
+  test::WriteBytes(db, bytes);
+
+  CommandRun refused = Audioinfo("scan --quiet --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("the database is damaged"), std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("--rebuild"), std::string::npos) << refused.err;
+  EXPECT_EQ(test::ReadBytes(db), bytes) << "a damaged database was written to";
+
+  CommandRun rebuilt = Audioinfo("scan --quiet --rebuild --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  EXPECT_EQ(rebuilt.status, 0) << rebuilt.err;
+  EXPECT_EQ(Audioinfo("scan --quiet --db " + Quote(db) + " " + Quote(dir.File("tree"))).status, 0);
+  EXPECT_FALSE(Query(db, "SELECT path FROM files").empty());
+  EXPECT_FALSE(fs::exists(db + ".rebuild"));
+}
+
 TEST(ScanJson, TheLockTimeoutAndTheDatabaseNameAreChecked) {
   test::TempDir dir;
   fs::create_directories(dir.File("tree"));

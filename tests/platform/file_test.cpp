@@ -2,6 +2,7 @@
 // the replacement of a file by a wholly written new one.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -87,7 +88,7 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissions) {
     auto replacement = ReplacementFile::CreateBeside(dir.File("song.mp3"));
     ASSERT_TRUE(replacement);
     ASSERT_TRUE(replacement->file().WriteAt(0, "\x05\x06", 2));
-    EXPECT_TRUE(replacement->Commit());
+    EXPECT_TRUE(replacement->Commit().ok());
   }
   EXPECT_EQ(test::ReadBytes(dir.File("song.mp3")), (test::Bytes{5, 6}));
   struct stat st {};
@@ -97,6 +98,63 @@ TEST(ReplacementFile, TakesTheTargetsPlaceWithItsPermissions) {
   EXPECT_EQ(test::ReadBytes(dir.File("song.mp3~")), (test::Bytes{7}));
 }
 
+TEST(ReplacementFile, KeepsTheExtendedAttributesOfTheTarget) {
+  test::TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  test::WriteBytes(path, {1, 2, 3});
+  const char value[] = "kept";
+  if (::setxattr(path.c_str(), "user.audioinfo-test", value, 4, 0) != 0) GTEST_SKIP() << "no user attributes here";
+  auto replacement = ReplacementFile::CreateBeside(path);
+  ASSERT_TRUE(replacement);
+  ASSERT_TRUE(replacement->file().WriteAt(0, "\x09", 1));
+  ASSERT_TRUE(replacement->Commit().ok());
+  char read[8] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.audioinfo-test", read, sizeof read), 4);
+  EXPECT_EQ(std::string(read, 4), "kept");
+  EXPECT_EQ(test::ReadBytes(path), (test::Bytes{9}));
+}
+
+// A file with other links keeps its inode, so that every link has the new bytes.
+TEST(ReplacementFile, AFileWithOtherLinksIsRewrittenInPlace) {
+  test::TempDir dir;
+  const std::string path = dir.File("song.mp3");
+  test::WriteBytes(path, {1, 2, 3, 4});
+  ASSERT_EQ(::link(path.c_str(), dir.File("other.mp3").c_str()), 0);
+  struct stat before {};
+  ::stat(path.c_str(), &before);
+  auto replacement = ReplacementFile::CreateBeside(path);
+  ASSERT_TRUE(replacement);
+  const test::Bytes grown = {1, 2, 7, 8, 9, 10};
+  ASSERT_TRUE(replacement->file().WriteAt(0, grown.data(), grown.size()));
+  ASSERT_TRUE(replacement->Commit().ok());
+  struct stat after {};
+  ::stat(path.c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(test::ReadBytes(path), grown);
+  EXPECT_EQ(test::ReadBytes(dir.File("other.mp3")), grown);
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"other.mp3", "song.mp3"}));
+}
+
+// A new file its saver can't give the old owner is not put in its place.
+TEST(ReplacementFile, RefusesWhenTheOwnerCantBeKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make another user's file";
+  test::TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::string path = dir.File("roots.wav");
+  test::WriteBytes(path, {1});
+  ::chmod(path.c_str(), 0666);
+  const int status = test::RunUnprivileged([&] {
+    auto replacement = ReplacementFile::CreateBeside(path);
+    if (!replacement || !replacement->file().WriteAt(0, "\x02", 1)) return 100;
+    WriteOutcome outcome = replacement->Commit();
+    return outcome.ok() ? 0 : outcome.systemError;
+  });
+  EXPECT_EQ(status, EPERM);
+  EXPECT_EQ(test::ReadBytes(path), (test::Bytes{1}));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"roots.wav"}));
+}
+
 TEST(ReplacementFile, KeepsTheOwnerOfTheTarget) {
   if (::geteuid() != 0) GTEST_SKIP() << "only root can hand a file to another user";
   test::TempDir dir;
@@ -104,7 +162,7 @@ TEST(ReplacementFile, KeepsTheOwnerOfTheTarget) {
   ASSERT_EQ(::chown(dir.File("users.wav").c_str(), 65534, 65534), 0);
   auto replacement = ReplacementFile::CreateBeside(dir.File("users.wav"));
   ASSERT_TRUE(replacement);
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   struct stat st {};
   ::stat(dir.File("users.wav").c_str(), &st);
   EXPECT_EQ(st.st_uid, 65534u);
@@ -134,7 +192,7 @@ TEST(ReplacementFile, ReplacesTheFileALinkPointsTo) {
   auto replacement = ReplacementFile::CreateBeside(dir.File("link.wav"));
   ASSERT_TRUE(replacement);
   replacement->file().WriteAt(0, "\x02", 1);
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   struct stat st {};
   ASSERT_EQ(::lstat(dir.File("link.wav").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -178,7 +236,7 @@ TEST(ReplacementFile, OneSaveOfAFileAtATime) {
   errno = 0;
   EXPECT_FALSE(ReplacementFile::CreateBeside(dir.File("a.ogg")));
   EXPECT_EQ(errno, EWOULDBLOCK);
-  ASSERT_TRUE(first->Commit());
+  ASSERT_TRUE(first->Commit().ok());
   EXPECT_TRUE(ReplacementFile::CreateBeside(dir.File("a.ogg"))) << "the lock went with the save";
 }
 
@@ -193,7 +251,7 @@ TEST(ReplacementFile, WhatADeadSaveLeftGoesWithTheNextOpenOrSave) {
       auto replacement = ReplacementFile::CreateBeside(dir.File("a.ogg"));
       ASSERT_TRUE(replacement);
       ASSERT_TRUE(replacement->file().WriteAt(0, "\x02", 1));
-      ASSERT_TRUE(replacement->Commit());
+      ASSERT_TRUE(replacement->Commit().ok());
       EXPECT_EQ(test::ReadBytes(dir.File("a.ogg")), test::Bytes{2});
     } else {
       ASSERT_TRUE(File::Open(dir.File("a.ogg"), File::Access::Read));
@@ -211,7 +269,7 @@ TEST(ReplacementFile, ReplacesAFileOfTheLongestNameTheFolderTakes) {
   ASSERT_TRUE(replacement);
   EXPECT_LT(LastPartOf(replacement->temporaryPath()).size(), 40u);
   ASSERT_TRUE(replacement->file().WriteAt(0, "\x02", 1));
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   EXPECT_EQ(test::ReadBytes(dir.File(name)), test::Bytes{2});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{name});
 }
@@ -223,7 +281,7 @@ TEST(ReplacementFile, WithoutSyncsStillTakesTheTargetsPlace) {
   auto replacement = ReplacementFile::CreateBeside(dir.File("a.mp3"));
   ASSERT_TRUE(replacement);
   ASSERT_TRUE(replacement->file().WriteAt(0, "\x03", 1));
-  ASSERT_TRUE(replacement->Commit());
+  ASSERT_TRUE(replacement->Commit().ok());
   EXPECT_EQ(test::ReadBytes(dir.File("a.mp3")), test::Bytes{3});
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"a.mp3"});
 }

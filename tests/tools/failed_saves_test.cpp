@@ -62,6 +62,9 @@ class FailedSaves : public ::testing::TestWithParam<Writer> {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("audioinfo: " + path + ": "), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(reason), std::string::npos) << run.err;
+    // A save that could put the old bytes back leaves no journal for the
+    // next open to find.
+    EXPECT_EQ(Entries(folder), before) << "the failed save left something beside the file";
     // What the next open finds.
     test::Spawned next = test::Spawn({test::AudioinfoProgram(), path});
     EXPECT_EQ(next.exitCode, 0) << next.err;

@@ -1,8 +1,12 @@
 // Saves killed or failed at every system call: strace stops `audioinfo
-// write` at each call the save makes, with SIGKILL or with EIO. After the
-// next open by the component (a read by `audioinfo`), the file is
-// byte for byte the old file or the new one, and nothing else is left in
-// its folder; a save that reported success left the new one.
+// write` at each call the save makes, with SIGKILL or with an error (EIO,
+// ENOSPC or EACCES). After the next open by the component (a read by
+// `audioinfo`), the file is byte for byte the old file or the new one, and
+// nothing else is left in its folder; a save that reported success (or
+// "saved, but not synced") left the new one, one that failed says why in
+// the words of the error it met. The roll-back by the read that follows a
+// killed save is failed the same way: it keeps the journal and prints no
+// state until it could put the old file back.
 //
 // Only the save's calls are stopped: from where the dispatcher clears the
 // read-only mark (a stat of the file by name) on, past the process's start
@@ -11,10 +15,13 @@
 // InjectsNoError. A save makes some 50 calls; both kinds of fault over every
 // writer and path take about a minute of one core. A case with more calls than
 // kMostPoints is sampled: every call that changes something on disk, and an
-// even share of the others; AUDIOINFO_FAULT_ALL=1 runs every one.
+// even share of the others; AUDIOINFO_FAULT_ALL=1 runs every one. The
+// errors take turns over the points (every third point gets each), or all
+// three at every point with AUDIOINFO_FAULT_ALL=1.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
@@ -78,6 +85,21 @@ struct Point {
   int invocation = 0;
   std::string line;  // as the trace has it
 };
+
+// The errors a point gets: one in turn, or all of them.
+std::vector<int> ErrorsFor(std::size_t point) {
+  static const int kErrors[] = {EIO, ENOSPC, EACCES};
+  if (std::getenv("AUDIOINFO_FAULT_ALL") != nullptr) return {EIO, ENOSPC, EACCES};
+  return {kErrors[point % 3]};
+}
+
+const char* ErrnoName(int error) { return error == EIO ? "EIO" : error == ENOSPC ? "ENOSPC" : "EACCES"; }
+
+std::vector<std::string> FailedAt(const Point& p, int error, const std::vector<std::string>& command) {
+  return test::Strace({"-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall, "-e",
+                       "inject=" + p.syscall + ":error=" + ErrnoName(error) + ":when=" + std::to_string(p.invocation)},
+                      command);
+}
 
 std::vector<std::string> KilledAt(const Point& p, const std::vector<std::string>& command) {
   return test::Strace({"-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall, "-e",
@@ -199,6 +221,34 @@ class SaveFaults : public ::testing::TestWithParam<SaveCase> {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName}) << what;
   }
 
+  // The call at which an undisturbed save removes its journal.
+  void JournalRemoval(Point& at) {
+    std::vector<Point> points;
+    std::vector<bool> changing;
+    std::size_t saveStart = 0;
+    ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
+    const Point* found = nullptr;
+    for (std::size_t i = saveStart; i < points.size(); ++i) {
+      if (points[i].syscall == "unlink" && points[i].line.find(".undo\"") != std::string::npos &&
+          points[i].line.find(" = 0") != std::string::npos) {
+        found = &points[i];
+      }
+    }
+    ASSERT_NE(found, nullptr) << "no journal removed in the trace";
+    at = *found;
+  }
+
+  // The state a kill just before the journal goes leaves (the new file and
+  // its journal): made afresh for every run, as the journal is named after
+  // the file's identity. The file's path.
+  std::string KilledBeforeTheJournalGoes(test::TempDir& dir, const Point& journalGoes) {
+    const std::string path = Fresh(dir);
+    test::Spawned killed = test::Spawn(KilledAt(journalGoes, WriteCommand(path)));
+    EXPECT_FALSE(killed.exited) << "the save was not killed where planned";
+    EXPECT_EQ(dir.Entries().size(), 2u) << "no journal beside the file";
+    return path;
+  }
+
   test::Bytes old_, new_;
 };
 
@@ -228,27 +278,9 @@ TEST_P(SaveFaults, AKillAtAnyCallLeavesTheOldOrTheNewFile) {
 // that roll-back leaves it to the open after.
 TEST_P(SaveFaults, AKillDuringTheRollBackLeavesTheOldFile) {
   if (GetParam().path == SavePath::ByCopy) GTEST_SKIP() << "a save by copy: no journal to roll back";
-  std::vector<Point> points;
-  std::vector<bool> changing;
-  std::size_t saveStart = 0;
-  ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
-  const Point* journalGoes = nullptr;
-  for (std::size_t i = saveStart; i < points.size(); ++i) {
-    if (points[i].syscall == "unlink" && points[i].line.find(".undo\"") != std::string::npos &&
-        points[i].line.find(" = 0") != std::string::npos) {
-      journalGoes = &points[i];
-    }
-  }
-  ASSERT_NE(journalGoes, nullptr) << "no journal removed in the trace";
-  // The state a kill leaves: made afresh for every run, as the journal is
-  // named after the file's identity.
-  auto dead = [&](test::TempDir& dir) {
-    const std::string path = Fresh(dir);
-    test::Spawned killed = test::Spawn(KilledAt(*journalGoes, WriteCommand(path)));
-    EXPECT_FALSE(killed.exited) << "the save was not killed where planned";
-    EXPECT_EQ(dir.Entries().size(), 2u) << "no journal beside the file";
-    return path;
-  };
+  Point journalGoes;
+  ASSERT_NO_FATAL_FAILURE(JournalRemoval(journalGoes));
+  auto dead = [&](test::TempDir& dir) { return KilledBeforeTheJournalGoes(dir, journalGoes); };
   std::vector<Point> recovery;
   std::vector<bool> recoveryChanging;
   {
@@ -280,19 +312,70 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
   for (std::size_t i : Sample(saveStart, points.size(), changing)) {
     const Point& p = points[i];
     if (InjectsNoError(p.syscall)) continue;
-    test::TempDir dir;
-    const std::string path = Fresh(dir);
-    test::Spawned run = test::Spawn(test::Strace(
-        {"-qq", "-o", "/dev/null", "-e", "trace=" + p.syscall, "-e",
-         "inject=" + p.syscall + ":error=EIO:when=" + std::to_string(p.invocation)},
-        WriteCommand(path)));
-    const std::string what = "EIO at " + p.syscall + " #" + std::to_string(p.invocation);
-    ASSERT_TRUE(run.exited && (run.exitCode == 0 || run.exitCode == 1)) << what << ": " << run.err;
-    if (run.exitCode == 1 && p.syscall != "write") {
-      EXPECT_NE(run.err.find("audioinfo: " + path + ": "), std::string::npos) << what << ": no reason given";
+    for (int error : ErrorsFor(i)) {
+      test::TempDir dir;
+      const std::string path = Fresh(dir);
+      test::Spawned run = test::Spawn(FailedAt(p, error, WriteCommand(path)));
+      const std::string what = std::string(ErrnoName(error)) + " at " + p.syscall + " #" + std::to_string(p.invocation);
+      ASSERT_TRUE(run.exited && (run.exitCode == 0 || run.exitCode == 1 || run.exitCode == 3)) << what << ": " << run.err;
+      if (run.exitCode == 1 && p.syscall != "write") {
+        // The reason is the system's, never a verdict on the file's content.
+        EXPECT_NE(run.err.find("audioinfo: " + path + ": "), std::string::npos) << what << ": no reason given";
+        EXPECT_NE(run.err.find(std::strerror(error)), std::string::npos) << what << ": " << run.err;
+      }
+      if (run.exitCode == 3) {
+        EXPECT_NE(run.err.find("saved, but not synced: "), std::string::npos) << what << ": " << run.err;
+      }
+      ExpectOldOrNew(dir, path, what, run.exitCode == 0 || run.exitCode == 3);
+      if (HasFailure()) return;
     }
-    ExpectOldOrNew(dir, path, what, run.exitCode == 0);
-    if (HasFailure()) return;
+  }
+}
+
+// A save in place killed with its journal still there, then an error at any
+// call of the read that follows: that read either rolls the file back or
+// fails, keeps the journal and prints nothing of the file; the next read
+// rolls back.
+TEST_P(SaveFaults, AnErrorDuringTheRollBackKeepsTheJournal) {
+  if (GetParam().path == SavePath::ByCopy) GTEST_SKIP() << "a save by copy: no journal to roll back";
+  Point journalGoes;
+  ASSERT_NO_FATAL_FAILURE(JournalRemoval(journalGoes));
+  auto dead = [&](test::TempDir& dir) { return KilledBeforeTheJournalGoes(dir, journalGoes); };
+  std::vector<Point> recovery;
+  std::vector<bool> recoveryChanging;
+  {
+    test::TempDir dir;
+    const std::string path = dead(dir);
+    TraceOf({test::AudioinfoProgram(), "--json", path}, path, dir, recovery, recoveryChanging, nullptr);
+    ASSERT_EQ(test::ReadBytes(path), old_) << "the open rolled the file back";
+  }
+  for (std::size_t i : Sample(0, recovery.size(), recoveryChanging)) {
+    const Point& p = recovery[i];
+    if (InjectsNoError(p.syscall) || p.syscall == "write") continue;  // write: the output's, not the roll-back's
+    for (int error : ErrorsFor(i)) {
+      test::TempDir dir;
+      const std::string path = dead(dir);
+      test::Spawned run = test::Spawn(FailedAt(p, error, {test::AudioinfoProgram(), "--json", path}));
+      const std::string what =
+          std::string(ErrnoName(error)) + " in the roll-back at " + p.syscall + " #" + std::to_string(p.invocation);
+      ASSERT_TRUE(run.exited) << what << ": " << run.err;
+      if (run.exitCode == 0) {
+        EXPECT_TRUE(test::ReadBytes(path) == old_) << what << ": the read succeeded on a file not rolled back";
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName}) << what;
+      } else {
+        // Failed before the roll-back was done (the journal stays), or after it.
+        EXPECT_TRUE(dir.Entries().size() == 2u || test::ReadBytes(path) == old_)
+            << what << ": the journal is gone, the file not rolled back";
+        // A failed read's line: its error, and nothing of the file.
+        EXPECT_EQ(run.out.find("\"hresult\": 0,"), std::string::npos) << what << ": " << run.out;
+        EXPECT_NE(run.out.find("\"Frequency\": 0,"), std::string::npos) << what << ": a state was printed: " << run.out;
+      }
+      test::Spawned next = test::Spawn({test::AudioinfoProgram(), path});
+      EXPECT_EQ(next.exitCode, 0) << what << ": " << next.err;
+      EXPECT_TRUE(test::ReadBytes(path) == old_) << what << ": the file is not the old one";
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName}) << what;
+      if (HasFailure()) return;
+    }
   }
 }
 

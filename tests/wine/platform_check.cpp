@@ -109,8 +109,8 @@ void TestReplacement(const Path& dir) {
     auto& out = replacement->file();
     Check(out.WriteAt(0, "new ", 4), "write the new head");
     Check(CopyFileRange(*source, 4, out, 4, 7), "copy the rest of the old file");
-    Check(replacement->Commit(), "Commit");
-    Check(!replacement->Commit(), "a second Commit fails");
+    Check(replacement->Commit().ok(), "Commit");
+    Check(!replacement->Commit().ok(), "a second Commit fails");
   }
   Check(ReadWhole(target) == "new content", "the target has the new content");
   Check(EntriesIn(dir) == before, "no temporary file is left");

@@ -33,7 +33,7 @@ _audioinfo() {
       probe) COMPREPLY=($(compgen -W "--json -r --recursive --help --" -- "$cur")) ;;
       write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --ignore-unsupported --help" -- "$cur")) ;;
       scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
-              --lock-timeout --help" -- "$cur")) ;;
+              --lock-timeout --rebuild --help" -- "$cur")) ;;
       genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
       *) COMPREPLY=($(compgen -W "--json --tag-version --fast --no-wma --diagnostics -r --recursive --version
            --help --" -- "$cur")) ;;

@@ -15,6 +15,9 @@ namespace audioinfo::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// audioinfo write: the file holds the new state, but a sync after the save's
+// commit point failed (it may not survive a power loss).
+inline constexpr int kExitNotSynced = 3;
 
 // Text from the command line (property values, cue texts): UTF-8.
 AutomationString HostString(const std::string& utf8);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "commands.h"
+#include "standard_output.h"
 
 int main(int argc, char** argv) {
   using namespace audioinfo::cli;
@@ -13,8 +14,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   if (argc > 1) {
     for (const Command& command : Commands()) {
-      if (command.name == std::string_view(argv[1])) return command.run(argc - 1, argv + 1);
+      if (command.name == std::string_view(argv[1])) return FinishOutput(command.run(argc - 1, argv + 1));
     }
   }
-  return ReadCommand(argc, argv);
+  return FinishOutput(ReadCommand(argc, argv));
 }

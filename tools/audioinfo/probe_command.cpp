@@ -7,6 +7,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
+#include "standard_output.h"
 #include "file_arguments.h"
 #include "server/dispatcher.h"
 
@@ -44,7 +45,7 @@ bool ProbeOne(AudioInformation2& object, bool json, const std::string& file) {
   out["hresult"] = static_cast<std::uint32_t>(firstFailure);
   out["error"] = Failed(firstFailure) ? nlohmann::ordered_json(error) : nlohmann::ordered_json(nullptr);
   if (Failed(firstFailure)) ReportFailure(file, error);
-  std::cout << (json ? JsonLine(out) + "\n" : text);
+  WriteOutput(json ? JsonLine(out) + "\n" : text);
   return Succeeded(firstFailure);
 }
 

@@ -9,6 +9,7 @@
 #include "cli_output.h"
 #include "command_line.h"
 #include "commands.h"
+#include "standard_output.h"
 #include "file_arguments.h"
 #include "library/read_record.h"
 
@@ -57,10 +58,10 @@ bool ReadOne(AudioInformation2& object, const ReadOptions& options, Output& outp
     CaptureRecord(output.record, file, hr, error, object, options.diagnostics);
     output.line.clear();
     AppendJsonLine(output.line, output.record);
-    std::cout << output.line;
+    WriteOutput(output.line);
   } else {
-    std::cout << PropertiesText(file, hr, error, object);
-    if (options.diagnostics) std::cout << FindingsText(object);
+    WriteOutput(PropertiesText(file, hr, error, object));
+    if (options.diagnostics) WriteOutput(FindingsText(object));
   }
   return error.empty();
 }

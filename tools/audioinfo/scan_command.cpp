@@ -2,14 +2,54 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
 #include "command_line.h"
 #include "library/scan_run.h"
+#include "platform/file.h"
 
 namespace audioinfo::cli {
+
+namespace {
+
+// A database and the files SQLite keeps beside it.
+void RemoveDatabase(const std::string& path) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ignored);
+}
+
+// Scans into a new database beside the old one and, once the scan went
+// through, renames it over the old one in one step: a damaged database is
+// replaced whole, and one that can't be rebuilt stays as it was.
+int RebuildDatabase(ScanRequest request) {
+  const std::string target = *request.database;
+  const std::string fresh = target + ".rebuild";
+  RemoveDatabase(fresh);  // a rebuild that died
+  request.database = fresh;
+  const int status = RunScan(request, stdout);
+  if (status != kScanExitOk && status != kScanExitFailures) {
+    RemoveDatabase(fresh);
+    return status;
+  }
+  // The old database's log would be taken for the new one's.
+  std::error_code error;
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) std::filesystem::remove(target + suffix, error);
+  std::filesystem::rename(fresh, target, error);
+  if (error) {
+    std::fprintf(stderr, "audioinfo scan: putting the new database in place of %s: %s\n", target.c_str(),
+                 error.message().c_str());
+    RemoveDatabase(fresh);
+    return kScanExitUnusable;
+  }
+  SyncFolder(FolderOf(target));
+  return status;
+}
+
+}  // namespace
 
 int ScanCommand(int argc, char** argv) {
   CLI::App app{"Walks folders and reads every audio file in them on every core: JSON Lines in path order on "
@@ -26,6 +66,9 @@ int ScanCommand(int argc, char** argv) {
   app.add_flag("--fast", request.settings.fast, "MPEG: skip the walk over every frame");
   app.add_flag("--json", request.json, "with --db: print the files read as JSON Lines too (always without --db)");
   app.add_flag("--diagnostics", request.settings.diagnostics, "keep what each read skipped, clamped or refused");
+  bool rebuild = false;
+  app.add_flag("--rebuild", rebuild,
+               "with --db: scan into a new database and put it in the old one's place (for a damaged one)");
   app.add_flag("--progress", request.progress, "draw the progress line even when standard error is no terminal");
   app.add_flag("--quiet", request.quiet, "no progress line, no summary, no message per file");
   app.add_option("--lock-timeout", request.lockTimeoutSeconds, "seconds to wait for a database another scan writes")
@@ -55,6 +98,13 @@ int ScanCommand(int argc, char** argv) {
   }
   request.settings.tagVersionAuto = tagVersion == "auto";
   if (tagVersion != "auto") request.settings.tagVersion = std::stoi(tagVersion);
+  if (rebuild) {
+    if (!request.database) {
+      std::fprintf(stderr, "audioinfo scan: --rebuild needs --db\n");
+      return kScanExitUnusable;
+    }
+    return RebuildDatabase(request);
+  }
   return RunScan(request, stdout);
 }
 

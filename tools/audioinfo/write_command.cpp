@@ -120,6 +120,10 @@ int RunWrite(const WriteOptions& options, const Changes& changes, const std::str
     ReportFailure(file, ErrorMessage(hr));
     return kExitFailure;
   }
+  if (hr == kSavedNotSynced) {
+    ReportFailure(file, "warning: " + ErrorMessage(hr));
+    return kExitNotSynced;
+  }
   return kExitOk;
 }
 
@@ -172,8 +176,10 @@ int WriteCommand(int argc, char** argv) {
   FileList list = ExpandFileArguments(options.files, false);
   int status = list.failed ? kExitFailure : kExitOk;
   for (const std::string& file : list.files) {
-    // The first failure's status stands for the run.
-    if (int code = RunWrite(options, *changes, file); code != kExitOk && status == kExitOk) status = code;
+    // The first failure's status stands for the run; a failed save outweighs
+    // one that was saved but not synced.
+    const int code = RunWrite(options, *changes, file);
+    if (code != kExitOk && (status == kExitOk || (status == kExitNotSynced && code == kExitFailure))) status = code;
   }
   return status;
 }

@@ -264,9 +264,7 @@ WriteOutcome WriteAiffFile(AudioState& state, const Path& path) {
       at += piece.length;
     }
     file->Close();
-    errno = 0;
-    if (!replacement->Commit()) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "replacing the file");
-    return WriteOutcome::Success();
+    return replacement->Commit();
   } catch (const std::bad_alloc&) {
     return WriteOutcome::Refused("out of memory", ErrOutOfMemory);
   }

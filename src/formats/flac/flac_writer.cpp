@@ -39,9 +39,7 @@ WriteOutcome Rewrite(File& file, const Path& path, const FlacMetadata& metadata,
   }
   if (file.ioError() != 0) return SaveFailure(file.ioError(), "reading the file");
   file.Close();
-  errno = 0;
-  if (!replacement->Commit()) return SaveFailure(errno, "replacing the file");
-  return WriteOutcome::Success();
+  return replacement->Commit();
 }
 
 }  // namespace

@@ -162,6 +162,7 @@ int ReadMpcStreamInfo(const Path& path, MpcStreamInfo& info) {
   info = MpcStreamInfo{};
   auto file = File::Open(path, File::Access::Read);
   Diagnostics diagnostics;
+  if (!file) NoteThreadReadError(errno);  // a read of the file that failed
   if (!file || !ReadMpcStreamInfo(*file, info, diagnostics)) return -1;
   return 0;
 }
@@ -196,7 +197,10 @@ int OpenMpcStream(const ByteSource& source, MpcStreamInfo& info, Diagnostics& di
 int OpenMpcStream(const Path& path, MpcStreamInfo& info) {
   auto file = File::Open(path, File::Access::Read);
   Diagnostics diagnostics;
-  if (!file) return -1;
+  if (!file) {
+    NoteThreadReadError(errno);  // a read of the file that failed
+    return -1;
+  }
   return OpenMpcStream(*file, info, diagnostics);
 }
 

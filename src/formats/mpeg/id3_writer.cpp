@@ -317,9 +317,7 @@ WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
       return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "writing the new file");
     }
     file->Close();
-    errno = 0;
-    if (!replacement->Commit()) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "replacing the file");
-    return WriteOutcome::Success();
+    return replacement->Commit();
   } catch (const std::bad_alloc&) {
     return WriteOutcome::Refused("out of memory", ErrOutOfMemory);
   }

@@ -105,9 +105,7 @@ WriteOutcome SaveOggStreamHeaders(File& file, const Path& path, const OggStreamH
     return WriteOutcome::Refused(why);
   }
   file.Close();
-  errno = 0;
-  if (!replacement->Commit()) return SaveFailure(errno, "replacing the file");
-  return WriteOutcome::Success();
+  return replacement->Commit();
 }
 
 }  // namespace audioinfo

@@ -152,9 +152,7 @@ WriteOutcome WriteOggVorbisFile(AudioState& state, const Path& path) {
     // A read that failed on the way (the length included) would leave the copy short.
     if (file->ioError() != 0) return SaveFailure(file->ioError(), "reading the file");
     file->Close();
-    errno = 0;
-    if (!replacement->Commit()) return SaveFailure(errno, "replacing the file");
-    return WriteOutcome::Success();
+    return replacement->Commit();
   } catch (const std::bad_alloc&) {
     return WriteOutcome::SystemError(ENOMEM, "holding the stream's headers");
   }

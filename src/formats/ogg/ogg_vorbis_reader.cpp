@@ -117,6 +117,7 @@ void ReadOggVorbisFileWithVorbisfile(AudioState& state, const ByteSource& source
 void ReadOggVorbisFile(AudioState& state, const Path& path) {
   auto file = File::Open(path, File::Access::Read);
   if (!file) {
+    NoteThreadReadError(errno);  // a read of the file that failed
     state.diagnostics.Note("open-failed", -1, "the file can't be opened for reading");
     return GiveUp(state);
   }

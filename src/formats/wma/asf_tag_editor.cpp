@@ -133,6 +133,8 @@ std::int32_t AsfTagEditor::Open(const AutomationString& fileName) {
     Path path = ToPath(fileName);
     auto file = path.empty() ? std::nullopt : File::Open(path, File::Access::Read);
     if (!file) {
+      // A file the read already opened that can't be opened again failed as a read.
+      NoteThreadReadError(errno);
       error_ = AsfErrFileAccess;
       return -1;
     }
@@ -314,9 +316,7 @@ WriteOutcome ReplaceWithCopy(const Path& path, File& source, const AsfHeader& he
   // The source is closed before its name is taken over.
   errno = 0;
   if (!source.Close()) return SystemFailure("closing the file");
-  errno = 0;
-  if (!replacement->Commit()) return SystemFailure("putting the new file in place");
-  return WriteOutcome::Success();
+  return replacement->Commit();
 }
 
 // What the header's fields can't hold is cut; the host hears of it.

@@ -142,12 +142,6 @@ std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   return File(fd, path);
 }
 
-std::optional<File> File::Open(const Path& path, Access access) {
-  auto file = OpenAsIs(path, access);
-  if (!file || !RecoverInterruptedSave(*file)) return std::nullopt;
-  return file;
-}
-
 std::optional<File> File::CreateExclusive(const Path& path) {
   std::wstring wide = Wide(path);
   if (wide.empty()) {
@@ -267,14 +261,46 @@ bool File::TryLockForSave() {
   return false;
 }
 
-void File::UnlockAfterSave() {
+bool File::TryLockForReading() {
+  OVERLAPPED at = SaveLockByte();
+  if (fd_ >= 0 && LockFileEx(HandleOf(fd_), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
+  errno = fd_ < 0 ? EBADF : EWOULDBLOCK;
+  return false;
+}
+
+void File::Unlock() {
   OVERLAPPED at = SaveLockByte();
   if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
 }
 
+// The entry lock: the byte below the save lock's.
+bool File::TryHoldEntry(bool exclusive) {
+  OVERLAPPED at = SaveLockByte();
+  at.Offset -= 1;
+  const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+  if (fd_ >= 0 && LockFileEx(HandleOf(fd_), flags, 0, 1, 0, &at)) return true;
+  errno = fd_ < 0 ? EBADF : EWOULDBLOCK;
+  return false;
+}
+
+void File::ReleaseEntry() {
+  OVERLAPPED at = SaveLockByte();
+  at.Offset -= 1;
+  if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
+}
+
+// Every read asks the system for the length: nothing kept to take anew.
+bool File::RemeasureForReading() { return fd_ >= 0; }
+
 // Windows' permissions are not the POSIX owner's: a journal beside a file is
 // the file's, whoever made it.
-bool File::MadeByTrustedUserFor(const File&) const { return fd_ >= 0; }
+std::optional<bool> File::MadeByTrustedUserFor(const File&) const {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return std::nullopt;
+  }
+  return true;
+}
 
 bool File::ShareReadingLike(const File&) { return true; }
 
@@ -290,6 +316,16 @@ Path FolderOf(const Path& path) {
 Path LastPartOf(const Path& path) {
   auto slash = LastSeparator(path);
   return slash == Path::npos ? path : path.substr(slash + 1);
+}
+
+std::optional<bool> NameTaken(const Path& path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty()) return false;
+  if (GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return false;
+  errno = ErrnoOf(error);
+  return std::nullopt;
 }
 
 bool PathExists(const Path& path) {
@@ -346,7 +382,7 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target)
   // Only a file the caller may write is replaced; its handle holds the save
   // lock until the replacement is done.
   auto targetLock = File::OpenAsIs(target, File::Access::ReadWrite);
-  if (!targetLock || !targetLock->TryLockForSave()) return std::nullopt;
+  if (!targetLock || !targetLock->LockForSave()) return std::nullopt;
   auto identity = targetLock->Identity();
   if (!identity) {
     errno = EIO;
@@ -380,29 +416,37 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target)
   return std::nullopt;
 }
 
-bool ReplacementFile::Commit() {
-  if (done_) {
-    errno = EINVAL;
-    return false;
-  }
+WriteOutcome ReplacementFile::Commit() {
+  if (done_) return WriteOutcome::SystemError(EINVAL, "replacing the file");
   done_ = true;
   std::wstring target = Wide(target_);
   std::wstring temp = Wide(tempPath_);
-  bool ok = !target.empty() && GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-  ok = ok && (!SavesSync() || file_.Sync());
-  ok = file_.Close() && ok;
+  auto failed = [&](const char* operation) {
+    const int error = errno != 0 ? errno : EIO;
+    file_.Close();
+    targetLock_.Close();
+    DeleteFileW(temp.c_str());
+    return WriteOutcome::SystemError(error, operation);
+  };
+  // The new file was made from reads that must all have succeeded.
+  if (const int readError = ReadErrorSinceWatchBegan(); readError != 0) {
+    errno = readError;
+    return failed("reading the file");
+  }
+  errno = ENOENT;
+  if (target.empty() || GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return failed("replacing the file");
+  errno = 0;
+  if (SavesSync() && !file_.Sync()) return failed("syncing the new file");
+  if (!file_.Close()) return failed("writing the new file");
   // The lock's handle goes first: Windows won't rename over a file held open.
   targetLock_.Close();
-  ok = ok && (MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ||
-               ReplaceOpenTarget(temp, target));
-  if (!ok) {
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) &&
+      !ReplaceOpenTarget(temp, target)) {
     NoteLastError();
-    int error = errno;
-    DeleteFileW(temp.c_str());
-    errno = error;
-    return false;
+    return failed("replacing the file");
   }
-  return true;
+  // Written through: the rename is durable once it returned.
+  return WriteOutcome::Success();
 }
 
 ReplacementFile::~ReplacementFile() {
