@@ -286,3 +286,7 @@ def test_diagnostics_are_off_until_asked_for(obj, tmp_path):
     codes = [f["code"] for f in obj.Findings()]
     assert "no-mpeg-frame" in codes
     assert all(set(f) == {"code", "offset", "message"} for f in obj.Findings())
+
+
+def test_constants_of_the_flac_and_ogg_formats():
+    assert (audioinformation2.FileTypeFlac, audioinformation2.FileTypeOggOpus, audioinformation2.FileTypeOggFlac) == (7, 8, 9)

@@ -13,6 +13,9 @@ const FormatRow& OggVorbisFormatRow();
 const FormatRow& MpcFormatRow();
 const FormatRow& AviFormatRow();
 const FormatRow& WmaFormatRow();
+const FormatRow& FlacFormatRow();
+const FormatRow& OggOpusFormatRow();
+const FormatRow& OggFlacFormatRow();
 const FormatRow& Mp4FormatRow();
 const FormatRow& AiffFormatRow();
 const FormatRow& WavPackFormatRow();
@@ -24,6 +27,7 @@ struct Registry {
   // The formats' own rows, then the rows tests put in front of them.
   std::vector<const FormatRow*> own = {&WaveFormatRow(), &MpegFormatRow(), &OggVorbisFormatRow(),
                                        &MpcFormatRow(),  &AviFormatRow(),  &WmaFormatRow(),
+                                       &FlacFormatRow(), &OggOpusFormatRow(), &OggFlacFormatRow(),
                                        &Mp4FormatRow(),  &AiffFormatRow(), &WavPackFormatRow(),
                                        &ApeFormatRow()};
   std::vector<const FormatRow*> scripted;

@@ -57,6 +57,11 @@ std::optional<std::string> SampleOf(const FormatRow& row) {
 
 class FormatContract : public ::testing::TestWithParam<const FormatRow*> {
  protected:
+  // The cases name files by the row's extension; a row found by content
+  // alone (Ogg FLAC) has none, and its own tests cover these cases.
+  void SetUp() override {
+    if (row().extensions.empty()) GTEST_SKIP() << row().typeName << " has no extension of its own";
+  }
   const FormatRow& row() const { return *GetParam(); }
 
   // Skips a case the row is listed as not keeping yet while it fails.

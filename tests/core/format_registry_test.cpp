@@ -13,7 +13,7 @@
 namespace audioinfo {
 namespace {
 
-constexpr std::int16_t kTestType = 7;
+constexpr std::int16_t kTestType = 99;  // no format's type
 
 struct Script {
   static inline std::string log;
@@ -52,7 +52,10 @@ TEST(FormatRegistry, KnowsEveryFormatByTypeNameAndExtension) {
   EXPECT_EQ(FormatName(FileTypeNone), "none");
   EXPECT_EQ(FormatRowOfType(FileTypeNone), nullptr);
   for (const FormatRow* row : FormatRows()) {
-    ASSERT_FALSE(row->extensions.empty()) << row->name;
+    // A format without an extension of its own (Ogg FLAC) is found by its content.
+    if (row->extensions.empty()) {
+      EXPECT_NE(row->probe, nullptr) << row->name;
+    }
     EXPECT_TRUE(row->typeName.starts_with("FileType")) << row->name;
     for (std::u16string_view extension : row->extensions) {
       EXPECT_EQ(FormatTypeOfName(u"x" + std::u16string(extension)), row->type) << row->name;

@@ -15,7 +15,7 @@ _audioinfo() {
       *) break ;;
     esac
   done
-  local audio='@(wav|WAV|wave|WAVE|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|oga|OGA|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA|asf|ASF|m4a|M4A|m4b|M4B|mp4|MP4|m4v|M4V|aif|AIF|aiff|AIFF|aifc|AIFC|wv|WV|ape|APE)'
+  local audio='@(wav|WAV|wave|WAVE|mp3|MP3|mp2|MP2|mp1|MP1|mpg|MPG|mpeg|MPEG|ogg|OGG|oga|OGA|mpc|MPC|mp+|MP+|avi|AVI|wma|WMA|asf|ASF|m4a|M4A|m4b|M4B|mp4|MP4|m4v|M4V|flac|FLAC|opus|OPUS|aif|AIF|aiff|AIFF|aifc|AIFC|wv|WV|ape|APE)'
   case "$prev" in
     --tag-version)
       COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))

@@ -41,26 +41,42 @@ std::optional<FilePatch> PlanOggHeaderPatch(const CommentRewriteState& st, const
   if (!st.identificationAlone || st.audioOnSetupPage || !st.headerPagesContiguous || st.headerPages.size() < 2) {
     return std::nullopt;
   }
-  const auto pages = static_cast<std::int64_t>(st.headerPages.size() - 1);
-  const std::int64_t start = st.headerPages[1].offset;
-  const std::int64_t regionLength = st.headerEnd - start;
-  const auto setup = static_cast<std::int64_t>(st.setup.size());
-  const std::int64_t room = regionLength - static_cast<std::int64_t>(kOggPageHeaderSize) * pages - setup - Segments(setup);
-  const auto least = static_cast<std::int64_t>(VorbisCommentPacketSize(comments));
+  OggPacketsOverPages plan;
+  plan.serial = st.serial;
+  plan.pages.assign(st.headerPages.begin() + 1, st.headerPages.end());
+  plan.endsStream = st.endedWithHeaders;
+  plan.build = [&](std::size_t padding) { return BuildVorbisCommentPacket(comments, padding); };
+  plan.least = VorbisCommentPacketSize(comments);
+  plan.rest = {std::vector<std::uint8_t>(st.setup.begin(), st.setup.end())};
+  return PlanOggPacketsOverPages(plan);
+}
+
+std::optional<FilePatch> PlanOggPacketsOverPages(const OggPacketsOverPages& plan) {
+  if (plan.pages.empty()) return std::nullopt;
+  const auto pages = static_cast<std::int64_t>(plan.pages.size());
+  const std::int64_t start = plan.pages.front().offset;
+  const std::int64_t regionLength = plan.pages.back().offset + plan.pages.back().length - start;
+  std::int64_t room = regionLength - static_cast<std::int64_t>(kOggPageHeaderSize) * pages;
+  for (const auto& packet : plan.rest) {
+    room -= static_cast<std::int64_t>(packet.size()) + Segments(static_cast<std::int64_t>(packet.size()));
+  }
+  const auto least = static_cast<std::int64_t>(plan.least);
   std::optional<std::int64_t> length = PacketLengthFor(room, least);
   if (!length) return std::nullopt;
-  const std::int64_t segments = Segments(*length) + Segments(setup);
+  std::int64_t segments = Segments(*length);
+  for (const auto& packet : plan.rest) segments += Segments(static_cast<std::int64_t>(packet.size()));
   if (segments < pages || segments > kMaxSegments * pages) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> packet =
-      BuildVorbisCommentPacket(comments, static_cast<std::size_t>(*length - least));
-  if (!packet) return std::nullopt;
+  std::optional<std::vector<std::uint8_t>> packet = plan.build(static_cast<std::size_t>(*length - least));
+  if (!packet || static_cast<std::int64_t>(packet->size()) != *length) return std::nullopt;
 
   std::vector<std::uint8_t> lacing;
   std::vector<bool> packetEnds;
   AppendLacing(lacing, packetEnds, packet->size());
-  AppendLacing(lacing, packetEnds, st.setup.size());
   std::vector<std::uint8_t> body(packet->begin(), packet->end());
-  body.insert(body.end(), st.setup.begin(), st.setup.end());
+  for (const auto& other : plan.rest) {
+    AppendLacing(lacing, packetEnds, other.size());
+    body.insert(body.end(), other.begin(), other.end());
+  }
 
   ByteWriter out;
   out.bytes().reserve(static_cast<std::size_t>(regionLength));
@@ -79,9 +95,9 @@ std::optional<FilePatch> PlanOggHeaderPatch(const CommentRewriteState& st, const
     const bool last = i == pages - 1;
     const std::size_t pageStart = out.size();
     out.Chars("OggS").U8(0);
-    out.U8(static_cast<std::uint8_t>((continued ? 0x01 : 0) | (last && st.endedWithHeaders ? kOggEndOfStream : 0)));
+    out.U8(static_cast<std::uint8_t>((continued ? 0x01 : 0) | (last && plan.endsStream ? kOggEndOfStream : 0)));
     out.Le64(packetEndsHere ? 0 : ~std::uint64_t{0});  // header packets end at granule 0
-    out.Le32(st.serial).Le32(st.headerPages[static_cast<std::size_t>(i) + 1].sequence).Le32(0);
+    out.Le32(plan.serial).Le32(plan.pages[static_cast<std::size_t>(i)].sequence).Le32(0);
     out.U8(static_cast<std::uint8_t>(count));
     out.Raw(lacing.data() + segment, count);
     out.Raw(body.data() + bodyAt, bodyBytes);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ogg/ogg_opus_reader.h"
 #include "formats/ogg/vorbis_file_source.h"
 #include "formats/ogg/vorbis_quick_read.h"
 #include "formats/tags/vorbis_comments.h"
@@ -104,7 +105,7 @@ void ReadOggVorbisFileWithVorbisfile(AudioState& state, const ByteSource& source
     if (!stream.opened()) {
       state.diagnostics.Note("no-vorbis-stream", -1,
                              [&] { return "not an Ogg Vorbis stream: " + RefusalReason(stream.result()); });
-      return GiveUp(state);
+      return RefuseOtherCodec(state, source, "Vorbis");
     }
     ReadOpenedStream(state, stream);
   } catch (const std::bad_alloc&) {

@@ -210,6 +210,8 @@ bool Covered(std::vector<unsigned char>& bytes, std::size_t at) {
   return false;
 }
 
+}  // namespace
+
 // The granule position of the file's last page, when that page is of the
 // stream; none otherwise (another link follows, no page is found in the
 // last 64 KiB, or a sound page covers its start, where reading on from an
@@ -227,8 +229,6 @@ std::optional<std::int64_t> LastGranule(const BufferedReader& source, int serial
   if (!at || Covered(tail, *at) || static_cast<int>(LoadLe32(&tail[*at + 14])) != serial) return std::nullopt;
   return static_cast<std::int64_t>(LoadLe64(&tail[*at + 6]));
 }
-
-}  // namespace
 
 bool ReadVorbisQuickly(const ByteSource& source, AudioState& state, VorbisQuickProperties& properties) {
   BufferedReader reader(source, kReadWindow);

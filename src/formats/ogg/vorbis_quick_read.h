@@ -8,7 +8,10 @@
 // multiplexed, damaged where it matters) are left to vorbisfile.
 #pragma once
 
+#include <optional>
+
 #include "audioinfo/audio_state.h"
+#include "platform/buffered_reader.h"
 #include "platform/byte_source.h"
 
 namespace audioinfo {
@@ -24,6 +27,12 @@ struct VorbisQuickProperties {
 // True when the file is a plain single-link stream and the state's
 // properties and comments are filled; false (the state untouched) when
 // vorbisfile must read it.
+// The granule position of the file's last page when that page is of the
+// stream with the serial number; none otherwise (another link or stream
+// ends the file, no sound page in its last 64 KiB, or a page that could
+// cover its start).
+std::optional<std::int64_t> LastGranule(const BufferedReader& source, int serial);
+
 bool ReadVorbisQuickly(const ByteSource& source, AudioState& state, VorbisQuickProperties& properties);
 
 }  // namespace audioinfo

@@ -55,11 +55,9 @@ int FieldOfEntry(std::string_view entry) {
 
 }  // namespace
 
-std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnostics& diagnostics,
-                                                       std::int64_t offset) {
-  ByteCursor c(packet);
-  if (c.U8() != kCommentPacketType || !c.Expect(kCodecId)) return std::nullopt;
+std::optional<VorbisComments> ParseVorbisCommentList(ByteCursor& c, Diagnostics& diagnostics, std::int64_t offset) {
   VorbisComments comments;
+  const std::size_t size = c.size();
   const std::uint32_t vendorLength = c.Le32();
   comments.vendor = std::string(c.Chars(vendorLength));
   const std::uint32_t count = c.Le32();
@@ -67,7 +65,7 @@ std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnost
   // there, and reserving for it would take memory the packet does not hold.
   if (c.failed() || count > c.left() / 4) {
     diagnostics.Note("vorbis-comments-overrun", offset, [&] {
-      return "the Vorbis comment header declares more than its " + std::to_string(packet.size()) + " bytes hold";
+      return "the Vorbis comment header declares more than its " + std::to_string(size) + " bytes hold";
     });
     return std::nullopt;
   }
@@ -78,32 +76,54 @@ std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnost
     if (c.failed()) break;
     comments.entries.emplace_back(entry);
   }
-  if (c.failed() || (c.U8() & 1) == 0 || c.failed()) {
+  if (c.failed()) {
+    diagnostics.Note("vorbis-comments-overrun", offset, "the Vorbis comment header is cut short");
+    return std::nullopt;
+  }
+  return comments;
+}
+
+std::optional<VorbisComments> ParseVorbisCommentPacket(ByteSpan packet, Diagnostics& diagnostics,
+                                                       std::int64_t offset) {
+  ByteCursor c(packet);
+  if (c.U8() != kCommentPacketType || !c.Expect(kCodecId)) return std::nullopt;
+  std::optional<VorbisComments> comments = ParseVorbisCommentList(c, diagnostics, offset);
+  if (!comments) return std::nullopt;
+  if ((c.U8() & 1) == 0 || c.failed()) {
     diagnostics.Note("vorbis-comments-overrun", offset, "the Vorbis comment header is cut short or lacks its framing bit");
     return std::nullopt;
   }
   return comments;
 }
 
-std::size_t VorbisCommentPacketSize(const VorbisComments& comments) {
-  std::size_t size = 1 + kCodecId.size() + 4 + comments.vendor.size() + 4 + 1;
+std::size_t VorbisCommentListSize(const VorbisComments& comments) {
+  std::size_t size = 4 + comments.vendor.size() + 4;
   for (const std::string& entry : comments.entries) size += 4 + entry.size();
   return size;
 }
 
-std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisComments& comments,
-                                                                  std::size_t padding) {
+std::size_t VorbisCommentPacketSize(const VorbisComments& comments) {
+  return 1 + kCodecId.size() + VorbisCommentListSize(comments) + 1;
+}
+
+bool AppendVorbisCommentList(ByteWriter& w, const VorbisComments& comments) {
   constexpr std::size_t kMax32 = std::numeric_limits<std::uint32_t>::max();
-  if (comments.vendor.size() > kMax32 || comments.entries.size() > kMax32) return std::nullopt;
-  ByteWriter w;
-  w.bytes().reserve(VorbisCommentPacketSize(comments) + padding);
-  w.U8(kCommentPacketType).Chars(kCodecId);
+  if (comments.vendor.size() > kMax32 || comments.entries.size() > kMax32) return false;
   w.Le32(static_cast<std::uint32_t>(comments.vendor.size())).Chars(comments.vendor);
   w.Le32(static_cast<std::uint32_t>(comments.entries.size()));
   for (const std::string& entry : comments.entries) {
-    if (entry.size() > kMax32) return std::nullopt;
+    if (entry.size() > kMax32) return false;
     w.Le32(static_cast<std::uint32_t>(entry.size())).Chars(entry);
   }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisComments& comments,
+                                                                  std::size_t padding) {
+  ByteWriter w;
+  w.bytes().reserve(VorbisCommentPacketSize(comments) + padding);
+  w.U8(kCommentPacketType).Chars(kCodecId);
+  if (!AppendVorbisCommentList(w, comments)) return std::nullopt;
   w.U8(1);  // the framing bit, the byte completed with zero bits
   w.Fill(padding, 0);
   return w.Take();

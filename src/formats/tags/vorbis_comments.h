@@ -23,6 +23,16 @@ struct VorbisComments {
   std::vector<std::string> entries;  // "KEY=value", bytes as stored
 };
 
+// The comment list every codec's comment header holds (Vorbis, Opus, FLAC):
+// the vendor length and text, the entry count, each entry's length and
+// bytes, all lengths little-endian. The cursor is left after the last
+// entry; none when a length runs past the bytes (noted, at offset).
+std::optional<VorbisComments> ParseVorbisCommentList(ByteCursor& c, Diagnostics& diagnostics, std::int64_t offset);
+// Appends the list; false when a length does not fit in 32 bits.
+bool AppendVorbisCommentList(ByteWriter& w, const VorbisComments& comments);
+// The bytes AppendVorbisCommentList makes.
+std::size_t VorbisCommentListSize(const VorbisComments& comments);
+
 // The comment header packet: type 3, "vorbis", the vendor, the entries and
 // the framing bit. Bytes after the framing bit are padding. None when the
 // packet is not a comment header or its lengths run past it; offset is the

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# FLAC, Ogg Opus and Ogg FLAC benchmarks side by side, in one run on a warm
+# cache, on files made here with flac, opusenc and ffmpeg: per-file reads of
+# 300 short files of each (ours: `audioinfo --json`; TagLib: a few-line
+# program, bench/flac_opus_taglib_peer.cpp, both one process for all files),
+# and a retitle of a 10-minute file that fits its padding (ours with
+# --no-sync against TagLib, which syncs nothing).
+#
+#   bench/flac_opus_peers.sh            (after a build in build/)
+#   RUNS=20 BUILD=out bench/flac_opus_peers.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD:-$root/build}"
+work="${AUDIOINFO_FLAC_BENCH_DIR:-$build/flac-opus-bench-work}"
+runs="${RUNS:-15}"
+mkdir -p "$work"
+[ -x "$build/audioinfo" ] || { echo "build first: cmake --build $build" >&2; exit 2; }
+pkg-config --exists taglib || { echo "libtag1-dev is not installed" >&2; exit 2; }
+g++ -O2 -std=c++17 -o "$work/flac_opus_taglib_peer" "$root/bench/flac_opus_taglib_peer.cpp" $(pkg-config --cflags --libs taglib)
+
+# One file of each kind, short (for reads) and ten minutes long (for saves).
+make() {  # seconds name
+  local wav="$work/$2.wav"
+  [ -s "$work/$2.flac" ] && [ -s "$work/$2.opus" ] && [ -s "$work/$2.oga" ] && return
+  ffmpeg -v error -f lavfi -i "anoisesrc=d=$1:c=pink:r=44100:a=0.1" -ac 2 -c:a pcm_s16le -y "$wav"
+  flac -s -f -T TITLE="A title" -T ARTIST=Benchmark -o "$work/$2.flac" "$wav"
+  opusenc --quiet --title "A title" --artist Benchmark "$wav" "$work/$2.opus"
+  ffmpeg -v error -i "$wav" -c:a flac -metadata title="A title" -metadata artist=Benchmark -y "$work/$2.oga"
+  rm -f "$wav"
+}
+make 20 short
+make 600 long
+for kind in flac opus oga; do
+  if [ ! -d "$work/short-$kind" ]; then
+    mkdir -p "$work/short-$kind.part"
+    for i in $(seq 0 299); do cp "$work/short.$kind" "$work/short-$kind.part/$i.$kind"; done
+    mv "$work/short-$kind.part" "$work/short-$kind"
+  fi
+done
+
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+"$python" - "$build/audioinfo" "$work/flac_opus_taglib_peer" "$work" "$runs" <<'PY'
+import glob, os, shutil, subprocess, sys, time
+audioinfo, peer, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+quiet = dict(stdout=subprocess.DEVNULL, check=True)
+
+def best(prepare, command):
+    times = []
+    for i in range(runs):
+        prepare(i)
+        start = time.perf_counter()
+        command(i)
+        times.append((time.perf_counter() - start) * 1000)
+    return min(times)
+
+none = lambda i: None
+for ext, kind in (("flac", "flac"), ("opus", "opus"), ("oga", "oggflac")):
+    files = sorted(glob.glob(os.path.join(work, "short-" + ext, "*." + ext)))
+    ours = best(none, lambda i: subprocess.run([audioinfo, "--json", *files], **quiet))
+    theirs = best(none, lambda i: subprocess.run([peer, "read", kind, *files], **quiet))
+    print(f"read {len(files)} .{ext:4}  ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}")
+
+def titled(i):
+    return "A title, retitled" if i % 2 else "A title, renamed!"
+for ext, kind in (("flac", "flac"), ("opus", "opus"), ("oga", "oggflac")):
+    target = os.path.join(work, "target." + ext)
+    once = lambda i: shutil.copyfile(os.path.join(work, "long." + ext), target) if i == 0 else None
+    ours = best(once, lambda i: subprocess.run([audioinfo, "write", target, "--no-sync", "--set", "infoTitle=" + titled(i)], **quiet))
+    theirs = best(once, lambda i: subprocess.run([peer, "title", kind, target, titled(i)], **quiet))
+    size = os.path.getsize(target)
+    print(f"save .{ext:4} fits  ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}   ({size >> 20} MiB)")
+    os.remove(target)
+PY

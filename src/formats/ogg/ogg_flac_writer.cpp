@@ -1,0 +1,58 @@
+#include "formats/ogg/ogg_flac_writer.h"
+
+#include <cerrno>
+#include <new>
+
+#include "formats/flac/flac_save_plan.h"
+#include "formats/ogg/ogg_codec_save.h"
+#include "formats/ogg/ogg_flac_reader.h"
+#include "formats/tags/vorbis_comment_set.h"
+#include "platform/buffered_reader.h"
+#include "platform/file.h"
+
+namespace audioinfo {
+namespace {
+
+WriteOutcome Refused(std::string why) { return WriteOutcome::Refused("no Ogg FLAC stream this component takes: " + why); }
+
+}  // namespace
+
+WriteOutcome WriteOggFlacFile(AudioState& state, const Path& path) {
+  try {
+    errno = 0;
+    auto file = File::Open(path, File::Access::ReadWrite);
+    if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
+    OggStreamHeaders headers;
+    {
+      BufferedReader reader(*file);
+      if (std::string why = ReadOggStreamHeaders(reader, OggFlacHeaderCount, headers, state.diagnostics); !why.empty()) {
+        if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
+        return Refused(why);
+      }
+    }
+    const int at = OggFlacCommentPacket(headers);
+    if (at < 0) return Refused("the stream has no Vorbis comment block");
+    const auto& packet = headers.packets[static_cast<std::size_t>(at)];
+    std::optional<VorbisComments> old = ParseFlacCommentBody(
+        ByteSpan(packet.data() + kFlacBlockHeaderSize, packet.size() - kFlacBlockHeaderSize), state.diagnostics, -1);
+    if (!old) return Refused("the Vorbis comment block is damaged");
+    VorbisComments updated{old->vendor, MergeVorbisComments(old->entries, state)};
+    if (SameVorbisCommentSet(updated.entries, old->entries)) return WriteOutcome::Success();
+    std::optional<std::vector<std::uint8_t>> block = BuildFlacCommentBlock(updated, ParseFlacBlockHeader(packet.data()).last);
+    if (!block) return WriteOutcome::Refused("the comments would not fit a FLAC metadata block (16 MiB)");
+    OggHeaderUpdate update;
+    update.packets.assign(headers.packets.begin() + 1, headers.packets.end());
+    update.packets[static_cast<std::size_t>(at - 1)] = *block;
+    // A comment block can't be padded: in place only when it keeps its length.
+    if (at == 1) {
+      update.padded = [&](std::size_t padding) {
+        return padding == 0 ? std::optional<std::vector<std::uint8_t>>(*block) : std::nullopt;
+      };
+    }
+    return SaveOggStreamHeaders(*file, path, headers, update, state.diagnostics);
+  } catch (const std::bad_alloc&) {
+    return WriteOutcome::SystemError(ENOMEM, "holding the stream's headers");
+  }
+}
+
+}  // namespace audioinfo
