@@ -203,7 +203,9 @@ class SavePlanner {
   // again, it is written anew without them.
   void RewriteMalformedInfoAfterData() {
     if (!infoKeptOld_ || old_.malformedInfoItems.empty()) return;
-    if (Keepable(kInfo)->HeaderOffset() < layout_.chunks[*layout_.data].HeaderOffset()) return;
+    // One before the audio stays in place unless it lacks its pad byte (it then moves).
+    const RiffChunk& list = *Keepable(kInfo);
+    if (list.HeaderOffset() < layout_.chunks[*layout_.data].HeaderOffset() && !list.padMissing) return;
     BuildInfoList();
   }
 
