@@ -171,6 +171,14 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
 }
 
 WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fileName) {
+  // The writer is the one of the target's content (a WAV named .mp3 gets no
+  // MPEG tags), while Type afterwards is the type of the name, as hosts that
+  // set it with a save have always had it.
+  struct TypeOfTheName {
+    AudioState& state;
+    std::int16_t named;
+    ~TypeOfTheName() { state.Type = named; }
+  } typeOfTheName{state, FileTypeOfName(fileName)};
   state.Type = SaveTypeOf(state, fileName);
   auto refuse = [&](WriteOutcome refusal) {
     state.diagnostics.Note("write-refused", -1, [&] { return refusal.reason; });

@@ -105,7 +105,7 @@ TEST(ContentDispatch, ASaveGoesToTheWriterOfTheFormatTheReadFound) {
   ASSERT_EQ(o.Type(), FileTypeWav);
   o.put_infoTitle(std::u16string(u"misnamed"));
   EXPECT_EQ(o.SaveAudioInformation(test::HostName(dir.File("wave.mp3"))), S_OK);
-  EXPECT_EQ(o.Type(), FileTypeWav);
+  EXPECT_EQ(o.Type(), FileTypeMpeg) << "after a save Type is the name's, as it always was";
   AudioInformation2 again;
   ASSERT_EQ(again.GetAudioInformation(test::HostName(dir.File("wave.mp3"))), S_OK);
   EXPECT_EQ(again.Type(), FileTypeWav);
