@@ -189,11 +189,13 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     return refuse(WriteOutcome::Refused("the name's extension is not one of a format that can be written",
                                         ErrFormatNotSupported));
   }
-  // The writer is not called: what the state holds is no file's.
+  Path path = ToPath(fileName);
+  // The writer is not called: what the state holds is no file's. The
+  // target's read-only mark is cleared all the same, as a save always has.
   if (std::optional<std::string> refusal = SaveRefusalOf(state)) {
+    ClearReadOnlyMark(path);
     return refuse(WriteOutcome::Refused(std::move(*refusal), ErrInvalidOperation));
   }
-  Path path = ToPath(fileName);
   const SaveEdits edits = row->write ? EditsForSave(state, StampOfFile(path)) : SaveEdits::Everything();
   if (edits.sameFile && !edits.Any()) {
     state.diagnostics.Note("save-unchanged", -1, "nothing changed since the read: the file is not written");
