@@ -95,8 +95,7 @@ const ContractRow kRows[] = {
      Tagged("vorbis-stereo.ogg", "vorbiscomment",
             "vorbiscomment -w -t ARTIST=Someone -t TRACKNUMBER=3/12 -t REPLAYGAIN_TRACK_GAIN=-1 {}")},
     {"Ogg Vorbis by ffmpeg", "a.ogg", Encoded("ffmpeg", kFfmpegTags + "-c:a libvorbis {}")},
-    {"Musepack sample", "a.mpc", Sample("sv7-silence.mpc"), "infoArtist", "Changed Artist \u00e9", {"Artist"},
-     "the Musepack writer rewrites the whole ID3v1 tag: its track number is lost"},
+    {"Musepack sample", "a.mpc", Sample("sv7-silence.mpc"), "infoArtist", "Changed Artist \u00e9", {"Artist"}},
     {"WMA sample", "a.wma", Sample("tone-tagged.wma")},
     {"WMA by ffmpeg", "a.wma", Sample("tone-ffmpeg.wma")},
 };
