@@ -11,32 +11,11 @@
 #include "audioinfo/audio_information.h"
 #include "formats/mpc/mpc_stream.h"
 #include "support/mpc_builder.h"
+#include "support/peer_tools.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
 namespace {
-
-// A Python that has mutagen; empty when there is none.
-std::string MutagenPython() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    int status = -1;
-    RunCommand(std::string(python) + " -c 'import mutagen' 2>/dev/null", &status);
-    if (status == 0) return python;
-  }
-  return "";
-}
-
-// "key=value" lines as a map.
-std::map<std::string, std::string> KeyValues(const std::string& text) {
-  std::map<std::string, std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    auto eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-  }
-  return out;
-}
 
 struct StreamCase {
   const char* name;
