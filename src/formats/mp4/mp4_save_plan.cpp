@@ -7,8 +7,10 @@
 #include "formats/mp4/mp4_chapters.h"
 #include "formats/mp4/mp4_fragments.h"
 #include "formats/mp4/mp4_ilst.h"
+#include "formats/mp4/mp4_ilst_tags.h"
 #include "formats/mp4/mp4_moov_edit.h"
 #include "model/read_snapshot.h"
+#include "formats/tags/tag_model_save.h"
 
 namespace audioinfo {
 namespace {
@@ -157,12 +159,18 @@ Mp4SavePlan PlanMp4Save(const ByteSource& source, const AudioState& state) {
   const std::vector<Mp4Item> items = ParseIlst(file->moov, file->moov.Find(0, {kUdta, kMeta, kIlst}));
   Mp4SavePlan plan;
   plan.cuesNotWritten = SaveEditsOf(state).cues && !CuesAreTheChapters(*file, source, *track, state);
+  // The tag model's entries, when the read gave them, hold every field's
+  // change (folded in before the save): they are what is written.
+  const bool tagModel = SaveWritesTagModel(state, TagFamily::Mp4);
   const std::vector<std::string_view> edited = EditedFields(state);
-  if (!AnyFieldChanged(items, state, &edited)) {
+  IlstChange change = tagModel ? IlstWithTagEdits(items, state) : IlstChange{};
+  if (!change.refusal.empty()) return Refusal(std::move(change.refusal));
+  if (!tagModel && AnyFieldChanged(items, state, &edited)) change.ilst = BuildIlst(items, state, &edited);
+  if (!change.ilst) {
     plan.nothingToWrite = true;
     return plan;
   }
-  const std::vector<std::uint8_t> ilst = BuildIlst(items, state, &edited);
+  const std::vector<std::uint8_t> ilst = std::move(*change.ilst);
   if (PlanInRoom(*file, ilst, plan, error) || PlanAtEnd(*file, ilst, plan, error) ||
       PlanIntoFreeAfter(*file, ilst, plan, error)) {
     return plan;
