@@ -3,8 +3,11 @@
 # cache, on files made here with flac, opusenc and ffmpeg: per-file reads of
 # 300 short files of each (ours: `audioinfo --json`; TagLib: a few-line
 # program, bench/flac_opus_taglib_peer.cpp, both one process for all files),
-# and a retitle of a 10-minute file that fits its padding (ours with
-# --no-sync against TagLib, which syncs nothing).
+# and a retitle of a 10-minute file that fits its padding: ours with
+# --no-sync against TagLib, which syncs nothing; and ours with its syncs
+# (journal, file, folder) against TagLib followed by an fsync of the file.
+# "start" is the run of `audioinfo --help`, the cost of a process of ours
+# before any file is touched.
 #
 #   bench/flac_opus_peers.sh            (after a build in build/)
 #   RUNS=20 BUILD=out bench/flac_opus_peers.sh
@@ -70,5 +73,10 @@ for ext, kind in (("flac", "flac"), ("opus", "opus"), ("oga", "oggflac")):
     theirs = best(once, lambda i: subprocess.run([peer, "title", kind, target, titled(i)], **quiet))
     size = os.path.getsize(target)
     print(f"save .{ext:4} fits  ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}   ({size >> 20} MiB)")
+    ours = best(none, lambda i: subprocess.run([audioinfo, "write", target, "--set", "infoTitle=" + titled(i)], **quiet))
+    theirs = best(none, lambda i: subprocess.run([peer, "title-sync", kind, target, titled(i)], **quiet))
+    print(f"  synced          ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}   (+fsync)")
     os.remove(target)
+start = best(none, lambda i: subprocess.run([audioinfo, "--help"], **quiet))
+print(f"start of audioinfo {start:8.2f} ms")
 PY

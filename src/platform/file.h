@@ -141,7 +141,7 @@ class File final : public ByteSource {
   std::uint64_t indexAtOpen_ = 0;
 };
 
-// The stamp of the regular file a path names; none when it can't be opened.
+// The stamp of the regular file a path names; none when there is none.
 std::optional<FileStamp> StampOfFile(const Path& path);
 
 // The length of a regular file, -1 when it can't be opened for reading.
