@@ -181,6 +181,7 @@ void Scanner::Feed() {
     }
     item->hasStat = event.hasStat;
     item->stat = event.stat;
+    item->listing = std::move(event.listing);
     bool unchanged = false;
     if (options_.known) {
       unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, item->wasKnown, removed);
@@ -215,6 +216,9 @@ bool Gone(const std::string& path) {
 
 void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
   const AutomationString name = HostNameOfPath(item.path);
+  // The read's open takes the walk's word on side files in the folder.
+  std::optional<ListedFileScope> listed;
+  if (item.listing) listed.emplace(item.path, *item.listing);
   for (int attempt = 0;; ++attempt) {
     // The genre text outlives a read in the object: each file is read as by
     // an object of its own.
