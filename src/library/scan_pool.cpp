@@ -1,5 +1,6 @@
 #include "library/scan_pool.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,7 +23,14 @@ namespace {
 constexpr std::size_t kFeedBatch = 32;
 constexpr std::size_t kWorkBatch = 16;
 
+// One job per core the process may run on (taskset, a container's CPU
+// set), not per core of the machine: more threads than cores only wait.
 unsigned DefaultJobs() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
   unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
 }
