@@ -8,6 +8,7 @@
 #include "core/format_registry.h"
 #include "core/probes.h"
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "platform/file.h"
 #include "platform/save_sync.h"
 #include "platform/text.h"
@@ -192,6 +193,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   const FormatRow* read = FormatRowOfType(state.Type);
   if (!read) read = row;
   if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
+  EndTagRead(state, ToPath(fileName));
   EndReadSnapshot(state, read ? read->name : std::string_view("known"), file->Stamp());
   return S_OK;
 }
@@ -222,6 +224,7 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     ClearReadOnlyMark(path);
     return refuse(WriteOutcome::Refused(std::move(*refusal), ErrInvalidOperation));
   }
+  FoldInfoIntoTags(state);  // a changed info property is its unified name's first value
   const SaveEdits edits = row->write ? EditsForSave(state, StampOfFile(path)) : SaveEdits::Everything();
   if (edits.sameFile && !edits.Any()) {
     state.diagnostics.Note("save-unchanged", -1, "nothing changed since the read: the file is not written");
@@ -247,8 +250,11 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
   }
   if (!outcome.ok()) {
     state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
-  } else if (edits.sameFile) {
-    RenewReadSnapshot(state, StampOfFile(path));  // the file now holds the state
+  } else {
+    // The pictures' images moved with the save: a picture not in hand is no
+    // longer where the read found it.
+    if (edits.sameFile) ForgetPictureLocations(state);
+    if (edits.sameFile) RenewReadSnapshot(state, StampOfFile(path));  // the file now holds the state
   }
   return outcome;
 }
