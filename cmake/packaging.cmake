@@ -33,13 +33,21 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "The C++17 headers of libaudioinfo, 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME audioinfo)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION "The audioinfo tool prints and changes the properties, tags and cue
 points of audio files and scans libraries of them into SQLite.")
+# The scan opens SQLite (and, for a postgresql:// catalog, libpq) when it
+# opens a catalog, so dpkg-shlibdeps does not see them: the tool and the
+# module name them.
+set(AUDIOINFO_DEBIAN_CATALOG_DEPENDS "libsqlite3-0 (>= 3.20.0)")
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS ${AUDIOINFO_DEBIAN_CATALOG_DEPENDS})
+set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS libpq5)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS libpq5)
+
 # The module is built for one Python version: the package depends on that one.
 set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-audioinformation2)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 if(TARGET audioinformation2)
   math(EXPR AUDIOINFO_PYTHON_NEXT_MINOR "${Python_VERSION_MINOR} + 1")
   set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-    "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${AUDIOINFO_PYTHON_NEXT_MINOR})")
+    "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${AUDIOINFO_PYTHON_NEXT_MINOR}), ${AUDIOINFO_DEBIAN_CATALOG_DEPENDS}")
 endif()
 set(CPACK_COMPONENT_PYTHON_DESCRIPTION "The Python 3 module audioinformation2 reads and writes the properties,
 tags and cue points of audio files (audioinformation2.File, and the
