@@ -1,5 +1,5 @@
 // Fuzzes the FLAC reader (ID3v2 skip, metadata blocks, STREAMINFO, the
-// comment block) and both kinds of save, in memory: the patch in place and
+// comment block, PICTURE blocks' fields) and both kinds of save, in memory: the patch in place and
 // the new layout each read back with the new title, the same properties and
 // the same frames, and a second save of the same fields changes nothing.
 #include <algorithm>
@@ -69,6 +69,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = state.Type == FileTypeFlac;
   Check(ProbeFlacFile(MemoryByteSource(bytes)) == (accepted ? 1 : 0));
   if (!accepted) return 0;
+  // Each picture's image lies inside its PICTURE block.
+  {
+    FlacMetadata metadata;
+    Diagnostics quiet;
+    Check(ReadFlacMetadata(MemoryByteSource(bytes), metadata, quiet).empty());
+    for (const FlacPictureBlock& picture : metadata.pictures) {
+      const FlacBlock& block = metadata.blocks[static_cast<std::size_t>(picture.block)];
+      Check(picture.imageOffset(metadata) >= block.offset + 4);
+      Check(picture.imageOffset(metadata) + static_cast<std::int64_t>(picture.fields.picture.size) <= block.end());
+    }
+  }
 
   state.infoTitle = u"fuzz \u00e9\u65e5" + std::u16string(size % 300, u'x');
   state.infoTrack = size > 0 ? data[0] : 0;
