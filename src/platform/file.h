@@ -139,6 +139,10 @@ class File final : public ByteSource {
   // (-1 otherwise): reads stop there without asking the system again.
   std::int64_t readOnlyLength_ = -1;
   std::uint64_t indexAtOpen_ = 0;
+  // Whether this handle holds the save lock. Windows' byte-range locks don't
+  // nest, so a save that locked the file (ReplacementFile) may hand the
+  // handle on to one that locks it again (ApplyFilePatches); flock does nest.
+  bool saveLockHeld_ = false;
 };
 
 // The stamp of the regular file a path names; none when it can't be opened.

@@ -158,8 +158,10 @@ File::File(File&& other) noexcept
       fd_(other.fd_),
       name_(std::move(other.name_)),
       readOnlyLength_(other.readOnlyLength_),
-      indexAtOpen_(other.indexAtOpen_) {
+      indexAtOpen_(other.indexAtOpen_),
+      saveLockHeld_(other.saveLockHeld_) {
   other.fd_ = -1;
+  other.saveLockHeld_ = false;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -170,7 +172,9 @@ File& File::operator=(File&& other) noexcept {
     name_ = std::move(other.name_);
     readOnlyLength_ = other.readOnlyLength_;
     indexAtOpen_ = other.indexAtOpen_;
+    saveLockHeld_ = other.saveLockHeld_;
     other.fd_ = -1;
+    other.saveLockHeld_ = false;
   }
   return *this;
 }
