@@ -1,29 +1,22 @@
 // Fuzzes the MP4 box parser and the save plan, in memory: the read, a save
 // of changed fields (in place or with the moov grown and the offsets after
 // it moved), a read of the saved bytes, which must give the saved fields,
-// and a second save of the same fields, which must write nothing.
+// and a second save of the same fields, which must write nothing
+// (save_round_trip.h).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <tuple>
+#include <optional>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
 #include "formats/mp4/mp4_format.h"
 #include "formats/mp4/mp4_save_plan.h"
 #include "platform/byte_source.h"
+#include "save_round_trip.h"
 
 namespace {
 
 using namespace audioinfo;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
-
-auto Fields(const AudioState& s) {
-  return std::make_tuple(s.Frequency, s.Channels, s.Samples, s.infoTitle, s.infoAlbum, s.infoTrack, s.infoURL);
-}
 
 }  // namespace
 
@@ -38,17 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.infoAlbum = u"";
   state.infoTrack = 5;
   state.infoURL = u"http://example.org/";
-  Mp4SavePlan plan = PlanMp4Save(input, state);
-  if (!plan.outcome.ok() || plan.nothingToWrite) return 0;
-  std::vector<std::uint8_t> saved = ApplyMp4SavePlan(ByteSpan(data, size), plan);
-
-  MemoryByteSource output(saved);
-  AudioState again;
-  again.Type = FileTypeMp4;
-  ReadMp4File(again, output);
-  Check(again.Type == FileTypeMp4);
-  Check(Fields(again) == Fields(state));
-  Mp4SavePlan second = PlanMp4Save(output, again);
-  Check(second.outcome.ok() && second.nothingToWrite);
+  state.infoComments = fuzz::FieldText(fuzz::Bytes(data, data + size));
+  auto save = [](const fuzz::Bytes& file, const AudioState& s) -> std::optional<fuzz::Bytes> {
+    MemoryByteSource from(file);
+    Mp4SavePlan plan = PlanMp4Save(from, s);
+    if (!plan.outcome.ok()) return std::nullopt;
+    if (plan.nothingToWrite) return file;
+    return ApplyMp4SavePlan(file, plan);
+  };
+  auto read = [](const fuzz::Bytes& file) {
+    AudioState again;
+    again.Type = FileTypeMp4;
+    ReadMp4File(again, MemoryByteSource(file));
+    return fuzz::StateAsRead(again);
+  };
+  fuzz::CheckSaveRoundTrip(fuzz::Bytes(data, data + size), state, save, read,
+                           [](const AudioState& s) { return fuzz::StateAsRead(s); });
   return 0;
 }

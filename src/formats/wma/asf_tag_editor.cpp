@@ -366,6 +366,9 @@ WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
   }
   // Nothing is written into a file we can't read whole.
   if (header.error != AsfOk) return RefusalFor(header.error);
+  if (!AsfMarkersFit(header, edits)) {
+    return WriteOutcome::Refused("the file's preroll leaves no room for a new marker's time");
+  }
 
   // When the new header fits the old one's room with a Padding Object, only
   // the header is rewritten.
