@@ -29,6 +29,7 @@
 #include "audioinfo/error_info.h"
 #include "audioinfo/export.h"
 #include "audioinfo/hresult.h"
+#include "audioinfo/tags.h"
 #include "audioinfo/types.h"
 
 namespace audioinfo {
@@ -267,6 +268,30 @@ class AUDIOINFO_API AudioInformation2 {
 
   // The cue list in position order (the cue properties walk it one at a time).
   const std::vector<CuePoint>& Cues() const;
+
+  // The tag model (audioinfo/tags.h): every entry of the file's tag, under
+  // unified names or under the format's own keys, and its pictures. The
+  // info properties are views on their unified names' first values: a
+  // change to one shows in the other.
+  TagList Tags() const;
+  TagList NativeTags() const;
+  // The kind of tag the native keys are of: "ID3v2", "Vorbis comments",
+  // "APEv2", "MP4", "ASF", "RIFF INFO", "AIFF"; "none" before a read.
+  std::string NativeTagKind() const;
+  // Replaces the whole tag: names not in the list are removed. S_FALSE
+  // when the format's tag can't hold some names (listed in notHeld, not
+  // set); the rest is set.
+  HRESULT SetTags(const TagList& tags, std::vector<std::string>* notHeld = nullptr);
+  HRESULT SetNativeTags(const TagList& tags);
+  // The pictures, without their data.
+  PictureList Pictures() const;
+  // A picture's image: from the file while it is the one that was read
+  // (ErrFileAccess when it changed since or can't be read).
+  HRESULT PictureData(std::int32_t index, std::vector<std::uint8_t>& data) const;
+  // The pictures a save is to write, in order. A picture of the read's
+  // (fileIndex) without data keeps its image; any other carries its data
+  // (ErrInvalidParameter otherwise; nothing changes).
+  HRESULT SetPictures(const PictureList& pictures);
 
   // The state record behind the properties, read only: for the project's own
   // programs and tests (src/ and audio_state.h, which is not installed). Its

@@ -21,6 +21,7 @@ namespace audioinfo {
 inline constexpr std::size_t kFormatStringSize = 1024;
 
 struct ReadSnapshot;
+struct TagModelState;
 
 // Field names are the property names; units as audio_information.h lists them.
 struct AudioState {
@@ -44,6 +45,10 @@ struct AudioState {
   // what changed since (src/model/read_snapshot.h), and none follows a read
   // that failed or found nothing.
   std::unique_ptr<ReadSnapshot> readSnapshot;
+
+  // Every tag entry and picture the read found (src/model/tag_state.h);
+  // made on first use.
+  std::unique_ptr<TagModelState> tagModel;
 
   CueList cues;
 

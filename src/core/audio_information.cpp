@@ -11,6 +11,7 @@
 #include "core/probes.h"
 #include "platform/file.h"
 #include "model/genre_table.h"
+#include "model/tag_state.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -84,6 +85,62 @@ AutomationString AudioInformation2::infoOriginalArtist() const { return state_->
 std::int32_t AudioInformation2::cueCount() const { return state_->cues.cueCount(); }
 std::int32_t AudioInformation2::cueNum() const { return state_->cues.cueNum(); }
 const std::vector<CuePoint>& AudioInformation2::Cues() const { return state_->cues.cues(); }
+
+TagList AudioInformation2::Tags() const { return CurrentUnifiedTags(*state_); }
+TagList AudioInformation2::NativeTags() const { return CurrentNativeTags(*state_); }
+std::string AudioInformation2::NativeTagKind() const { return std::string(TagFamilyName(TagsOf(*state_).family)); }
+
+HRESULT AudioInformation2::SetTags(const TagList& tags, std::vector<std::string>* notHeld) {
+  try {
+    std::vector<std::string> refused = SetUnifiedTags(*state_, tags);
+    const bool all = refused.empty();
+    if (notHeld) *notHeld = std::move(refused);
+    return all ? S_OK : S_FALSE;
+  } catch (const std::bad_alloc&) {
+    return ReportError(ErrOutOfMemory);
+  }
+}
+
+HRESULT AudioInformation2::SetNativeTags(const TagList& tags) {
+  try {
+    audioinfo::SetNativeTags(*state_, tags);
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return ReportError(ErrOutOfMemory);
+  }
+}
+
+PictureList AudioInformation2::Pictures() const {
+  PictureList pictures = TagsOf(*state_).pictures;
+  for (Picture& picture : pictures) picture.data.clear();
+  return pictures;
+}
+
+HRESULT AudioInformation2::PictureData(std::int32_t index, std::vector<std::uint8_t>& data) const {
+  if (index < 0 || static_cast<std::size_t>(index) >= TagsOf(*state_).pictures.size()) {
+    return ReportError(ErrIndexOutOfRange);
+  }
+  errno = 0;
+  std::optional<std::vector<std::uint8_t>> image = PictureDataOf(*state_, static_cast<std::size_t>(index));
+  if (!image) {
+    const int error = errno != 0 ? errno : EIO;
+    if (error == ESTALE) return ReportError(ErrFileAccess, u"the file changed since it was read", error);
+    return ReportError(ErrFileAccess, error);
+  }
+  data = std::move(*image);
+  return S_OK;
+}
+
+HRESULT AudioInformation2::SetPictures(const PictureList& pictures) {
+  try {
+    if (!SetStatePictures(*state_, pictures)) {
+      return ReportError(ErrInvalidParameter, u"a picture carries no data and is none of the read's", 0);
+    }
+    return S_OK;
+  } catch (const std::bad_alloc&) {
+    return ReportError(ErrOutOfMemory);
+  }
+}
 bool AudioInformation2::DiagnosticsEnabled() const { return state_->diagnostics.enabled(); }
 const std::vector<Finding>& AudioInformation2::Findings() const { return state_->diagnostics.findings(); }
 

@@ -8,6 +8,7 @@
 #include "core/format_registry.h"
 #include "core/probes.h"
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "platform/file.h"
 #include "platform/save_sync.h"
 #include "platform/text.h"
@@ -59,6 +60,34 @@ std::string NamedByExtension(const FormatRow* named, const AutomationString& fil
   return extension.empty() ? std::string("nothing") : "\"" + extension + "\"";
 }
 
+void NoteContentType(AudioState& state, const FormatRow* named, const FormatRow* content,
+                     const AutomationString& fileName) {
+  state.diagnostics.Note("content-type", -1, [&] {
+    return "the extension says " + NamedByExtension(named, fileName) + ", the content is " + std::string(content->name);
+  });
+}
+
+// The extension's row tells from the first bytes that another row's codec
+// is inside (Opus in .ogg): that row reads at once. False when it does not
+// tell, or when that reader refuses: the extension's reader then reads as
+// if it had not been asked.
+bool ReadByContentRow(AudioState& state, const FormatRow& named, const AutomationString& fileName,
+                      const ByteSource& source, std::int64_t size) {
+  const FormatRow* content = named.contentRow ? named.contentRow(source) : nullptr;
+  if (!content || content == &named || !content->read || source.ioError() != 0) return false;
+  Diagnostics kept = state.diagnostics;
+  StartRead(state, content->type, size);
+  content->read(state, source);
+  if (source.ioError() != 0) return true;
+  if (ReadAccepted(state)) {
+    NoteContentType(state, &named, content, fileName);
+    return true;
+  }
+  StartRead(state, named.type, size);
+  state.diagnostics = std::move(kept);
+  return false;
+}
+
 // The extension's reader refused the content, or the extension names no
 // format: the probes decide by content. Their format's reading stands when
 // its reader accepts; otherwise the extension's reading is made again, as if
@@ -72,9 +101,7 @@ int ReadByContent(AudioState& state, const FormatRow* named, const AutomationStr
   content->read(state, source);
   if (source.ioError() != 0) return source.ioError();
   if (ReadAccepted(state)) {
-    state.diagnostics.Note("content-type", -1, [&] {
-      return "the extension says " + NamedByExtension(named, fileName) + ", the content is " + std::string(content->name);
-    });
+    NoteContentType(state, named, content, fileName);
     return 0;
   }
   StartRead(state, named ? named->type : std::int16_t{FileTypeNone}, size);
@@ -149,7 +176,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   const FormatRow* row = FormatRowOfType(state.Type);
   if (!row) state.diagnostics.Note("unknown-type", -1, "the name's extension is not one of a known format");
   ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
-  if (row && row->read) row->read(state, source);
+  if (row && row->read && !ReadByContentRow(state, *row, fileName, source, size)) row->read(state, source);
   int error = source.ioError();
   if (error == 0 && (!row || (row->read && !ReadAccepted(state)))) error = ReadByContent(state, row, fileName, source, size);
   if (error == 0) error = file->ioError();
@@ -166,6 +193,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   const FormatRow* read = FormatRowOfType(state.Type);
   if (!read) read = row;
   if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
+  EndTagRead(state, ToPath(fileName));
   EndReadSnapshot(state, read ? read->name : std::string_view("known"), file->Stamp());
   return S_OK;
 }
@@ -196,6 +224,7 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     ClearReadOnlyMark(path);
     return refuse(WriteOutcome::Refused(std::move(*refusal), ErrInvalidOperation));
   }
+  FoldInfoIntoTags(state);  // a changed info property is its unified name's first value
   const SaveEdits edits = row->write ? EditsForSave(state, StampOfFile(path)) : SaveEdits::Everything();
   if (edits.sameFile && !edits.Any()) {
     state.diagnostics.Note("save-unchanged", -1, "nothing changed since the read: the file is not written");
@@ -221,8 +250,11 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
   }
   if (!outcome.ok()) {
     state.diagnostics.Note("write-refused", -1, [&] { return "writer refused: " + outcome.reason; });
-  } else if (edits.sameFile) {
-    RenewReadSnapshot(state, StampOfFile(path));  // the file now holds the state
+  } else {
+    // The pictures' images moved with the save: a picture not in hand is no
+    // longer where the read found it.
+    if (edits.sameFile) ForgetPictureLocations(state);
+    if (edits.sameFile) RenewReadSnapshot(state, StampOfFile(path));  // the file now holds the state
   }
   return outcome;
 }

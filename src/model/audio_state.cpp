@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
 
 namespace audioinfo {
 
@@ -28,6 +29,7 @@ void AudioState::ResetState() {
   Frequency = Bitrate = Duration = Size = Samples = Channels = BitsPerSample = FormatTag = 0;
   FormatString.fill(0);
   cues.ClearCues();
+  if (tagModel) *tagModel = TagModelState{};
 }
 
 void AudioState::SetFormatString(std::string_view text) {

@@ -49,6 +49,10 @@ struct FormatRow {
   int (*probe)(AudioState& state, const ByteSource& source) = nullptr;
   // The format's place in the search of IsAudioFile: smaller goes first.
   int probeRank = 0;
+  // For extensions that formats share (.ogg, .oga): the row of another format
+  // when the file's first bytes name its codec, which then reads the file at
+  // once (no reader and no probe of this row runs first); null otherwise.
+  const FormatRow* (*contentRow)(const ByteSource& source) = nullptr;
   // Whether the format carries descriptive text (IsInfoSupported).
   bool carriesText = false;
   // The interface's checks that answer for this format.

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "model/tag_state.h"
+
 namespace audioinfo {
 namespace {
 
@@ -41,6 +43,43 @@ bool SameCues(const std::vector<CuePoint>& a, const std::vector<CuePoint>& b) {
   return true;
 }
 
+// The entries of a key, wherever they stand in the list.
+std::vector<std::string> ValuesOfKey(TagFamily family, const TagList& tags, std::string_view key) {
+  std::vector<std::string> values;
+  for (const TagEntry& entry : tags) {
+    if (SameNativeKey(family, entry.key, key)) values.insert(values.end(), entry.values.begin(), entry.values.end());
+  }
+  return values;
+}
+
+std::vector<std::string> ChangedTagKeys(TagFamily family, const TagList& read, const TagList& now) {
+  std::vector<std::string> changed;
+  auto consider = [&](const std::string& key) {
+    for (const std::string& seen : changed) {
+      if (SameNativeKey(family, seen, key)) return;
+    }
+    if (ValuesOfKey(family, read, key) != ValuesOfKey(family, now, key)) changed.push_back(key);
+  };
+  for (const TagEntry& entry : read) consider(entry.key);
+  for (const TagEntry& entry : now) consider(entry.key);
+  return changed;
+}
+
+// The same picture: the read's kept (or the same new one), with the same
+// description.
+bool SamePicture(const Picture& a, const Picture& b) {
+  return a.fileIndex == b.fileIndex && a.type == b.type && a.mime == b.mime && a.description == b.description &&
+         a.width == b.width && a.height == b.height && a.depth == b.depth && a.colors == b.colors && a.data == b.data;
+}
+
+bool SamePictures(const PictureList& read, const PictureList& now) {
+  if (read.size() != now.size()) return false;
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (!SamePicture(read[i], now[i])) return false;
+  }
+  return true;
+}
+
 ReadSnapshot& SnapshotOf(AudioState& state) {
   if (!state.readSnapshot) state.readSnapshot = std::make_unique<ReadSnapshot>();
   return *state.readSnapshot;
@@ -53,6 +92,8 @@ bool Refuses(ReadVerdict verdict) {
 void TakeValues(ReadSnapshot& snapshot, const AudioState& state) {
   snapshot.values = ManagedValuesOf(state);
   snapshot.cues = state.cues.cues();
+  snapshot.nativeTags = TagsOf(state).native;
+  snapshot.pictures = TagsOf(state).pictures;
   snapshot.tagVersion = state.mp3TagInfoVersion;
   snapshot.tagVersionAuto = state.mp3TagVersionAuto;
 }
@@ -74,7 +115,17 @@ SaveEdits SaveEdits::Everything() {
   SaveEdits edits;
   edits.fields.set();
   edits.cues = true;
+  edits.allTags = true;
+  edits.pictures = true;
   return edits;
+}
+
+bool SaveEdits::TagChanged(std::string_view key) const {
+  if (allTags) return true;
+  for (const std::string& changed : tagKeys) {
+    if (SameNativeKey(tagFamily, changed, key)) return true;
+  }
+  return false;
 }
 
 const SaveEdits& SaveEditsOf(const AudioState& state) {
@@ -150,6 +201,10 @@ SaveEdits EditsForSave(const AudioState& state, const std::optional<FileStamp>& 
   edits.fields[static_cast<std::size_t>(InfoField::Year)] = now.year != snapshot->values.year;
   edits.fields[static_cast<std::size_t>(InfoField::Track)] = now.track != snapshot->values.track;
   edits.cues = !SameCues(state.cues.cues(), snapshot->cues);
+  const TagModelState& tags = TagsOf(state);
+  edits.tagFamily = tags.family;
+  edits.tagKeys = ChangedTagKeys(tags.family, snapshot->nativeTags, tags.native);
+  edits.pictures = !SamePictures(snapshot->pictures, tags.pictures);
   return edits;
 }
 

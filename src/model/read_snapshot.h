@@ -31,6 +31,8 @@
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/cue_list.h"
+#include "audioinfo/tags.h"
+#include "model/tag_family.h"
 #include "platform/file.h"
 
 namespace audioinfo {
@@ -70,9 +72,18 @@ struct SaveEdits {
   std::bitset<kInfoFieldCount> fields;
   // The cue list differs from the read's (always set for another file).
   bool cues = false;
+  // The native keys (of the state's tag family) whose entries differ from
+  // the read's; every key of the state for a save to another file.
+  TagFamily tagFamily = TagFamily::None;
+  std::vector<std::string> tagKeys;
+  bool allTags = false;
+  // The pictures differ from the read's (always set for another file).
+  bool pictures = false;
 
   bool Changed(InfoField field) const { return fields.test(static_cast<std::size_t>(field)); }
-  bool Any() const { return fields.any() || cues; }
+  // Whether the entries of a native key are to be written.
+  bool TagChanged(std::string_view key) const;
+  bool Any() const { return fields.any() || cues || allTags || !tagKeys.empty() || pictures; }
   // A save to another file: every field and the cues.
   static SaveEdits Everything();
 };
@@ -103,6 +114,8 @@ struct ReadSnapshot {
   std::string reason;  // why saves are refused, for the refusing verdicts
   ManagedValues values;
   std::vector<CuePoint> cues;
+  TagList nativeTags;    // the tag entries the read found
+  PictureList pictures;  // the pictures it found, without their data
   std::int16_t tagVersion = 1;  // mp3TagInfoVersion of the read
   bool tagVersionAuto = false;  // mp3TagVersionAuto of the read
   std::optional<FileStamp> stamp;

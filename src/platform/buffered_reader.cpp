@@ -5,16 +5,17 @@
 
 namespace audioinfo {
 
-BufferedReader::BufferedReader(const ByteSource& source, std::size_t window)
+BufferedReader::BufferedReader(const ByteSource& source, std::size_t window, std::size_t firstFill)
     : source_(source),
       size_(source.Size()),
       capacity_(std::max<std::size_t>(window, 16)),
-      fill_(std::min(capacity_, kFirstFill)) {}
+      firstFill_(std::clamp<std::size_t>(firstFill, 16, capacity_)),
+      fill_(firstFill_) {}
 
 bool BufferedReader::Fill(std::int64_t position) {
   // A fill that follows on from the last one doubles; one elsewhere starts small again.
   const bool followsOn = windowLength_ > 0 && position == windowStart_ + static_cast<std::int64_t>(windowLength_);
-  fill_ = followsOn ? std::min(capacity_, fill_ * 2) : std::min(capacity_, kFirstFill);
+  fill_ = followsOn ? std::min(capacity_, fill_ * 2) : firstFill_;
   // Nothing is asked of the source at or past the end it had when the reader was made.
   std::size_t want = fill_;
   if (size_ >= 0) {

@@ -18,7 +18,10 @@ class BufferedReader {
   static constexpr std::size_t kDefaultWindow = std::size_t{1} << 20;
   static constexpr std::size_t kFirstFill = std::size_t{1} << 16;
 
-  explicit BufferedReader(const ByteSource& source, std::size_t window = kDefaultWindow);
+  // firstFill: the size of a fill that does not follow on from the last one
+  // (smaller for readers that mostly need a few KiB of headers).
+  explicit BufferedReader(const ByteSource& source, std::size_t window = kDefaultWindow,
+                          std::size_t firstFill = kFirstFill);
 
   std::int64_t Size() const { return size_; }
   std::int64_t Tell() const { return position_; }
@@ -39,6 +42,7 @@ class BufferedReader {
   std::int64_t size_;
   std::int64_t position_ = 0;
   std::size_t capacity_;  // the largest fill
+  std::size_t firstFill_;
   std::size_t fill_;      // the next fill's size
   std::unique_ptr<unsigned char[]> window_;  // not zeroed: only filled bytes are read
   std::size_t allocated_ = 0;

@@ -11,6 +11,9 @@ namespace audioinfo {
 namespace {
 
 constexpr std::size_t kReadWindow = std::size_t{64} << 10;
+// The header pages of most files fit in the first fill; big comment packets
+// (pictures) take fills that double.
+constexpr std::size_t kHeaderFill = std::size_t{8} << 10;
 // 0x7F "FLAC", major and minor version, the count, "fLaC", STREAMINFO's block header.
 constexpr std::size_t kMappingSize = 13 + kFlacBlockHeaderSize + kFlacStreamInfoSize;
 
@@ -51,7 +54,7 @@ int OggFlacCommentPacket(const OggStreamHeaders& headers) {
 
 void ReadOggFlacFile(AudioState& state, const ByteSource& source) {
   try {
-    BufferedReader reader(source, kReadWindow);
+    BufferedReader reader(source, kReadWindow, kHeaderFill);
     OggStreamHeaders headers;
     if (!ReadOggStreamHeaders(reader, OggFlacHeaderCount, headers, state.diagnostics).empty()) {
       return RefuseOtherCodec(state, source, "FLAC");
@@ -83,7 +86,7 @@ void ReadOggFlacFile(AudioState& state, const ByteSource& source) {
 
 int ProbeOggFlacFile(const ByteSource& source) {
   try {
-    BufferedReader reader(source, kReadWindow);
+    BufferedReader reader(source, kReadWindow, kHeaderFill);
     OggStreamHeaders headers;
     Diagnostics quiet;
     return ReadOggStreamHeaders(reader, OggFlacHeaderCount, headers, quiet).empty() ? 1 : 0;

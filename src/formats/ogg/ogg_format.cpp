@@ -1,6 +1,7 @@
 #include <array>
 
 #include "formats/ogg/ogg_comment_rewriter.h"
+#include "formats/ogg/ogg_stream_headers.h"
 #include "formats/ogg/ogg_vorbis_reader.h"
 #include "model/format_row.h"
 
@@ -14,6 +15,21 @@ constexpr std::array<std::u16string_view, 2> kExtensions = {u".ogg", u".oga"};
 
 constexpr FormatCheck kChecks[] = {{.method = "IsOggVorbisFile"}};
 
+const FormatRow& OggOpusFormatRow();
+const FormatRow& OggFlacFormatRow();
+
+namespace {
+
+// Opus and FLAC in .ogg/.oga go to their own rows before vorbisfile sees them.
+const FormatRow* OggCodecRow(const ByteSource& source) {
+  const std::string codec = OggCodecOfFile(source);
+  if (codec == "Opus") return &OggOpusFormatRow();
+  if (codec == "FLAC") return &OggFlacFormatRow();
+  return nullptr;
+}
+
+}  // namespace
+
 const FormatRow& OggVorbisFormatRow() {
   static const FormatRow row{
       .type = FileTypeOggVorbis,
@@ -24,6 +40,7 @@ const FormatRow& OggVorbisFormatRow() {
       .write = [](AudioState& state, const Path& path) { return WriteOggVorbisFile(state, path); },
       .probe = [](AudioState&, const ByteSource& source) { return ProbeOggVorbisFile(source); },
       .probeRank = 30,
+      .contentRow = OggCodecRow,
       .carriesText = true,
       .checks = kChecks,
       .bitrateUnit = "kbit/s",

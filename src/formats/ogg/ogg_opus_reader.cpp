@@ -12,6 +12,9 @@ namespace audioinfo {
 namespace {
 
 constexpr std::size_t kReadWindow = std::size_t{64} << 10;
+// The header pages of most files fit in the first fill; big comment packets
+// (pictures) take fills that double.
+constexpr std::size_t kHeaderFill = std::size_t{8} << 10;
 
 void GiveUp(AudioState& state) {
   state.ResetState();
@@ -67,7 +70,7 @@ void RefuseOtherCodec(AudioState& state, const ByteSource& source, std::string_v
 
 void ReadOggOpusFile(AudioState& state, const ByteSource& source) {
   try {
-    BufferedReader reader(source, kReadWindow);
+    BufferedReader reader(source, kReadWindow, kHeaderFill);
     OggStreamHeaders headers;
     if (!ReadOggStreamHeaders(reader, OpusHeaderCount, headers, state.diagnostics).empty()) {
       return RefuseOtherCodec(state, source, "Opus");
@@ -92,7 +95,7 @@ void ReadOggOpusFile(AudioState& state, const ByteSource& source) {
 
 int ProbeOggOpusFile(const ByteSource& source) {
   try {
-    BufferedReader reader(source, kReadWindow);
+    BufferedReader reader(source, kReadWindow, kHeaderFill);
     OggStreamHeaders headers;
     Diagnostics quiet;
     if (!ReadOggStreamHeaders(reader, OpusHeaderCount, headers, quiet).empty()) return 0;

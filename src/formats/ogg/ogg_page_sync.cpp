@@ -13,12 +13,15 @@ constexpr std::size_t kLongestPage = 27 + 255 + 255 * 255;
 }  // namespace
 
 bool OggPageSync::Feed() {
-  char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(std::max(kChunk, kLongestPage)));
+  // Room for a chunk only: the sync layer's buffer grows no larger than the pages need.
+  char* buffer = ogg_sync_buffer(&sync_, static_cast<long>(kChunk));
   if (buffer == nullptr) return false;
   std::size_t n = reader_.Read(buffer, kChunk);
   if (n == 0) {
     if (endPassed_) return false;
     endPassed_ = true;
+    buffer = ogg_sync_buffer(&sync_, static_cast<long>(kLongestPage));
+    if (buffer == nullptr) return false;
     std::memset(buffer, 0, kLongestPage);
     n = kLongestPage;
   }

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "formats/ogg/ogg_last_page.h"
 #include "formats/ogg/ogg_page_scan.h"
 #include "formats/ogg/ogg_page_sync.h"
-#include "formats/ogg/vorbis_quick_read.h"
 
 namespace audioinfo {
 namespace {
@@ -115,7 +115,7 @@ std::string ReadOggStreamHeaders(BufferedReader& reader, const HeaderCount& coun
 }
 
 std::optional<std::int64_t> OggStreamLastGranule(BufferedReader& reader, const OggStreamHeaders& headers) {
-  if (std::optional<std::int64_t> last = LastGranule(reader, static_cast<int>(headers.serial))) return last;
+  if (std::optional<std::int64_t> last = OggTailGranule(reader, headers.serial)) return last;
   // Another stream ends the file (a chain, a multiplex): the stream's own pages, walked by their headers.
   std::optional<std::int64_t> granule;
   std::int64_t at = headers.headerEnd;

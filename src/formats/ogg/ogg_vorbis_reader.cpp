@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/ogg/ogg_opus_reader.h"
+#include "formats/ogg/ogg_stream_headers.h"
 #include "formats/ogg/vorbis_file_source.h"
 #include "formats/ogg/vorbis_quick_read.h"
 #include "formats/tags/vorbis_comments.h"
@@ -88,6 +89,14 @@ void ReadOpenedStream(AudioState& state, OpenedVorbisFile& stream) {
   if (vorbis_comment* comments = ov_comment(stream.get(), 0)) ReadComments(state, *comments);
 }
 
+// The first page's packet names an audio codec other than Vorbis: a file of
+// one audio stream, which vorbisfile need not open to refuse. (Skeleton or
+// video first may still have a Vorbis stream beside them.)
+bool OtherAudioCodecFirst(const ByteSource& source) {
+  const std::string codec = OggCodecOfFile(source);
+  return codec == "Opus" || codec == "FLAC" || codec == "Speex" || codec == "CELT" || codec == "PCM";
+}
+
 }  // namespace
 
 void ReadOggVorbisFile(AudioState& state, const ByteSource& source) {
@@ -96,6 +105,7 @@ void ReadOggVorbisFile(AudioState& state, const ByteSource& source) {
     if (ReadVorbisQuickly(source, state, properties)) return SetProperties(state, source.Size(), properties);
   } catch (const std::bad_alloc&) {
   }
+  if (OtherAudioCodecFirst(source)) return RefuseOtherCodec(state, source, "Vorbis");
   ReadOggVorbisFileWithVorbisfile(state, source);
 }
 
@@ -126,6 +136,7 @@ void ReadOggVorbisFile(AudioState& state, const Path& path) {
 
 int ProbeOggVorbisFile(const ByteSource& source) {
   try {
+    if (OtherAudioCodecFirst(source)) return 0;
     OpenedVorbisFile stream(source);
     return stream.opened() ? 1 : 0;
   } catch (const std::bad_alloc&) {

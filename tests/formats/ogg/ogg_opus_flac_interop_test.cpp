@@ -257,6 +257,16 @@ TEST(OggOpusFlacInterop, OpusAndFlacNamedOggAreReadByTheirContent) {
     ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
     EXPECT_EQ(o.Type(), c.type);
     EXPECT_EQ(o.infoTitle(), U16(kScripts));
+    // The first packet names the codec: its reader reads at once, vorbisfile never sees the file.
+    const std::string said = std::string("the extension says Ogg Vorbis, the content is ") +
+                             (c.type == FileTypeOggOpus ? "Ogg Opus" : "Ogg FLAC");
+    int contentFindings = 0, vorbisRefusals = 0;
+    for (const Finding& finding : o.Findings()) {
+      if (finding.code == "content-type") contentFindings += finding.message == said ? 1 : 100;
+      if (finding.code == "no-vorbis-stream" || finding.code == "ogg-other-codec") ++vorbisRefusals;
+    }
+    EXPECT_EQ(contentFindings, 1);
+    EXPECT_EQ(vorbisRefusals, 0);
     o.put_infoTitle(u"by content");
     ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
     AudioInformation2 again;

@@ -1,0 +1,334 @@
+#include "model/tag_names.h"
+
+#include <algorithm>
+
+namespace audioinfo {
+namespace {
+
+// Columns: ID3v2, Vorbis comments, APEv2, MP4, ASF, RIFF INFO, AIFF.
+#define ITUNES "----:com.apple.iTunes:"
+constexpr TagNameRow kRows[] = {
+    {"TITLE", {"TIT2", "TITLE", "Title", "\xC2\xA9nam", "Title", "INAM", "NAME"}},
+    {"ARTIST", {"TPE1", "ARTIST", "Artist", "\xC2\xA9" "ART", "Author", "IART", "AUTH"}},
+    {"ARTISTS", {"TXXX:ARTISTS", "ARTISTS", "Artists", ITUNES "ARTISTS", "WM/ARTISTS", "", ""}},
+    {"ALBUM", {"TALB", "ALBUM", "Album", "\xC2\xA9" "alb", "WM/AlbumTitle", "IPRD", ""}},
+    {"ALBUMARTIST", {"TPE2", "ALBUMARTIST|ALBUM ARTIST", "Album Artist|AlbumArtist", "aART", "WM/AlbumArtist", "", ""}},
+    {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year", "ICRD", ""}},
+    {"ORIGINALDATE", {"TDOR|TORY", "ORIGINALDATE", "", ITUNES "ORIGINALDATE", "WM/OriginalReleaseTime", "", ""}},
+    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK|IPRT", ""}},
+    {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS", "Track#2", "trkn#2", "", "", ""}},
+    {"DISCNUMBER", {"TPOS#1", "DISCNUMBER", "Disc#1", "disk#1", "WM/PartOfSet#1", "", ""}},
+    {"DISCTOTAL", {"TPOS#2", "DISCTOTAL|TOTALDISCS", "Disc#2", "disk#2", "WM/PartOfSet#2", "", ""}},
+    {"GENRE", {"TCON", "GENRE", "Genre", "\xC2\xA9gen|gnre", "WM/Genre", "IGNR", ""}},
+    {"COMPOSER", {"TCOM", "COMPOSER", "Composer", "\xC2\xA9wrt", "WM/Composer", "ICMS", ""}},
+    {"LYRICIST", {"TEXT", "LYRICIST", "Lyricist", ITUNES "LYRICIST", "WM/Writer", "", ""}},
+    {"CONDUCTOR", {"TPE3", "CONDUCTOR", "Conductor", ITUNES "CONDUCTOR", "WM/Conductor", "", ""}},
+    {"COMMENT", {"COMM", "COMMENT|DESCRIPTION", "Comment", "\xC2\xA9" "cmt", "Description", "ICMT", "ANNO"}},
+    {"LYRICS", {"USLT", "LYRICS|UNSYNCEDLYRICS", "Lyrics", "\xC2\xA9lyr", "WM/Lyrics", "", ""}},
+    {"COPYRIGHT", {"TCOP", "COPYRIGHT", "Copyright", "cprt", "Copyright", "ICOP", "(c) "}},
+    {"ENCODEDBY", {"TENC", "ENCODEDBY|ENCODED-BY", "EncodedBy", "\xC2\xA9too", "WM/EncodedBy", "ISFT", ""}},
+    {"ENCODERSETTINGS", {"TSSE", "ENCODERSETTINGS", "", ITUNES "ENCODERSETTINGS", "WM/EncodingSettings", "", ""}},
+    {"BPM", {"TBPM", "BPM", "BPM", "tmpo", "WM/BeatsPerMinute", "", ""}},
+    {"COMPILATION", {"TCMP", "COMPILATION", "Compilation", "cpil", "WM/IsCompilation", "", ""}},
+    {"ISRC", {"TSRC", "ISRC", "ISRC", ITUNES "ISRC", "WM/ISRC", "", ""}},
+    {"LABEL", {"TPUB", "LABEL|ORGANIZATION", "Label", ITUNES "LABEL", "WM/Publisher", "", ""}},
+    {"CATALOGNUMBER", {"TXXX:CATALOGNUMBER", "CATALOGNUMBER", "CatalogNumber", ITUNES "CATALOGNUMBER", "WM/CatalogNo", "", ""}},
+    {"BARCODE", {"TXXX:BARCODE", "BARCODE", "Barcode", ITUNES "BARCODE", "WM/Barcode", "", ""}},
+    {"MOOD", {"TMOO", "MOOD", "Mood", ITUNES "MOOD", "WM/Mood", "", ""}},
+    {"LANGUAGE", {"TLAN", "LANGUAGE", "Language", ITUNES "LANGUAGE", "WM/Language", "ILNG", ""}},
+    {"REPLAYGAIN_TRACK_GAIN", {"TXXX:REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN",
+                               ITUNES "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN", "", ""}},
+    {"REPLAYGAIN_TRACK_PEAK", {"TXXX:REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_PEAK",
+                               ITUNES "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_PEAK", "", ""}},
+    {"REPLAYGAIN_ALBUM_GAIN", {"TXXX:REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_GAIN",
+                               ITUNES "REPLAYGAIN_ALBUM_GAIN", "REPLAYGAIN_ALBUM_GAIN", "", ""}},
+    {"REPLAYGAIN_ALBUM_PEAK", {"TXXX:REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_ALBUM_PEAK",
+                               ITUNES "REPLAYGAIN_ALBUM_PEAK", "REPLAYGAIN_ALBUM_PEAK", "", ""}},
+    {"MUSICBRAINZ_TRACKID", {"UFID:http://musicbrainz.org", "MUSICBRAINZ_TRACKID", "MUSICBRAINZ_TRACKID",
+                             ITUNES "MusicBrainz Track Id", "MusicBrainz/Track Id", "", ""}},
+    {"MUSICBRAINZ_ALBUMID", {"TXXX:MusicBrainz Album Id", "MUSICBRAINZ_ALBUMID", "MUSICBRAINZ_ALBUMID",
+                             ITUNES "MusicBrainz Album Id", "MusicBrainz/Album Id", "", ""}},
+    {"MUSICBRAINZ_ARTISTID", {"TXXX:MusicBrainz Artist Id", "MUSICBRAINZ_ARTISTID", "MUSICBRAINZ_ARTISTID",
+                              ITUNES "MusicBrainz Artist Id", "MusicBrainz/Artist Id", "", ""}},
+    {"MUSICBRAINZ_ALBUMARTISTID", {"TXXX:MusicBrainz Album Artist Id", "MUSICBRAINZ_ALBUMARTISTID",
+                                   "MUSICBRAINZ_ALBUMARTISTID", ITUNES "MusicBrainz Album Artist Id",
+                                   "MusicBrainz/Album Artist Id", "", ""}},
+    {"MUSICBRAINZ_RELEASEGROUPID", {"TXXX:MusicBrainz Release Group Id", "MUSICBRAINZ_RELEASEGROUPID",
+                                    "MUSICBRAINZ_RELEASEGROUPID", ITUNES "MusicBrainz Release Group Id",
+                                    "MusicBrainz/Release Group Id", "", ""}},
+    {"ACOUSTID_ID", {"TXXX:Acoustid Id", "ACOUSTID_ID", "ACOUSTID_ID", ITUNES "Acoustid Id", "Acoustid/Id", "", ""}},
+    {"ORIGINALARTIST", {"TOPE", "ORIGINALARTIST", "Original Artist", ITUNES "ORIGINAL ARTIST", "WM/OriginalArtist",
+                        "IOAR", ""}},
+    {"WEBSITE", {"WXXX|WOAR", "URL|WEBSITE", "Weblink", ITUNES "URL", "WM/AuthorURL", "IURL", ""}},
+};
+#undef ITUNES
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+enum class Part { Whole, Number, Total };
+
+struct Spelling {
+  std::string_view key;
+  Part part = Part::Whole;
+};
+
+Spelling SpellingOf(std::string_view alternative) {
+  if (alternative.size() > 2 && alternative[alternative.size() - 2] == '#') {
+    return {alternative.substr(0, alternative.size() - 2),
+            alternative.back() == '1' ? Part::Number : Part::Total};
+  }
+  return {alternative, Part::Whole};
+}
+
+std::vector<Spelling> SpellingsOf(std::string_view cell) {
+  std::vector<Spelling> out;
+  while (!cell.empty()) {
+    const std::size_t bar = cell.find('|');
+    out.push_back(SpellingOf(cell.substr(0, bar)));
+    cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
+  }
+  return out;
+}
+
+// An ID3v2 key as the table spells it: the language of a comment or of
+// lyrics left out ("COMM:desc:eng" is "COMM:desc"), an empty description
+// left out ("COMM::eng" and "WXXX:" are "COMM" and "WXXX").
+std::string_view Id3TableKey(std::string_view key) {
+  if (key.starts_with("COMM:") || key.starts_with("USLT:")) {
+    const std::size_t last = key.rfind(':');
+    if (last > 4) key = key.substr(0, last);
+  }
+  if (key.size() == 5 && key[4] == ':') key = key.substr(0, 4);
+  return key;
+}
+
+bool SameKeyInFamily(TagFamily family, std::string_view native, std::string_view tableKey) {
+  if (family == TagFamily::Id3v2) return SameNativeKey(family, Id3TableKey(native), tableKey);
+  if (family == TagFamily::Mp4 && native.starts_with("----:")) return SameUnifiedName(native, tableKey);
+  return SameNativeKey(family, native, tableKey);
+}
+
+struct Mapped {
+  const TagNameRow* row;
+  Part part;
+};
+
+// The table rows a native key is in (two for an "n/t" key).
+std::vector<Mapped> RowsOfNativeKey(TagFamily family, std::string_view key) {
+  std::vector<Mapped> out;
+  for (const TagNameRow& row : kRows) {
+    for (const Spelling& spelling : SpellingsOf(NativeCellOf(row, family))) {
+      if (SameKeyInFamily(family, key, spelling.key)) {
+        out.push_back({&row, spelling.part});
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+// The unified name of a free-form native key; empty for none.
+std::string_view FreeFormName(TagFamily family, std::string_view key) {
+  switch (family) {
+    case TagFamily::Id3v2: return key.starts_with("TXXX:") ? key.substr(5) : std::string_view();
+    case TagFamily::Mp4: {
+      if (!key.starts_with("----:")) return {};
+      const std::size_t colon = key.find(':', 5);
+      return colon == std::string_view::npos ? std::string_view() : key.substr(colon + 1);
+    }
+    case TagFamily::Vorbis:
+    case TagFamily::Ape:
+    case TagFamily::Asf: return key;
+    default: return {};
+  }
+}
+
+// The native key a free-form unified name is written under; empty when the
+// family has no free-form keys.
+std::string FreeFormKey(TagFamily family, std::string_view name) {
+  switch (family) {
+    case TagFamily::Id3v2: return "TXXX:" + std::string(name);
+    case TagFamily::Mp4: return "----:com.apple.iTunes:" + std::string(name);
+    case TagFamily::Vorbis:
+    case TagFamily::Ape:
+    case TagFamily::Asf: return std::string(name);
+    default: return {};
+  }
+}
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+void Append(TagList& tags, std::string_view name, std::string value) {
+  for (TagEntry& entry : tags) {
+    if (SameUnifiedName(entry.key, name)) {
+      entry.values.push_back(std::move(value));
+      return;
+    }
+  }
+  tags.push_back({std::string(name), {std::move(value)}});
+}
+
+std::vector<std::string> ValuesOrNone(const TagList& tags, std::string_view name) {
+  const std::vector<std::string>* values = TagValuesOf(tags, name);
+  return values ? *values : std::vector<std::string>();
+}
+
+// Drops the entries the predicate picks; where the first of them stood and its key.
+template <typename Picks>
+std::pair<std::size_t, std::string> DropEntries(TagList& native, Picks picks) {
+  std::size_t place = native.size();
+  std::string key;
+  for (std::size_t i = native.size(); i-- > 0;) {
+    if (!picks(native[i].key)) continue;
+    place = i;
+    key = native[i].key;
+    native.erase(native.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  return {std::min(place, native.size()), key};
+}
+
+void PutEntry(TagList& native, std::size_t place, std::string key, std::vector<std::string> values) {
+  if (values.empty()) return;
+  native.insert(native.begin() + static_cast<std::ptrdiff_t>(place), TagEntry{std::move(key), std::move(values)});
+}
+
+// The other half of an "n/t" key: the row whose cell names the same key
+// with the other part.
+const TagNameRow* PartnerRow(TagFamily family, std::string_view key, Part part) {
+  for (const TagNameRow& row : kRows) {
+    for (const Spelling& spelling : SpellingsOf(NativeCellOf(row, family))) {
+      if (spelling.key == key && spelling.part != Part::Whole && spelling.part != part) return &row;
+    }
+  }
+  return nullptr;
+}
+
+std::string FirstOf(const TagList& tags, std::string_view name) {
+  const std::vector<std::string>* values = TagValuesOf(tags, name);
+  return values && !values->empty() ? (*values)[0] : std::string();
+}
+
+}  // namespace
+
+std::span<const TagNameRow> TagNameTable() { return kRows; }
+
+bool SameUnifiedName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return true;
+}
+
+const TagNameRow* TagNameRowOf(std::string_view unified) {
+  for (const TagNameRow& row : kRows) {
+    if (SameUnifiedName(row.unified, unified)) return &row;
+  }
+  return nullptr;
+}
+
+std::string_view NativeCellOf(const TagNameRow& row, TagFamily family) {
+  for (std::size_t i = 0; i < kTagTableFamilies.size(); ++i) {
+    if (kTagTableFamilies[i] == family) return row.native[i];
+  }
+  return {};
+}
+
+const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_view key,
+                                            bool (*same)(std::string_view, std::string_view)) {
+  for (const TagEntry& entry : tags) {
+    if (same(entry.key, key)) return &entry.values;
+  }
+  return nullptr;
+}
+
+TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
+  TagList unified;
+  for (const TagEntry& entry : native) {
+    const std::vector<Mapped> rows = RowsOfNativeKey(family, entry.key);
+    if (rows.empty()) {
+      const std::string_view name = FreeFormName(family, entry.key);
+      if (name.empty()) continue;
+      for (const std::string& value : entry.values) Append(unified, name, value);
+      continue;
+    }
+    for (const Mapped& mapped : rows) {
+      for (const std::string& value : entry.values) {
+        if (mapped.part == Part::Whole) {
+          Append(unified, mapped.row->unified, value);
+          continue;
+        }
+        const std::size_t slash = value.find('/');
+        std::string_view text = mapped.part == Part::Number
+                                    ? std::string_view(value).substr(0, slash)
+                                    : (slash == std::string::npos ? std::string_view()
+                                                                  : std::string_view(value).substr(slash + 1));
+        text = Trimmed(text);
+        if (!text.empty()) Append(unified, mapped.row->unified, std::string(text));
+      }
+    }
+  }
+  return unified;
+}
+
+NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, const TagList& unified) {
+  const TagList before = UnifiedTagsOf(family, native);
+  std::vector<std::string> changed;
+  auto consider = [&](std::string_view name) {
+    for (const std::string& seen : changed) {
+      if (SameUnifiedName(seen, name)) return;
+    }
+    if (ValuesOrNone(before, name) != ValuesOrNone(unified, name)) changed.emplace_back(name);
+  };
+  for (const TagEntry& entry : before) consider(entry.key);
+  for (const TagEntry& entry : unified) consider(entry.key);
+
+  NativeUpdate update{native, {}};
+  std::vector<std::string> pairsDone;  // "n/t" keys already written
+  for (const std::string& name : changed) {
+    const TagNameRow* row = TagNameRowOf(name);
+    const std::string_view cell = row ? NativeCellOf(*row, family) : std::string_view();
+    if (!cell.empty()) {
+      const std::vector<Spelling> spellings = SpellingsOf(cell);
+      auto isSpelling = [&](std::string_view key) {
+        return std::any_of(spellings.begin(), spellings.end(),
+                           [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
+      };
+      const Spelling& first = spellings.front();
+      if (first.part != Part::Whole) {
+        if (std::find(pairsDone.begin(), pairsDone.end(), first.key) != pairsDone.end()) continue;
+        pairsDone.emplace_back(first.key);
+        const TagNameRow* partner = PartnerRow(family, first.key, first.part);
+        std::string number = FirstOf(unified, first.part == Part::Number ? row->unified
+                                                                         : (partner ? partner->unified : ""));
+        std::string total = FirstOf(unified, first.part == Part::Total ? row->unified
+                                                                       : (partner ? partner->unified : ""));
+        auto [place, key] = DropEntries(update.native, isSpelling);
+        std::string value = total.empty() ? number : (number.empty() ? "0" : number) + "/" + total;
+        PutEntry(update.native, place, key.empty() ? std::string(first.key) : key,
+                 value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});
+        continue;
+      }
+      auto [place, key] = DropEntries(update.native, isSpelling);
+      PutEntry(update.native, place, key.empty() ? std::string(first.key) : key, ValuesOrNone(unified, name));
+      continue;
+    }
+    const std::string freeKey = FreeFormKey(family, name);
+    std::vector<std::string> values = ValuesOrNone(unified, name);
+    if (freeKey.empty()) {
+      if (!values.empty()) update.notHeld.push_back(name);
+      continue;
+    }
+    auto [place, key] = DropEntries(update.native, [&](std::string_view nativeKey) {
+      return RowsOfNativeKey(family, nativeKey).empty() && SameUnifiedName(FreeFormName(family, nativeKey), name);
+    });
+    PutEntry(update.native, place, key.empty() ? freeKey : key, std::move(values));
+  }
+  return update;
+}
+
+}  // namespace audioinfo

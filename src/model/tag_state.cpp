@@ -1,0 +1,242 @@
+#include "model/tag_state.h"
+
+#include <cerrno>
+#include <utility>
+
+#include "model/tag_names.h"
+#include "platform/file.h"
+#include "platform/text.h"
+
+namespace audioinfo {
+namespace {
+
+constexpr std::string_view kUnifiedOfField[kInfoFieldCount] = {
+    "TITLE", "ARTIST", "ALBUM", "COMMENT", "COPYRIGHT", "COMPOSER", "WEBSITE", "ENCODEDBY", "ORIGINALARTIST",
+    "GENRE",  // infoGenreS
+    "GENRE",  // infoGenre: its text is infoGenreS
+    "DATE", "TRACKNUMBER",
+};
+
+std::string TextOf(const AutomationString& text) {
+  if (!text) return {};
+  std::u16string_view view(*text);
+  return Utf16ToUtf8(view.substr(0, view.find(u'\0')));
+}
+
+// The value an info property gives its unified name; empty for none.
+std::string InfoValue(InfoField field, const ManagedValues& values) {
+  switch (field) {
+    case InfoField::Genre: return {};
+    case InfoField::Year: return values.year > 0 ? std::to_string(values.year) : std::string();
+    case InfoField::Track: return values.track > 0 ? std::to_string(values.track) : std::string();
+    default: return TextOf(values.texts[static_cast<std::size_t>(field)]);
+  }
+}
+
+bool InfoDiffers(InfoField field, const ManagedValues& a, const ManagedValues& b) {
+  switch (field) {
+    case InfoField::Genre: return false;  // the number follows the text
+    case InfoField::Year: return a.year != b.year;
+    case InfoField::Track: return a.track != b.track;
+    default: return a.texts[static_cast<std::size_t>(field)] != b.texts[static_cast<std::size_t>(field)];
+  }
+}
+
+// Replaces the first value of a name; an empty value drops it.
+void SetFirstValue(TagList& unified, std::string_view name, std::string value) {
+  for (auto it = unified.begin(); it != unified.end(); ++it) {
+    if (!SameUnifiedName(it->key, name)) continue;
+    if (value.empty()) {
+      it->values.erase(it->values.begin());
+      if (it->values.empty()) unified.erase(it);
+    } else if (it->values.empty()) {
+      it->values.push_back(std::move(value));
+    } else {
+      it->values[0] = std::move(value);
+    }
+    return;
+  }
+  if (!value.empty()) unified.push_back({std::string(name), {std::move(value)}});
+}
+
+// The native entries with the info properties changed since the last
+// agreement folded in.
+TagList Folded(const AudioState& state) {
+  const TagModelState& tags = TagsOf(state);
+  const ManagedValues now = ManagedValuesOf(state);
+  TagList unified;
+  bool any = false;
+  for (std::size_t i = 0; i < kInfoFieldCount; ++i) {
+    const auto field = static_cast<InfoField>(i);
+    if (!InfoDiffers(field, now, tags.infoAtSync)) continue;
+    if (!any) unified = UnifiedTagsOf(tags.family, tags.native);
+    any = true;
+    std::string value = InfoValue(field, now);
+    // A year keeps the rest of a full date when the year part is the old one's.
+    if (field == InfoField::Year) {
+      const std::vector<std::string>* dates = TagValuesOf(unified, "DATE");
+      const std::string old = std::to_string(tags.infoAtSync.year);
+      if (dates && !dates->empty() && now.year > 0 && (*dates)[0].size() > 4 && (*dates)[0].starts_with(old)) {
+        value += (*dates)[0].substr(4);
+      }
+    }
+    SetFirstValue(unified, kUnifiedOfField[i], std::move(value));
+  }
+  if (!any) return tags.native;
+  return NativeTagsWithUnified(tags.family, tags.native, unified).native;
+}
+
+// Each info property to its unified name's first value, where that changed.
+void InfoFromUnified(AudioState& state, const TagList& before, const TagList& after) {
+  auto first = [](const TagList& tags, std::string_view name) {
+    const std::vector<std::string>* values = TagValuesOf(tags, name);
+    return values && !values->empty() ? (*values)[0] : std::string();
+  };
+  for (std::size_t i = 0; i < kInfoFieldCount; ++i) {
+    const auto field = static_cast<InfoField>(i);
+    const std::string_view name = kUnifiedOfField[i];
+    const std::string value = first(after, name);
+    if (field == InfoField::Genre || value == first(before, name)) continue;
+    switch (field) {
+      case InfoField::Year: state.infoYear = ParseLeadingInteger(value); break;
+      case InfoField::Track:
+        state.infoTrack = static_cast<std::int16_t>(static_cast<std::uint16_t>(ParseLeadingInteger(value)));
+        break;
+      default: state.*TextMemberOf(field) = Utf8ToUtf16(value); break;
+    }
+  }
+}
+
+}  // namespace
+
+TagModelState& TagsOf(AudioState& state) {
+  if (!state.tagModel) state.tagModel = std::make_unique<TagModelState>();
+  return *state.tagModel;
+}
+
+const TagModelState& TagsOf(const AudioState& state) {
+  static const TagModelState none;
+  return state.tagModel ? *state.tagModel : none;
+}
+
+std::string_view UnifiedNameOf(InfoField field) { return kUnifiedOfField[static_cast<std::size_t>(field)]; }
+
+void SetReadTags(AudioState& state, TagFamily family, TagList native) {
+  TagModelState& tags = TagsOf(state);
+  tags.family = family;
+  tags.native = std::move(native);
+}
+
+void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset) {
+  TagModelState& tags = TagsOf(state);
+  PictureLocation location;
+  location.offset = offset;
+  if (offset < 0) {
+    location.held = std::move(picture.data);
+    picture.size = location.held.size();
+  }
+  picture.data.clear();
+  picture.fileIndex = static_cast<std::int32_t>(tags.locations.size());
+  tags.locations.push_back(std::move(location));
+  tags.pictures.push_back(std::move(picture));
+}
+
+TagList CurrentNativeTags(const AudioState& state) { return Folded(state); }
+
+TagList CurrentUnifiedTags(const AudioState& state) {
+  return UnifiedTagsOf(TagsOf(state).family, CurrentNativeTags(state));
+}
+
+std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key) {
+  const TagModelState& tags = TagsOf(state);
+  std::vector<std::string> values;
+  for (const TagEntry& entry : tags.native) {
+    if (SameNativeKey(tags.family, entry.key, key)) values.insert(values.end(), entry.values.begin(), entry.values.end());
+  }
+  return values;
+}
+
+std::vector<std::string> SetUnifiedTags(AudioState& state, const TagList& unified) {
+  FoldInfoIntoTags(state);
+  TagModelState& tags = TagsOf(state);
+  const TagList before = UnifiedTagsOf(tags.family, tags.native);
+  NativeUpdate update = NativeTagsWithUnified(tags.family, tags.native, unified);
+  tags.native = std::move(update.native);
+  InfoFromUnified(state, before, UnifiedTagsOf(tags.family, tags.native));
+  tags.infoAtSync = ManagedValuesOf(state);
+  return std::move(update.notHeld);
+}
+
+void SetNativeTags(AudioState& state, TagList native) {
+  FoldInfoIntoTags(state);
+  TagModelState& tags = TagsOf(state);
+  const TagList before = UnifiedTagsOf(tags.family, tags.native);
+  tags.native = std::move(native);
+  InfoFromUnified(state, before, UnifiedTagsOf(tags.family, tags.native));
+  tags.infoAtSync = ManagedValuesOf(state);
+}
+
+void FoldInfoIntoTags(AudioState& state) {
+  TagList folded = Folded(state);
+  TagModelState& tags = TagsOf(state);
+  tags.native = std::move(folded);
+  tags.infoAtSync = ManagedValuesOf(state);
+}
+
+bool SetStatePictures(AudioState& state, PictureList pictures) {
+  TagModelState& tags = TagsOf(state);
+  for (Picture& picture : pictures) {
+    if (picture.fileIndex >= static_cast<std::int32_t>(tags.locations.size())) return false;
+    if (picture.fileIndex < 0 && picture.data.empty()) return false;
+    if (!picture.data.empty()) picture.size = picture.data.size();
+  }
+  tags.pictures = std::move(pictures);
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> PictureDataOf(const AudioState& state, std::size_t index) {
+  const TagModelState& tags = TagsOf(state);
+  if (index >= tags.pictures.size()) return std::nullopt;
+  const Picture& picture = tags.pictures[index];
+  if (!picture.data.empty() || picture.fileIndex < 0) return picture.data;
+  const PictureLocation& location = tags.locations[static_cast<std::size_t>(picture.fileIndex)];
+  if (location.offset < 0) return location.held;
+  if (tags.sourcePath.empty()) {
+    errno = ESTALE;
+    return std::nullopt;
+  }
+  auto file = File::OpenForReading(tags.sourcePath);
+  if (!file) return std::nullopt;
+  const ReadSnapshot* snapshot = state.readSnapshot.get();
+  const std::optional<FileStamp> stamp = file->Stamp();
+  if (!snapshot || !snapshot->stamp || !stamp || !snapshot->stamp->SameAs(*stamp)) {
+    errno = ESTALE;
+    return std::nullopt;
+  }
+  std::vector<std::uint8_t> data;
+  try {
+    data.resize(picture.size);
+  } catch (const std::bad_alloc&) {
+    errno = ENOMEM;
+    return std::nullopt;
+  }
+  if (file->ReadAt(location.offset, data.data(), data.size()) != static_cast<std::int64_t>(data.size())) {
+    if (errno == 0) errno = EIO;
+    return std::nullopt;
+  }
+  return data;
+}
+
+void EndTagRead(AudioState& state, const Path& source) {
+  TagModelState& tags = TagsOf(state);
+  tags.sourcePath = source;
+  tags.infoAtSync = ManagedValuesOf(state);
+}
+
+}  // namespace audioinfo
+
+namespace audioinfo {
+
+void ForgetPictureLocations(AudioState& state) { TagsOf(state).sourcePath.clear(); }
+
+}  // namespace audioinfo

@@ -1,0 +1,105 @@
+// The tag name table and the conversions between native keys and unified
+// names, on lists built in code.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "model/tag_names.h"
+
+namespace audioinfo {
+namespace {
+
+TEST(TagNameTable, EveryUnifiedNameIsOnceAndUppercase) {
+  std::set<std::string> seen;
+  for (const TagNameRow& row : TagNameTable()) {
+    EXPECT_TRUE(seen.insert(std::string(row.unified)).second) << row.unified;
+    for (char c : row.unified) EXPECT_FALSE(c >= 'a' && c <= 'z') << row.unified;
+  }
+}
+
+struct UnifiedCase {
+  const char* name;
+  TagFamily family;
+  TagList native;
+  TagList unified;
+};
+
+class UnifiedView : public testing::TestWithParam<UnifiedCase> {};
+
+TEST_P(UnifiedView, NativeEntriesGiveTheirUnifiedNames) {
+  EXPECT_EQ(UnifiedTagsOf(GetParam().family, GetParam().native), GetParam().unified);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, UnifiedView,
+    testing::Values(
+        UnifiedCase{"id3_text_and_txxx", TagFamily::Id3v2,
+                    {{"TIT2", {"Song"}}, {"TPE1", {"A", "B"}}, {"TXXX:MusicBrainz Album Id", {"x-1"}},
+                     {"TXXX:MY OWN", {"v"}}, {"PRIV:owner", {"p"}}},
+                    {{"TITLE", {"Song"}}, {"ARTIST", {"A", "B"}}, {"MUSICBRAINZ_ALBUMID", {"x-1"}},
+                     {"MY OWN", {"v"}}}},
+        UnifiedCase{"id3_track_and_comment", TagFamily::Id3v2,
+                    {{"TRCK", {"3/12"}}, {"COMM::eng", {"c"}}, {"COMM:iTunNORM:eng", {"n"}}, {"TYER", {"2001"}}},
+                    {{"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"12"}}, {"COMMENT", {"c"}}, {"DATE", {"2001"}}}},
+        UnifiedCase{"vorbis_any_case", TagFamily::Vorbis,
+                    {{"title", {"t"}}, {"Album Artist", {"aa"}}, {"CUSTOM", {"1", "2"}}},
+                    {{"TITLE", {"t"}}, {"ALBUMARTIST", {"aa"}}, {"CUSTOM", {"1", "2"}}}},
+        UnifiedCase{"mp4_atoms_and_freeform", TagFamily::Mp4,
+                    {{"\xC2\xA9nam", {"t"}}, {"trkn", {"5/9"}}, {"----:com.apple.iTunes:MusicBrainz Track Id", {"id"}},
+                     {"----:org.example:THING", {"z"}}},
+                    {{"TITLE", {"t"}}, {"TRACKNUMBER", {"5"}}, {"TRACKTOTAL", {"9"}}, {"MUSICBRAINZ_TRACKID", {"id"}},
+                     {"THING", {"z"}}}},
+        UnifiedCase{"riff_info_ids_only", TagFamily::RiffInfo, {{"INAM", {"t"}}, {"IXYZ", {"?"}}},
+                    {{"TITLE", {"t"}}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(NativeFromUnified, OnlyChangedNamesAreRewrittenInPlace) {
+  const TagList native = {{"TIT2", {"Old"}}, {"TPE1", {"A"}}, {"PRIV:x", {"keep"}}, {"TRCK", {"3/12"}}};
+  TagList unified = UnifiedTagsOf(TagFamily::Id3v2, native);
+  unified[1].values = {"A", "B"};                      // ARTIST gets a second value
+  unified.push_back({"REPLAYGAIN_TRACK_GAIN", {"-6.5 dB"}});  // a new mapped TXXX
+  for (TagEntry& e : unified) {
+    if (e.key == "TRACKNUMBER") e.values = {"7"};
+  }
+  const NativeUpdate update = NativeTagsWithUnified(TagFamily::Id3v2, native, unified);
+  const TagList expected = {{"TIT2", {"Old"}},
+                            {"TPE1", {"A", "B"}},
+                            {"PRIV:x", {"keep"}},
+                            {"TRCK", {"7/12"}},
+                            {"TXXX:REPLAYGAIN_TRACK_GAIN", {"-6.5 dB"}}};
+  EXPECT_EQ(update.native, expected);
+  EXPECT_TRUE(update.notHeld.empty());
+}
+
+TEST(NativeFromUnified, AFileKeepsItsSpellingOfAKey) {
+  const TagList native = {{"Year", {"1999"}}, {"totaltracks", {"9"}}};
+  TagList unified = UnifiedTagsOf(TagFamily::Vorbis, native);
+  unified[0].values = {"2001"};
+  unified[1].values = {"10"};
+  const TagList expected = {{"Year", {"2001"}}, {"totaltracks", {"10"}}};
+  EXPECT_EQ(NativeTagsWithUnified(TagFamily::Vorbis, native, unified).native, expected);
+}
+
+TEST(NativeFromUnified, RemovedNamesGoAndWhatAFamilyCantHoldIsNamed) {
+  const TagList native = {{"INAM", {"t"}}, {"IART", {"a"}}};
+  const NativeUpdate update =
+      NativeTagsWithUnified(TagFamily::RiffInfo, native, {{"TITLE", {"t"}}, {"BARCODE", {"123"}}});
+  EXPECT_EQ(update.native, (TagList{{"INAM", {"t"}}}));
+  EXPECT_EQ(update.notHeld, std::vector<std::string>{"BARCODE"});
+}
+
+TEST(NativeFromUnified, FreeFormNamesGoUnderTheFamilysFreeFormKey) {
+  for (auto [family, key] : {std::pair{TagFamily::Id3v2, "TXXX:MY KEY"}, {TagFamily::Mp4, "----:com.apple.iTunes:MY KEY"},
+                             {TagFamily::Vorbis, "MY KEY"}, {TagFamily::Ape, "MY KEY"}, {TagFamily::Asf, "MY KEY"}}) {
+    const TagList expected = {{key, {"v"}}};
+    EXPECT_EQ(NativeTagsWithUnified(family, {}, {{"MY KEY", {"v"}}}).native, expected) << TagFamilyName(family);
+  }
+}
+
+TEST(NativeFromUnified, ATotalAloneStillNeedsANumber) {
+  const NativeUpdate update = NativeTagsWithUnified(TagFamily::Id3v2, {}, {{"DISCTOTAL", {"2"}}});
+  EXPECT_EQ(update.native, (TagList{{"TPOS", {"0/2"}}}));
+}
+
+}  // namespace
+}  // namespace audioinfo
