@@ -24,13 +24,16 @@ def project_version():
 VERSION = project_version()
 
 
-# The libraries of the component (Vorbis) and of the scan (SQLite, fmt).
-LIBRARIES = ["vorbisfile", "vorbisenc", "vorbis", "ogg", "sqlite3", "fmt"]
+# The libraries of the component (Vorbis) and of the scan (SQLite, fmt). SQLite's header only:
+# the scan opens the library when it opens a catalog.
+LIBRARIES = ["vorbisfile", "vorbisenc", "vorbis", "ogg", "fmt"]
+HEADERS_ONLY = ["sqlite3"]
 
 
-def pkg_config(*args):
+def pkg_config(*args, headers=False):
     try:
-        out = subprocess.run(["pkg-config", *args, *LIBRARIES], check=True, capture_output=True, text=True).stdout
+        out = subprocess.run(["pkg-config", *args, *LIBRARIES, *(HEADERS_ONLY if headers else [])], check=True,
+                             capture_output=True, text=True).stdout
     except (OSError, subprocess.CalledProcessError) as error:
         raise SystemExit("audioinformation2 needs pkg-config, libvorbis-dev, libsqlite3-dev and libfmt-dev: "
                          + str(error))
@@ -47,7 +50,7 @@ def sources():
               ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp"]]
     found += [ROOT / "src/library" / (name + ".cpp") for name in
               ["json_line", "read_record", "audio_check", "scan_walker", "scan_pool", "scan_store", "known_files",
-               "catalog_store", "scan_progress", "scan_run"]]
+               "catalog_store", "scan_progress", "scan_run", "loaded_library", "sqlite_api"]]
     found += [ROOT / "python" / name for name in ["audioinformation2.cpp", "python_docs.cpp", "scan_iterator.cpp"]]
     return [str(p.relative_to(ROOT)) for p in found]
 
@@ -86,7 +89,7 @@ class BuildWithStubs(build_ext):
         (stubs / "__init__.pyi").write_text(module._stub(), encoding="utf-8")
 
 
-cflags = pkg_config("--cflags")
+cflags = pkg_config("--cflags", headers=True)
 libs = pkg_config("--libs")
 extension = Pybind11Extension(
     "audioinformation2",

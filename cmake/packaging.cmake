@@ -35,6 +35,14 @@ points of audio files and scans libraries of them into SQLite.")
 # this version or later of the same SONAME) and the ldconfig trigger, as
 # Debian's own library packages do, instead of maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# scan opens SQLite, and libpq for a PostgreSQL catalog, when it opens a
+# catalog rather than at the tool's start, so dpkg-shlibdeps can't see them:
+# SQLite is the default catalog, PostgreSQL an option.
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS "libsqlite3-0 (>= 3.20.0)")
+get_property(AUDIOINFO_PACKAGE_WITH_POSTGRESQL GLOBAL PROPERTY AUDIOINFO_WITH_POSTGRESQL)
+if(AUDIOINFO_PACKAGE_WITH_POSTGRESQL)
+  set(CPACK_DEBIAN_TOOL_PACKAGE_RECOMMENDS "libpq5")
+endif()
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(AUDIOINFO_DEBIAN_CONTROL ${PROJECT_BINARY_DIR}/package/debian-control)
 file(WRITE ${AUDIOINFO_DEBIAN_CONTROL}/shlibs

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "platform/save_recovery.h"
 
 namespace audioinfo {
@@ -58,6 +59,13 @@ std::optional<File> File::OpenForReading(const Path& path) {
     if (entered) file->ReleaseEntry();
     if (locked) {
       if (!recover) break;
+      // A file its scan listed without a side file name beside it, and not
+      // changed since, has no dead save to roll back (platform/folder_listing.h).
+      if (const FolderListing* listing = ListingOfFile(path)) {
+        errno = 0;
+        if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
+        if (listing->RulesOutSideFilesOf(file->ChangedAtNs())) return file;
+      }
       // No save holds the file while the lock is held, so a side file found
       // now is a dead save's. Its roll-back takes the save lock, and the
       // read lock is taken again after it.
@@ -159,6 +167,8 @@ File::File(File&& other) noexcept
       name_(std::move(other.name_)),
       readOnlyLength_(other.readOnlyLength_),
       indexAtOpen_(other.indexAtOpen_),
+      mayBeLink_(other.mayBeLink_),
+      changedAtNs_(other.changedAtNs_),
       saveLockHeld_(other.saveLockHeld_) {
   other.fd_ = -1;
   other.saveLockHeld_ = false;
@@ -172,6 +182,8 @@ File& File::operator=(File&& other) noexcept {
     name_ = std::move(other.name_);
     readOnlyLength_ = other.readOnlyLength_;
     indexAtOpen_ = other.indexAtOpen_;
+    mayBeLink_ = other.mayBeLink_;
+    changedAtNs_ = other.changedAtNs_;
     saveLockHeld_ = other.saveLockHeld_;
     other.fd_ = -1;
     other.saveLockHeld_ = false;

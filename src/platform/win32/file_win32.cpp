@@ -10,6 +10,7 @@
 // for no one else, so a live save's file can't be removed, a dead one's can.
 #include "platform/file.h"
 #include "platform/file_common.h"
+#include "platform/folder_listing.h"
 #include "platform/linked_file_rewrite.h"
 #include "platform/save_recovery.h"
 #include "platform/save_sync.h"
@@ -309,6 +310,9 @@ std::optional<bool> File::MadeByTrustedUserFor(const File&) const {
 bool File::ShareReadingLike(const File&) { return true; }
 
 Path SavePathOf(const Path& path) { return path; }
+
+// No scan lists folders here: reads look for side files themselves.
+bool ChangeTimesFromThisClock(int) { return false; }
 
 Path FolderOf(const Path& path) {
   auto slash = LastSeparator(path);
