@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -32,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.infoTrack = 5;
   state.infoURL = u"http://example.org/";
   state.infoComments = fuzz::FieldText(fuzz::Bytes(data, data + size));
+  // A cue added at the start: the chapters are written too.
+  CuePoint cue;
+  cue.label = u"fuzz \u00e9 chapter";
+  state.cues.InsertCueSorted(cue);
   auto save = [](const fuzz::Bytes& file, const AudioState& s) -> std::optional<fuzz::Bytes> {
     MemoryByteSource from(file);
     Mp4SavePlan plan = PlanMp4Save(from, s);
@@ -39,13 +44,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plan.nothingToWrite) return file;
     return ApplyMp4SavePlan(file, plan);
   };
-  auto read = [](const fuzz::Bytes& file) {
+  // Every cue is a chapter after the save, with its title (positions go
+  // through the chapters' timescale), unless the plan said it can't be.
+  const bool cuesWritten = PlanMp4Save(input, state).cuesNotWritten.empty();
+  auto labels = [](const AudioState& s) {
+    std::vector<AutomationString> all;
+    for (const CuePoint& c : s.cues.cues()) all.push_back(c.label);
+    return all;
+  };
+  auto read = [&](const fuzz::Bytes& file) {
     AudioState again;
     again.Type = FileTypeMp4;
     ReadMp4File(again, MemoryByteSource(file));
-    return fuzz::StateAsRead(again);
+    return std::make_pair(fuzz::StateAsRead(again), cuesWritten ? labels(again) : std::vector<AutomationString>{});
   };
-  fuzz::CheckSaveRoundTrip(fuzz::Bytes(data, data + size), state, save, read,
-                           [](const AudioState& s) { return fuzz::StateAsRead(s); });
+  fuzz::CheckSaveRoundTrip(fuzz::Bytes(data, data + size), state, save, read, [&](const AudioState& s) {
+    return std::make_pair(fuzz::StateAsRead(s), cuesWritten ? labels(s) : std::vector<AutomationString>{});
+  });
   return 0;
 }
