@@ -245,7 +245,7 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
         item.changedDuringRead = true;
       }
     }
-    CaptureRecord(item.record, item.path, hr, error, object, options_.settings.diagnostics);
+    CaptureRecord(item.record, item.path, hr, error, object, {.findings = options_.settings.diagnostics});
     if (options_.makeJsonLines) AppendJsonLine(item.jsonLine, item.record);
     return;
   }

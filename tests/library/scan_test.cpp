@@ -232,8 +232,24 @@ TEST(ScanDatabase, RowsEqualAudioinfoJsonOfEachFile) {
     EXPECT_EQ(row["hresult"], expected["hresult"]) << files[i];
     EXPECT_EQ(row["error"], expected["error"]) << files[i];
     for (auto& [key, value] : expected.items()) {
-      if (key == "file" || key == "hresult" || key == "error" || key == "cues") continue;
+      if (key == "file" || key == "hresult" || key == "error" || key == "cues" || key == "tags" || key == "pictures") {
+        continue;
+      }
       EXPECT_EQ(row[key], value) << files[i] << " " << key;
+    }
+    // The tag map value by value in file order, the pictures in theirs.
+    json tags = json::object();
+    for (const json& t : Query(db, "SELECT * FROM tags WHERE path_bytes = " + Blob(files[i]) + " ORDER BY position")) {
+      tags[t["key"].get<std::string>()].push_back(t["value"]);
+    }
+    EXPECT_EQ(tags, expected["tags"]) << files[i];
+    auto pictures = Query(db, "SELECT * FROM pictures WHERE path_bytes = " + Blob(files[i]) + " ORDER BY position");
+    ASSERT_EQ(pictures.size(), expected["pictures"].size()) << files[i];
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+      for (const char* key : {"type", "mime", "description", "size"}) {
+        EXPECT_EQ(pictures[p][key], expected["pictures"][p][key]) << files[i] << " picture " << key;
+      }
+      EXPECT_TRUE(pictures[p]["sha256"].is_null()) << "no image is loaded by a scan";
     }
     auto cues = Query(db, "SELECT * FROM cues WHERE path_bytes = " + Blob(files[i]) + " ORDER BY cue");
     ASSERT_EQ(cues.size(), expected["cues"].size()) << files[i];
@@ -627,6 +643,33 @@ TEST(ScanDatabase, AVersionOneDatabaseGainsTheUnitColumnsAndIsReadAgain) {
   ASSERT_EQ(wav.size(), 1u);
   EXPECT_GT(wav[0]["BitrateBitsPerSecond"].get<std::int64_t>(), 0);
   EXPECT_GT(wav[0]["DurationSeconds"].get<double>(), 0.0);
+}
+
+// A database of the second schema: the tags and pictures tables are made and
+// every file is read again, so that they are filled.
+TEST(ScanDatabase, AVersionTwoDatabaseGainsTheTagTablesAndIsReadAgain) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("old.db");
+  ASSERT_EQ(Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree"))).status, 0);
+  {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    const char* sql = "BEGIN; DROP TABLE tags; DROP TABLE pictures; PRAGMA user_version = 2; COMMIT;";
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  CommandRun run = Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Query(db, "PRAGMA user_version")[0]["user_version"], kScanSchemaVersion);
+  const auto last = Query(db, "SELECT files_read, files_unchanged FROM scans ORDER BY id DESC LIMIT 1");
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0]["files_unchanged"], 0);
+  EXPECT_EQ(last[0]["files_read"], AudioFiles(dir.File("tree")).size());
+  const auto indexes = Query(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'tags_by_%' ORDER BY name");
+  ASSERT_EQ(indexes.size(), 2u);
+  EXPECT_EQ(indexes[0]["name"], "tags_by_key");
+  EXPECT_EQ(indexes[1]["name"], "tags_by_value");
 }
 
 }  // namespace
