@@ -10,3 +10,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The oldest Windows the DLL and the programs run on: Vista (6.0), the first
+# with calls the platform layer and the server import (RegDeleteTreeW,
+# RegGetValueW, CompareStringOrdinal, GetTickCount64). The PE header states it
+# (windows/windows.cmake sets the OS and subsystem versions and the headers'
+# _WIN32_WINNT from these).
+set(AUDIOINFO_WINDOWS_MINIMUM_MAJOR 6)
+set(AUDIOINFO_WINDOWS_MINIMUM_MINOR 0)

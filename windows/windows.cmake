@@ -26,7 +26,13 @@ target_link_libraries(windows_vorbis INTERFACE
 
 # GCC 12 at -O3 warns falsely about overlapping copies in std::string concatenation.
 add_compile_options(-Wno-restrict)
-add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+# The minimum Windows version (windows/mingw-toolchain.cmake): the headers
+# declare its calls and none newer, and every PE header states it.
+math(EXPR AUDIOINFO_WINNT "(${AUDIOINFO_WINDOWS_MINIMUM_MAJOR} << 8) | ${AUDIOINFO_WINDOWS_MINIMUM_MINOR}" OUTPUT_FORMAT HEXADECIMAL)
+add_link_options(
+  "LINKER:--major-os-version,${AUDIOINFO_WINDOWS_MINIMUM_MAJOR},--minor-os-version,${AUDIOINFO_WINDOWS_MINIMUM_MINOR}"
+  "LINKER:--major-subsystem-version,${AUDIOINFO_WINDOWS_MINIMUM_MAJOR},--minor-subsystem-version,${AUDIOINFO_WINDOWS_MINIMUM_MINOR}")
+add_compile_definitions(_WIN32_WINNT=${AUDIOINFO_WINNT} WINVER=${AUDIOINFO_WINNT} UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 
 # The component: the POSIX file layer is replaced by src/platform/win32.
 file(GLOB_RECURSE AUDIOINFO_SOURCES CONFIGURE_DEPENDS

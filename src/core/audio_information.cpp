@@ -124,7 +124,7 @@ HRESULT AudioInformation2::PictureData(std::int32_t index, std::vector<std::uint
   std::optional<std::vector<std::uint8_t>> image = PictureDataOf(*state_, static_cast<std::size_t>(index));
   if (!image) {
     const int error = errno != 0 ? errno : EIO;
-    if (error == ESTALE) return ReportError(ErrFileAccess, u"the file changed since it was read", error);
+    if (error == kFileChangedErrno) return ReportError(ErrFileAccess, u"the file changed since it was read", error);
     return ReportError(ErrFileAccess, error);
   }
   data = std::move(*image);

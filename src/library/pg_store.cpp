@@ -1,6 +1,5 @@
 #include "library/pg_store.h"
 
-#include <libpq-fe.h>
 
 #include <chrono>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "library/known_files.h"
+#include "library/libpq_api.h"
 #include "library/scan_store.h"
 #include "library/scan_walker.h"
 #include "platform/text/utf.h"
@@ -44,12 +44,12 @@ std::string ReplaceAll(std::string text, std::string_view from, std::string_view
 }
 
 struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
+  void operator()(PGresult* result) const { Libpq().PQclear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 struct ConnectionDeleter {
-  void operator()(PGconn* connection) const { PQfinish(connection); }
+  void operator()(PGconn* connection) const { Libpq().PQfinish(connection); }
 };
 using Connection = std::unique_ptr<PGconn, ConnectionDeleter>;
 
@@ -104,32 +104,32 @@ class Params {
 
 // What a failed call says, without libpq's trailing newline.
 std::string Message(PGconn* connection, const PGresult* result = nullptr) {
-  std::string text = result && PQresultErrorMessage(result)[0] != '\0' ? PQresultErrorMessage(result)
-                                                                        : PQerrorMessage(connection);
+  std::string text = result && Libpq().PQresultErrorMessage(result)[0] != '\0' ? Libpq().PQresultErrorMessage(result)
+                                                                        : Libpq().PQerrorMessage(connection);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
 
 std::string SqlState(const PGresult* result) {
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const char* state = result ? Libpq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   return state ? state : "";
 }
 
 bool Succeeded(const PGresult* result) {
-  const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  const ExecStatusType status = result ? Libpq().PQresultStatus(result) : PGRES_FATAL_ERROR;
   return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 std::int64_t BinaryInt(const PGresult* result, int row, int column) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(PQgetvalue(result, row, column));
-  const int length = PQgetlength(result, row, column);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(Libpq().PQgetvalue(result, row, column));
+  const int length = Libpq().PQgetlength(result, row, column);
   std::uint64_t value = 0;
   for (int i = 0; i < length && i < 8; ++i) value = (value << 8) | bytes[i];
   return static_cast<std::int64_t>(value);
 }
 
 std::string BinaryBytes(const PGresult* result, int row, int column) {
-  return std::string(PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column)));
+  return std::string(Libpq().PQgetvalue(result, row, column), static_cast<std::size_t>(Libpq().PQgetlength(result, row, column)));
 }
 
 class PostgresStore final : public CatalogStore {
@@ -154,14 +154,14 @@ class PostgresStore final : public CatalogStore {
 
  private:
   PGconn* db() const { return connection_.get(); }
-  Result Exec(const std::string& sql) { return Result(PQexec(db(), sql.c_str())); }
+  Result Exec(const std::string& sql) { return Result(Libpq().PQexec(db(), sql.c_str())); }
   Result Run(const char* statement, Params& params) {
     const char* const* values = params.values();
-    return Result(PQexecPrepared(db(), statement, params.count(), values, params.lengths(), params.formats(), 1));
+    return Result(Libpq().PQexecPrepared(db(), statement, params.count(), values, params.lengths(), params.formats(), 1));
   }
   Result RunSql(const std::string& sql, Params& params) {
     const char* const* values = params.values();
-    return Result(PQexecParams(db(), sql.c_str(), params.count(), nullptr, values, params.lengths(), params.formats(), 1));
+    return Result(Libpq().PQexecParams(db(), sql.c_str(), params.count(), nullptr, values, params.lengths(), params.formats(), 1));
   }
   std::string Failure(const PGresult* result) const { return fmt::format("{}: {}", shown_, Message(db(), result)); }
 
@@ -206,7 +206,7 @@ bool PostgresStore::MakeSchema(std::string& error) {
       "AND c.relname IN ('audioinfo_schema', 'scans', 'files', 'cues', 'diagnostics', 'tags', 'pictures')");
   if (!Succeeded(tables.get())) return fail(tables.get());
   std::set<std::string> present;
-  for (int row = 0; row < PQntuples(tables.get()); ++row) present.insert(PQgetvalue(tables.get(), row, 0));
+  for (int row = 0; row < Libpq().PQntuples(tables.get()); ++row) present.insert(Libpq().PQgetvalue(tables.get(), row, 0));
   std::int64_t version = 0;
   if (present.count("audioinfo_schema") == 0) {
     if (!present.empty()) {
@@ -223,13 +223,13 @@ bool PostgresStore::MakeSchema(std::string& error) {
   } else {
     Result read = Exec("SELECT version FROM audioinfo_schema");
     if (!Succeeded(read.get())) return fail(read.get());
-    if (PQntuples(read.get()) != 1) {
+    if (Libpq().PQntuples(read.get()) != 1) {
       error = fmt::format("{}: the catalog is damaged: its schema table has {} rows, not one; left untouched", shown_,
-                          PQntuples(read.get()));
+                          Libpq().PQntuples(read.get()));
       Exec("ROLLBACK");
       return false;
     }
-    version = std::strtoll(PQgetvalue(read.get(), 0, 0), nullptr, 10);
+    version = std::strtoll(Libpq().PQgetvalue(read.get(), 0, 0), nullptr, 10);
   }
   if (version > kScanSchemaVersion) {
     error = fmt::format("{}: the catalog has schema version {}, made by a newer audioinfo; this one knows versions up "
@@ -303,7 +303,7 @@ bool PostgresStore::PrepareStatements(std::string& error) {
        "files_removed = $6, files_vanished = $7, problems = $8, outcome = $9, finished_ns = $10 WHERE id = $1"},
   };
   for (const auto& [name, sql] : statements) {
-    Result prepared(PQprepare(db(), name, sql.c_str(), 0, nullptr));
+    Result prepared(Libpq().PQprepare(db(), name, sql.c_str(), 0, nullptr));
     if (!Succeeded(prepared.get())) {
       error = fmt::format("{}: the catalog's tables are not as expected: {}", shown_, Message(db(), prepared.get()));
       return false;
@@ -332,7 +332,7 @@ bool PostgresStore::BeginScan(const std::vector<std::string>& roots, const ReadS
       "INSERT INTO scans (started_ns, outcome, roots, read_options) VALUES ($1::bigint, 'running', $2::text, $3::text) "
       "RETURNING id",
       row);
-  if (!Succeeded(inserted.get()) || PQntuples(inserted.get()) != 1) return fail(inserted.get());
+  if (!Succeeded(inserted.get()) || Libpq().PQntuples(inserted.get()) != 1) return fail(inserted.get());
   scanId_ = BinaryInt(inserted.get(), 0, 0);
   // What the last scan met under these roots is met again (or not) by this one.
   for (const std::string& root : roots) {
@@ -355,8 +355,8 @@ bool PostgresStore::BeginScan(const std::vector<std::string>& roots, const ReadS
 
 std::unique_ptr<KnownFiles> PostgresStore::Known(std::string& error) {
   // The walk asks from its own thread: a connection of its own.
-  auto reader = std::shared_ptr<PGconn>(PQconnectdb(conninfo_.c_str()), PQfinish);
-  if (!reader || PQstatus(reader.get()) != CONNECTION_OK) {
+  auto reader = std::shared_ptr<PGconn>(Libpq().PQconnectdb(conninfo_.c_str()), Libpq().PQfinish);
+  if (!reader || Libpq().PQstatus(reader.get()) != CONNECTION_OK) {
     error = fmt::format("{}: the catalog can't be read: {}", shown_, Message(reader.get()));
     return nullptr;
   }
@@ -372,14 +372,14 @@ std::unique_ptr<KnownFiles> PostgresStore::Known(std::string& error) {
             "WHERE path_bytes >= $1::bytea AND path_bytes < $2::bytea ORDER BY path_bytes LIMIT {}",
             kKnownRowsPerFetch);
         const char* const* values = range.values();
-        Result result(PQexecParams(reader.get(), sql.c_str(), range.count(), nullptr, values, range.lengths(),
+        Result result(Libpq().PQexecParams(reader.get(), sql.c_str(), range.count(), nullptr, values, range.lengths(),
                                    range.formats(), 1));
         if (!Succeeded(result.get())) return false;
-        for (int r = 0; r < PQntuples(result.get()); ++r) {
+        for (int r = 0; r < Libpq().PQntuples(result.get()); ++r) {
           KnownRow row;
           row.path = BinaryBytes(result.get(), r, 0);
-          row.hasStat = !PQgetisnull(result.get(), r, 1) && !PQgetisnull(result.get(), r, 2) &&
-                        !PQgetisnull(result.get(), r, 3);
+          row.hasStat = !Libpq().PQgetisnull(result.get(), r, 1) && !Libpq().PQgetisnull(result.get(), r, 2) &&
+                        !Libpq().PQgetisnull(result.get(), r, 3);
           if (row.hasStat) {
             row.stat.size = BinaryInt(result.get(), r, 1);
             row.stat.mtimeNs = BinaryInt(result.get(), r, 2);
@@ -649,8 +649,13 @@ std::string PostgresSchemaStatement(std::string_view sqlite) {
 
 std::unique_ptr<CatalogStore> OpenPostgresCatalog(const std::string& conninfo, const CatalogStore::Options& options,
                                                   std::string& error) {
-  Connection connection(PQconnectdb(conninfo.c_str()));
-  if (!connection || PQstatus(connection.get()) != CONNECTION_OK) {
+  std::string why;
+  if (!LoadLibpq(why)) {
+    error = fmt::format("{}: {}", RedactedConnectionString(conninfo), why);
+    return nullptr;
+  }
+  Connection connection(Libpq().PQconnectdb(conninfo.c_str()));
+  if (!connection || Libpq().PQstatus(connection.get()) != CONNECTION_OK) {
     error = fmt::format("{}: can't connect to the catalog: {}", RedactedConnectionString(conninfo),
                         Message(connection.get()));
     return nullptr;

@@ -1,5 +1,6 @@
 #include "library/scan_pool.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -22,7 +23,14 @@ namespace {
 constexpr std::size_t kFeedBatch = 32;
 constexpr std::size_t kWorkBatch = 16;
 
+// One job per core the process may run on (taskset, a container's CPU
+// set), not per core of the machine: more threads than cores only wait.
 unsigned DefaultJobs() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) {
+    return static_cast<unsigned>(CPU_COUNT(&allowed));
+  }
   unsigned cores = std::thread::hardware_concurrency();
   return cores > 0 ? cores : 1;
 }
@@ -181,6 +189,7 @@ void Scanner::Feed() {
     }
     item->hasStat = event.hasStat;
     item->stat = event.stat;
+    item->listing = std::move(event.listing);
     bool unchanged = false;
     if (options_.known) {
       unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, item->wasKnown, removed);
@@ -215,6 +224,9 @@ bool Gone(const std::string& path) {
 
 void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
   const AutomationString name = HostNameOfPath(item.path);
+  // The read's open takes the walk's word on side files in the folder.
+  std::optional<ListedFileScope> listed;
+  if (item.listing) listed.emplace(item.path, *item.listing);
   for (int attempt = 0;; ++attempt) {
     // The genre text outlives a read in the object: each file is read as by
     // an object of its own.

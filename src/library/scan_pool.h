@@ -63,6 +63,7 @@ struct ScanItem {
   std::string path;
   bool hasStat = false;
   FileStat stat;           // taken before the read that gave record
+  std::shared_ptr<const FolderListing> listing;  // the walk's listing of a regular file's folder
   bool wasKnown = false;   // Read: the database had a row for it
   bool changedDuringRead = false;
   FileRecord record;

@@ -1,7 +1,7 @@
 #include "library/scan_store.h"
+#include "library/sqlite_api.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ class Statement {
  public:
   Statement() = default;
   Statement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
+    if (Sqlite().sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK) {
       stmt_ = nullptr;
     }
   }
@@ -64,32 +64,32 @@ class Statement {
     return *this;
   }
   Statement(const Statement&) = delete;
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() { Sqlite().sqlite3_finalize(stmt_); }
 
   bool ok() const { return stmt_ != nullptr; }
   sqlite3_stmt* get() const { return stmt_; }
 
   void Blob(int index, const std::string& bytes) {
-    sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+    Sqlite().sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
   }
   void Text(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    Sqlite().sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
-  void Int(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  void Real(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-  void Null(int index) { sqlite3_bind_null(stmt_, index); }
+  void Int(int index, std::int64_t value) { Sqlite().sqlite3_bind_int64(stmt_, index, value); }
+  void Real(int index, double value) { Sqlite().sqlite3_bind_double(stmt_, index, value); }
+  void Null(int index) { Sqlite().sqlite3_bind_null(stmt_, index); }
 
   // Steps a statement that returns no rows, then resets it.
   bool Run() {
-    int rc = sqlite3_step(stmt_);
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    int rc = Sqlite().sqlite3_step(stmt_);
+    Sqlite().sqlite3_reset(stmt_);
+    Sqlite().sqlite3_clear_bindings(stmt_);
     return rc == SQLITE_DONE;
   }
-  bool Step() { return sqlite3_step(stmt_) == SQLITE_ROW; }
+  bool Step() { return Sqlite().sqlite3_step(stmt_) == SQLITE_ROW; }
   void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
+    Sqlite().sqlite3_reset(stmt_);
+    Sqlite().sqlite3_clear_bindings(stmt_);
   }
 
  private:
@@ -98,9 +98,9 @@ class Statement {
 
 bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
   char* message = nullptr;
-  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-    error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
+  if (Sqlite().sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : Sqlite().sqlite3_errmsg(db);
+    Sqlite().sqlite3_free(message);
     return false;
   }
   return true;
@@ -109,7 +109,7 @@ bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
 std::int64_t QueryInt(sqlite3* db, const char* sql, bool& ok) {
   Statement statement(db, sql);
   ok = statement.ok() && statement.Step();
-  return ok ? sqlite3_column_int64(statement.get(), 0) : 0;
+  return ok ? Sqlite().sqlite3_column_int64(statement.get(), 0) : 0;
 }
 
 // SQLite's quick check of the whole database (each page's structure, not
@@ -117,10 +117,10 @@ std::int64_t QueryInt(sqlite3* db, const char* sql, bool& ok) {
 bool QuickCheck(sqlite3* db, std::string& damage) {
   Statement check(db, "PRAGMA quick_check(1)");
   if (!check.ok() || !check.Step()) {
-    damage = sqlite3_errmsg(db);
+    damage = Sqlite().sqlite3_errmsg(db);
     return false;
   }
-  const unsigned char* first = sqlite3_column_text(check.get(), 0);
+  const unsigned char* first = Sqlite().sqlite3_column_text(check.get(), 0);
   damage = first ? reinterpret_cast<const char*>(first) : "no answer";
   if (damage == "ok") return true;
   std::replace(damage.begin(), damage.end(), '\n', ' ');  // one line of the message
@@ -175,19 +175,19 @@ bool FetchKnownRows(Statement& select, const std::string& lower, const std::stri
   select.Blob(1, lower);
   select.Blob(2, upper);
   int rc;
-  while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+  while ((rc = Sqlite().sqlite3_step(select.get())) == SQLITE_ROW) {
     sqlite3_stmt* s = select.get();
     KnownRow row;
-    row.path.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)),
-                    static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-    row.hasStat = sqlite3_column_type(s, 1) != SQLITE_NULL && sqlite3_column_type(s, 2) != SQLITE_NULL &&
-                  sqlite3_column_type(s, 3) != SQLITE_NULL;
-    row.stat.size = sqlite3_column_int64(s, 1);
-    row.stat.mtimeNs = sqlite3_column_int64(s, 2);
-    row.stat.inode = static_cast<std::uint64_t>(sqlite3_column_int64(s, 3));
-    const unsigned char* settings = sqlite3_column_text(s, 4);
+    row.path.assign(static_cast<const char*>(Sqlite().sqlite3_column_blob(s, 0)),
+                    static_cast<std::size_t>(Sqlite().sqlite3_column_bytes(s, 0)));
+    row.hasStat = Sqlite().sqlite3_column_type(s, 1) != SQLITE_NULL && Sqlite().sqlite3_column_type(s, 2) != SQLITE_NULL &&
+                  Sqlite().sqlite3_column_type(s, 3) != SQLITE_NULL;
+    row.stat.size = Sqlite().sqlite3_column_int64(s, 1);
+    row.stat.mtimeNs = Sqlite().sqlite3_column_int64(s, 2);
+    row.stat.inode = static_cast<std::uint64_t>(Sqlite().sqlite3_column_int64(s, 3));
+    const unsigned char* settings = Sqlite().sqlite3_column_text(s, 4);
     row.settings = settings ? reinterpret_cast<const char*>(settings) : "";
-    row.scanId = sqlite3_column_int64(s, 5);
+    row.scanId = Sqlite().sqlite3_column_int64(s, 5);
     rows.push_back(std::move(row));
   }
   select.Reset();
@@ -291,6 +291,11 @@ bool CheckFolder(const std::string& path, std::string& error) {
 }  // namespace
 
 std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Options& options, std::string& error) {
+  std::string why;
+  if (!LoadSqlite(why)) {
+    error = fmt::format("{}: {}", path, why);
+    return nullptr;
+  }
   std::unique_ptr<ScanStore> store(new ScanStore());
   store->path_ = path;
   store->options_ = options;
@@ -307,13 +312,13 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
 }
 
 bool ScanStore::Connect(int waitMs, std::string& error) {
-  if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+  if (Sqlite().sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
-    error = fmt::format("{}: the database can't be opened: {}", path_, db_ ? sqlite3_errmsg(db_) : "");
+    error = fmt::format("{}: the database can't be opened: {}", path_, db_ ? Sqlite().sqlite3_errmsg(db_) : "");
     return false;
   }
-  sqlite3_busy_timeout(db_, waitMs);
-  if (sqlite3_db_readonly(db_, "main") == 1) {
+  Sqlite().sqlite3_busy_timeout(db_, waitMs);
+  if (Sqlite().sqlite3_db_readonly(db_, "main") == 1) {
     error = fmt::format("{}: the database is read-only", path_);
     return false;
   }
@@ -346,7 +351,7 @@ bool ScanStore::CheckSchemaVersion(bool existed, std::int64_t& version, std::str
   bool ok = false;
   version = QueryInt(db_, "PRAGMA user_version", ok);
   if (!ok) {
-    error = fmt::format("{}: not a database this program can use: {}", path_, sqlite3_errmsg(db_));
+    error = fmt::format("{}: not a database this program can use: {}", path_, Sqlite().sqlite3_errmsg(db_));
     return false;
   }
   if (version > kScanSchemaVersion) {
@@ -378,10 +383,10 @@ bool ScanStore::CheckSchemaVersion(bool existed, std::int64_t& version, std::str
 
 bool ScanStore::UseWriteAheadLog(std::string& error) {
   Statement journal(db_, "PRAGMA journal_mode=WAL");
-  const unsigned char* mode = journal.ok() && journal.Step() ? sqlite3_column_text(journal.get(), 0) : nullptr;
+  const unsigned char* mode = journal.ok() && journal.Step() ? Sqlite().sqlite3_column_text(journal.get(), 0) : nullptr;
   if (!mode || std::strcmp(reinterpret_cast<const char*>(mode), "wal") != 0) {
     error = fmt::format("{}: the database can't keep its write-ahead log (its folder {} must be writable): {}", path_,
-                        FolderOf(path_), sqlite3_errmsg(db_));
+                        FolderOf(path_), Sqlite().sqlite3_errmsg(db_));
     return false;
   }
   journal = Statement();
@@ -458,7 +463,7 @@ bool ScanStore::PrepareStatements(std::string& error) {
                                      &s->deleteDiagnostics, &s->insertCue, &s->insertDiagnostic, &s->updateScan,
                                      &s->deleteTags, &s->deletePictures, &s->insertTag, &s->insertPicture}) {
     if (!statement->ok()) {
-      error = fmt::format("{}: the database's tables are not as expected: {}", path_, sqlite3_errmsg(db));
+      error = fmt::format("{}: the database's tables are not as expected: {}", path_, Sqlite().sqlite3_errmsg(db));
       return false;
     }
   }
@@ -471,7 +476,7 @@ ScanStore::~ScanStore() {
     Exec(db_, "ROLLBACK", ignored);
   }
   statements_.reset();
-  if (db_) sqlite3_close(db_);
+  if (db_) Sqlite().sqlite3_close(db_);
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -486,7 +491,7 @@ bool ScanStore::BeginScan(const std::vector<std::string>& roots, const ReadSetti
   insert.Text(2, rootText);
   insert.Text(3, settingsText_);
   bool ok = insert.ok() && insert.Run();
-  scanId_ = sqlite3_last_insert_rowid(db_);
+  scanId_ = Sqlite().sqlite3_last_insert_rowid(db_);
   // What the last scan met under these roots is met again (or not) by this one.
   Statement clear(db_, "DELETE FROM diagnostics WHERE source = 'scan' AND path_bytes >= ?1 AND path_bytes < ?2");
   for (const std::string& root : roots) {
@@ -500,7 +505,7 @@ bool ScanStore::BeginScan(const std::vector<std::string>& roots, const ReadSetti
     ok = ok && clear.Run();
   }
   if (!ok) {
-    error = sqlite3_errmsg(db_);
+    error = Sqlite().sqlite3_errmsg(db_);
     std::string ignored;
     Exec(db_, "ROLLBACK", ignored);
     return false;
@@ -510,9 +515,9 @@ bool ScanStore::BeginScan(const std::vector<std::string>& roots, const ReadSetti
 
 std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
   sqlite3* opened = nullptr;
-  if (sqlite3_open_v2(path_.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-    error = fmt::format("{}: the database can't be read: {}", path_, opened ? sqlite3_errmsg(opened) : "");
-    sqlite3_close(opened);
+  if (Sqlite().sqlite3_open_v2(path_.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    error = fmt::format("{}: the database can't be read: {}", path_, opened ? Sqlite().sqlite3_errmsg(opened) : "");
+    Sqlite().sqlite3_close(opened);
     return nullptr;
   }
   // The reader and its statement live as long as the walk that asks them.
@@ -521,12 +526,12 @@ std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
     Statement select;
     ~Reader() {
       select = Statement();
-      sqlite3_close(db);
+      Sqlite().sqlite3_close(db);
     }
   };
   auto reader = std::make_shared<Reader>();
   reader->db = opened;
-  sqlite3_busy_timeout(opened, WaitMilliseconds(options_.lockTimeoutSeconds));
+  Sqlite().sqlite3_busy_timeout(opened, WaitMilliseconds(options_.lockTimeoutSeconds));
   reader->select = Statement(opened, fmt::format("SELECT path_bytes, file_size, file_mtime_ns, file_inode, read_options, "
                                                  "scan_id FROM files WHERE path_bytes >= ?1 AND path_bytes < ?2 "
                                                  "ORDER BY path_bytes LIMIT {}",
@@ -545,7 +550,7 @@ std::unique_ptr<KnownFiles> ScanStore::Known(std::string& error) {
 bool ScanStore::BeginTransaction(std::string& error) {
   if (inTransaction_) return true;
   if (!statements_->begin.Run()) {
-    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    error = fmt::format("{}: {}", path_, Sqlite().sqlite3_errmsg(db_));
     return false;
   }
   inTransaction_ = true;
@@ -573,7 +578,7 @@ bool ScanStore::Write(const ScanItem& item, const ScanCounts& counts, std::strin
       break;
   }
   if (!ok) {
-    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    error = fmt::format("{}: {}", path_, Sqlite().sqlite3_errmsg(db_));
     return false;
   }
   ++pending_;
@@ -739,7 +744,7 @@ bool ScanStore::Commit(const ScanCounts& counts, std::string& error) {
   BindScanRow(s.updateScan, scanId_, counts, "running", -1);
   bool ok = s.updateScan.Run() && s.commit.Run();
   if (!ok) {
-    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    error = fmt::format("{}: {}", path_, Sqlite().sqlite3_errmsg(db_));
     std::string ignored;
     Exec(db_, "ROLLBACK", ignored);
     inTransaction_ = false;
@@ -757,7 +762,7 @@ bool ScanStore::FinishScan(const ScanCounts& counts, bool complete, std::string&
   Statement& u = statements_->updateScan;
   BindScanRow(u, scanId_, counts, complete ? "complete" : "interrupted", NowNs());
   if (!u.Run()) {
-    error = fmt::format("{}: {}", path_, sqlite3_errmsg(db_));
+    error = fmt::format("{}: {}", path_, Sqlite().sqlite3_errmsg(db_));
     return false;
   }
   return true;

@@ -50,9 +50,11 @@ struct TreeWalker::Frame {
   std::string prefix;  // the folder's path and a '/'
   dev_t device = 0;
   ino_t inode = 0;
+  std::shared_ptr<FolderListing> listing;
   struct Entry {
     std::string key;  // the name, and a '/' for a folder: the walk's order
     bool folder = false;
+    bool plain = false;  // listed as a regular file, not a link
     bool hasStat = false;
     struct stat st {};
   };
@@ -186,6 +188,8 @@ bool TreeWalker::EnterFolder(int parentFd, const std::string& name, const std::s
       return false;
     }
   }
+  // Before the first name is read: what the listing tells the reads.
+  auto listing = std::make_shared<FolderListing>(StartFolderListing(fd));
   DIR* dir = ::fdopendir(fd);
   if (!dir) {
     int error = errno;
@@ -198,10 +202,12 @@ bool TreeWalker::EnterFolder(int parentFd, const std::string& name, const std::s
   frame->prefix = path == "/" ? "/" : path + "/";
   frame->device = st.st_dev;
   frame->inode = st.st_ino;
+  frame->listing = listing;
   errno = 0;
   while (struct dirent* entry = ::readdir(dir)) {
     std::string_view entryName(entry->d_name);
     if (entryName == "." || entryName == "..") continue;
+    NoteListedName(*listing, entryName);
     Frame::Entry item;
     item.key = entryName;
     bool known = HasKnownExtension(entryName, extensions_);
@@ -209,6 +215,7 @@ bool TreeWalker::EnterFolder(int parentFd, const std::string& name, const std::s
       item.folder = true;
     } else if (entry->d_type == DT_REG) {
       if (!known) continue;
+      item.plain = true;
     } else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
       // A link may lead to a folder: its target decides.
       if (::fstatat(fd, entry->d_name, &item.st, 0) == 0) {
@@ -281,6 +288,7 @@ bool TreeWalker::Next(WalkEvent& event) {
     event = WalkEvent{};
     event.kind = WalkEvent::Kind::File;
     event.path = top.prefix + entry.key;
+    if (entry.plain) event.listing = top.listing;
     if (options_.statFiles) {
       if (!entry.hasStat) {
         if (::fstatat(fd, entry.key.c_str(), &entry.st, 0) != 0) {

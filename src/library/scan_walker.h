@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/folder_listing.h"
+
 namespace audioinfo::cli {
 
 // What decides whether a file has changed since it was read.
@@ -39,6 +41,9 @@ struct WalkEvent {
   std::string path;
   bool hasStat = false;  // File: stat taken (when the walk was asked to)
   FileStat stat;
+  // File: the listing of its folder, for a regular file listed there (not
+  // a link); its read then needs no look for side files of its own.
+  std::shared_ptr<const FolderListing> listing;
   // Problem: a short code, a sentence, and whether the files under the path
   // are unknown (a folder that could not be listed, a root that is missing)
   // rather than absent.

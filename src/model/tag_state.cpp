@@ -202,7 +202,7 @@ std::optional<std::vector<std::uint8_t>> PictureDataOf(const AudioState& state, 
   const PictureLocation& location = tags.locations[static_cast<std::size_t>(picture.fileIndex)];
   if (location.offset < 0) return location.held;
   if (tags.sourcePath.empty()) {
-    errno = ESTALE;
+    errno = kFileChangedErrno;
     return std::nullopt;
   }
   auto file = File::OpenForReading(tags.sourcePath);
@@ -210,7 +210,7 @@ std::optional<std::vector<std::uint8_t>> PictureDataOf(const AudioState& state, 
   const ReadSnapshot* snapshot = state.readSnapshot.get();
   const std::optional<FileStamp> stamp = file->Stamp();
   if (!snapshot || !snapshot->stamp || !stamp || !snapshot->stamp->SameAs(*stamp)) {
-    errno = ESTALE;
+    errno = kFileChangedErrno;
     return std::nullopt;
   }
   std::vector<std::uint8_t> data;

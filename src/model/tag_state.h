@@ -16,6 +16,7 @@
 // the file stays as it is.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -79,9 +80,17 @@ void FoldInfoIntoTags(AudioState& state);
 // for a fileIndex the read did not give or a new picture without data.
 bool SetStatePictures(AudioState& state, PictureList pictures);
 
+// The errno of a picture read refused because the file changed since the
+// read: ESTALE where the C library has it (Windows' has none).
+#ifdef ESTALE
+inline constexpr int kFileChangedErrno = ESTALE;
+#else
+inline constexpr int kFileChangedErrno = 116;
+#endif
+
 // The image of a picture the state holds: its data, or the file's bytes
 // when the file is still the one that was read. None when the file changed
-// since the read or can't be read (errno set).
+// since the read (errno kFileChangedErrno) or can't be read (errno set).
 std::optional<std::vector<std::uint8_t>> PictureDataOf(const AudioState& state, std::size_t index);
 
 // Dispatch: what the read left; it becomes the snapshot's.

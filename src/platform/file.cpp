@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <sys/xattr.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/file_patch.h"
+#include "platform/folder_listing.h"
 
 namespace audioinfo {
 namespace {
@@ -32,13 +34,25 @@ void KeepingErrno(F step) {
   errno = saved;
 }
 
-// Opens a regular file, and tells what fstat said of it.
-int OpenRegularFile(const Path& path, int flags, struct stat& st) {
+std::int64_t ChangeTimeNs(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// Opens a regular file, and tells what fstat said of it and whether the
+// name's last part was a link. The open that follows no link tells the
+// latter without a question of its own; a link costs a second open.
+int OpenRegularFile(const Path& path, int flags, struct stat& st, bool& link) {
   if (path.empty()) {
     errno = ENOENT;
     return -1;
   }
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  flags |= O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  link = false;
+  int fd = ::open(path.c_str(), flags | O_NOFOLLOW);
+  if (fd < 0 && errno == ELOOP) {
+    link = true;
+    fd = ::open(path.c_str(), flags);
+  }
   if (fd < 0) return -1;
   st = {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -57,9 +71,11 @@ int OpenRegularFile(const Path& path, int flags, struct stat& st) {
 
 std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   struct stat st {};
-  int fd = OpenRegularFile(path, access == Access::Read ? O_RDONLY : O_RDWR, st);
+  bool link = true;
+  int fd = OpenRegularFile(path, access == Access::Read ? O_RDONLY : O_RDWR, st, link);
   if (fd < 0) return std::nullopt;
   File file(fd, path);
+  file.mayBeLink_ = link;
   // What the open's fstat told serves the length and the file's index: no
   // second question to the system for either.
   if (access == Access::Read) file.readOnlyLength_ = st.st_size;
@@ -159,10 +175,11 @@ std::optional<FileIdentity> File::Identity() const {
   return identity;
 }
 
-std::optional<FileStamp> File::Stamp() const {
-  struct statx st {};
-  const unsigned mask = STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME;
-  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, mask, &st) != 0) return std::nullopt;
+namespace {
+
+constexpr unsigned kStampMask = STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME;
+
+FileStamp StampOf(const struct statx& st) {
   FileStamp stamp;
   stamp.identity.volume = (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
   stamp.identity.index = st.stx_ino;
@@ -172,6 +189,22 @@ std::optional<FileStamp> File::Stamp() const {
   stamp.size = static_cast<std::int64_t>(st.stx_size);
   stamp.modified = static_cast<std::uint64_t>(st.stx_mtime.tv_sec) * 1000000000u + st.stx_mtime.tv_nsec;
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> File::Stamp() const {
+  struct statx st {};
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, kStampMask, &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+// One question to the system, by name: no open, no read right needed.
+std::optional<FileStamp> StampOfFile(const Path& path) {
+  struct statx st {};
+  if (path.empty() || ::statx(AT_FDCWD, path.c_str(), 0, kStampMask | STATX_TYPE, &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.stx_mode)) return std::nullopt;
+  return StampOf(st);
 }
 
 namespace {
@@ -228,6 +261,7 @@ bool File::RemeasureForReading() {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
   readOnlyLength_ = st.st_size;
+  changedAtNs_ = ChangeTimeNs(st);
   return true;
 }
 
@@ -252,6 +286,24 @@ Path SavePathOf(const Path& path) {
     return target;
   }
   return path;
+}
+
+bool ChangeTimesFromThisClock(int folderDescriptor) {
+  // Local disks and memory: network file systems take their times from the
+  // server's clock, and the others are not known to be local.
+  constexpr unsigned long kLocal[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // XFS
+      0x9123683E,  // Btrfs
+      0x01021994,  // tmpfs
+      0xF2F52010,  // F2FS
+      0x2FC12FC1,  // ZFS
+      0x794C7630,  // overlay (its upper layer's times)
+  };
+  struct statfs fs {};
+  if (::fstatfs(folderDescriptor, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFul;
+  return std::find(std::begin(kLocal), std::end(kLocal), type) != std::end(kLocal);
 }
 
 Path FolderOf(const Path& path) {
@@ -347,7 +399,8 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) 
   // rename must not stand in for the file's own. The handle holds the save
   // lock until the replacement is done.
   struct stat st {};
-  int lockFd = OpenRegularFile(target, O_RDWR, st);
+  bool link = false;
+  int lockFd = OpenRegularFile(target, O_RDWR, st, link);
   if (lockFd < 0) return std::nullopt;
   File targetLock(lockFd, target);
   if (!targetLock.LockForSave()) return std::nullopt;

@@ -123,6 +123,14 @@ class File final : public ByteSource {
   int descriptor() const { return fd_; }
   // The file's index (inode) as its open found it; 0 when not known.
   std::uint64_t IndexAtOpen() const { return indexAtOpen_; }
+  // False when the open showed that the name's last part is no link (the
+  // save's files are then beside the name); true when it was a link or
+  // that is not known.
+  bool MayBeLink() const { return mayBeLink_; }
+  // The file's last change (of its bytes or its attributes) by the system
+  // clock, in nanoseconds, as the last taking of the length anew for reading
+  // saw it; -1 when not known.
+  std::int64_t ChangedAtNs() const { return changedAtNs_; }
 
  private:
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
@@ -139,9 +147,11 @@ class File final : public ByteSource {
   // (-1 otherwise): reads stop there without asking the system again.
   std::int64_t readOnlyLength_ = -1;
   std::uint64_t indexAtOpen_ = 0;
+  bool mayBeLink_ = true;
+  std::int64_t changedAtNs_ = -1;
 };
 
-// The stamp of the regular file a path names; none when it can't be opened.
+// The stamp of the regular file a path names; none when there is none.
 std::optional<FileStamp> StampOfFile(const Path& path);
 
 // The length of a regular file, -1 when it can't be opened for reading.

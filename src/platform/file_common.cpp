@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/folder_listing.h"
 #include "platform/save_recovery.h"
 
 namespace audioinfo {
@@ -58,6 +59,13 @@ std::optional<File> File::OpenForReading(const Path& path) {
     if (entered) file->ReleaseEntry();
     if (locked) {
       if (!recover) break;
+      // A file its scan listed without a side file name beside it, and not
+      // changed since, has no dead save to roll back (platform/folder_listing.h).
+      if (const FolderListing* listing = ListingOfFile(path)) {
+        errno = 0;
+        if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
+        if (listing->RulesOutSideFilesOf(file->ChangedAtNs())) return file;
+      }
       // No save holds the file while the lock is held, so a side file found
       // now is a dead save's. Its roll-back takes the save lock, and the
       // read lock is taken again after it.
@@ -119,12 +127,6 @@ std::size_t AllowedBytes(std::size_t count) {
   return allowed;
 }
 
-std::optional<FileStamp> StampOfFile(const Path& path) {
-  auto file = File::OpenAsIs(path, File::Access::Read);
-  if (!file) return std::nullopt;
-  return file->Stamp();
-}
-
 bool CopyThroughBuffer(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                        std::int64_t length) {
   if (length < 0 || fromOffset < 0 || toOffset < 0) return false;
@@ -158,7 +160,9 @@ File::File(File&& other) noexcept
       fd_(other.fd_),
       name_(std::move(other.name_)),
       readOnlyLength_(other.readOnlyLength_),
-      indexAtOpen_(other.indexAtOpen_) {
+      indexAtOpen_(other.indexAtOpen_),
+      mayBeLink_(other.mayBeLink_),
+      changedAtNs_(other.changedAtNs_) {
   other.fd_ = -1;
 }
 
@@ -170,6 +174,8 @@ File& File::operator=(File&& other) noexcept {
     name_ = std::move(other.name_);
     readOnlyLength_ = other.readOnlyLength_;
     indexAtOpen_ = other.indexAtOpen_;
+    mayBeLink_ = other.mayBeLink_;
+    changedAtNs_ = other.changedAtNs_;
     other.fd_ = -1;
   }
   return *this;

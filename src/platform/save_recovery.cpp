@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/undo_journal.h"
@@ -17,9 +18,9 @@ constexpr char kSeparator = '/';
 #endif
 
 Path SideFile(const Path& folder, std::uint64_t index, const char* kind) {
-  char name[48];
-  std::snprintf(name, sizeof name, ".audioinfo-%llx.%s", static_cast<unsigned long long>(index), kind);
-  return folder + kSeparator + name;
+  char name[32];
+  std::snprintf(name, sizeof name, "%llx.%s", static_cast<unsigned long long>(index), kind);
+  return folder + kSeparator + std::string(kSideFilePrefix) + name;
 }
 
 bool CopyBack(const File& journal, const UndoRegionInJournal& region, File& target) {
@@ -39,6 +40,17 @@ bool CopyBack(const File& journal, const UndoRegionInJournal& region, File& targ
     done += static_cast<std::int64_t>(n);
   }
   return true;
+}
+
+SaveSideFiles SideFilesOfTarget(const Path& target, std::uint64_t index) {
+  SaveSideFiles side;
+  side.target = target;
+  const Path folder = FolderOf(side.target);
+  side.undo = SideFile(folder, index, "undo");
+  side.fresh = SideFile(folder, index, "new");
+  side.undoAside = SideFile(folder, index, "2.undo");
+  side.freshAside = SideFile(folder, index, "2.new");
+  return side;
 }
 
 RollBack Failed() {
@@ -79,15 +91,10 @@ std::optional<Path> ReplacementSideName(const SaveSideFiles& side, const File& t
 
 SaveSideFiles SideFilesOf(const Path& name, const FileIdentity& identity) { return SideFilesOf(name, identity.index); }
 
-SaveSideFiles SideFilesOf(const Path& name, std::uint64_t index) {
-  SaveSideFiles side;
-  side.target = SavePathOf(name);
-  const Path folder = FolderOf(side.target);
-  side.undo = SideFile(folder, index, "undo");
-  side.fresh = SideFile(folder, index, "new");
-  side.undoAside = SideFile(folder, index, "2.undo");
-  side.freshAside = SideFile(folder, index, "2.new");
-  return side;
+SaveSideFiles SideFilesOf(const Path& name, std::uint64_t index) { return SideFilesOfTarget(SavePathOf(name), index); }
+
+SaveSideFiles SideFilesOf(const File& opened, std::uint64_t index) {
+  return opened.MayBeLink() ? SideFilesOf(opened.Name(), index) : SideFilesOfTarget(opened.Name(), index);
 }
 
 RollBack RollBackUndoJournal(const Path& undo, File& target) {
@@ -153,7 +160,7 @@ Recovery RecoverInterruptedSave(const File& opened, RecoveryReport* report, File
     if (!known) return fail();
     index = known->index;
   }
-  const SaveSideFiles side = SideFilesOf(opened.Name(), index);
+  const SaveSideFiles side = SideFilesOf(opened, index);
   errno = 0;
   const auto undo = NameTaken(side.undo);
   if (!undo) return fail();

@@ -15,9 +15,14 @@
 // second name beside it (the "aside" names) instead.
 #pragma once
 
+#include <string_view>
+
 #include "platform/file.h"
 
 namespace audioinfo {
+
+// Every side file's name starts so (then the file's index and its kind).
+inline constexpr std::string_view kSideFilePrefix = ".audioinfo-";
 
 struct SaveSideFiles {
   Path target;      // the file saved (a final link followed)
@@ -29,6 +34,9 @@ struct SaveSideFiles {
 
 SaveSideFiles SideFilesOf(const Path& name, const FileIdentity& identity);
 SaveSideFiles SideFilesOf(const Path& name, std::uint64_t index);
+// The side files of an open file: its name is taken as the target when the
+// open showed it is no link (no question to the system for it).
+SaveSideFiles SideFilesOf(const File& opened, std::uint64_t index);
 
 enum class Recovery {
   kDone,          // nothing was left, or what was left is dealt with

@@ -22,7 +22,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/save_recovery.h"
 #include "platform/text.h"
+#include "platform/undo_journal.h"
 #include "library/scan_pool.h"
 #include "library/scan_run.h"
 #include "library/scan_store.h"
@@ -173,6 +175,49 @@ TEST(ScanWalk, VisitsFilesInTheOrderOfTheirBytesFolderByFolder) {
   std::vector<std::string> paths;
   while (walker.Next(event)) paths.push_back(event.path.substr(dir.path().size() + 1));
   EXPECT_EQ(paths, (std::vector<std::string>{"A/Z.MP3", "a-b/q.mpc", "a.mp3", "a/b/y.ogg", "a/x.wav", "a0.wma"}));
+}
+
+TEST(ScanWalk, GivesRegularFilesTheListingOfTheirFolderAndLinksNone) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("clean"));
+  fs::create_directories(dir.File("saved"));
+  test::WriteBytes(dir.File("clean/a.wav"), {});
+  fs::create_symlink("a.wav", dir.File("clean/link.wav"));
+  test::WriteBytes(dir.File("saved/b.wav"), {});
+  test::WriteBytes(dir.File("saved/.audioinfo-1f.undo"), {});
+  TreeWalker walker(OrderRoots({dir.path()}), {});
+  WalkEvent event;
+  std::map<std::string, std::shared_ptr<const FolderListing>> listings;
+  while (walker.Next(event)) listings[event.path.substr(dir.path().size() + 1)] = event.listing;
+  ASSERT_EQ(listings.size(), 3u);
+  ASSERT_TRUE(listings["clean/a.wav"]);
+  EXPECT_FALSE(listings["clean/a.wav"]->sideFileSeen);
+  EXPECT_FALSE(listings["clean/link.wav"]) << "a link's save files may be in another folder";
+  ASSERT_TRUE(listings["saved/b.wav"]);
+  EXPECT_TRUE(listings["saved/b.wav"]->sideFileSeen);
+}
+
+TEST(ScanJson, ADeadSavesJournalIsRolledBackBeforeTheScanReadsTheFile) {
+  test::TempDir dir;
+  fs::create_directories(dir.File("tree"));
+  const std::string path = dir.File("tree/song.wav");
+  const test::Bytes wave = test::PcmWave(2, 22050, 16, 4410);
+  test::WriteBytes(path, wave);
+  const std::string expected = Audioinfo("--json " + Quote(path)).out;
+  // The save died after it wrote its journal and half the header.
+  const FileIdentity identity = *File::OpenAsIs(path, File::Access::Read)->Identity();
+  const std::vector<std::uint8_t> journal =
+      EncodeUndoJournal({identity, static_cast<std::int64_t>(wave.size()), {{0, test::Bytes(wave.begin(), wave.begin() + 12)}}});
+  test::WriteBytes(SideFilesOf(path, identity).undo, journal);
+  test::Bytes torn = wave;
+  std::fill(torn.begin(), torn.begin() + 12, 0);
+  test::WriteBytes(path, torn);
+  for (const char* jobs : {"1", "2"}) {
+    CommandRun run = Audioinfo("scan --jobs " + std::string(jobs) + " " + Quote(dir.File("tree")));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected) << "jobs " << jobs;
+    EXPECT_EQ(test::ReadBytes(path), wave);
+  }
 }
 
 TEST(ScanWalk, RootsInsideOtherRootsAreWalkedOnce) {

@@ -206,13 +206,41 @@ HRESULT InvokeNamed(IDispatch* dispatch, const wchar_t* name, WORD flags, VARIAN
   return dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result, excep, &argErr);
 }
 
-void TestDispatch(IAudioInformation2* object) {
+// GetTypeInfoCount and GetTypeInfo of the object's IDispatch: one type
+// information, the dispatch half of the dual interface, with its members.
+void TestTypeInfo(IDispatch* dispatch, const std::string& where) {
   UINT count = 0;
-  CheckHr(object->GetTypeInfoCount(&count), S_OK, "GetTypeInfoCount");
-  Check(count == 1, "one type information");
-  ITypeInfo* info = nullptr;
-  CheckHr(object->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK, "GetTypeInfo");
-  if (info) info->Release();
+  CheckHr(dispatch->GetTypeInfoCount(&count), S_OK, "GetTypeInfoCount" + where);
+  Check(count == 1, "one type information" + where);
+  ITypeInfo* info = reinterpret_cast<ITypeInfo*>(1);
+  CheckHr(dispatch->GetTypeInfo(1, LOCALE_USER_DEFAULT, &info), DISP_E_BADINDEX, "GetTypeInfo(1)" + where);
+  Check(info == nullptr, "no type information at index 1" + where);
+  info = nullptr;
+  CheckHr(dispatch->GetTypeInfo(0, LOCALE_USER_DEFAULT, &info), S_OK, "GetTypeInfo" + where);
+  if (!info) return;
+  TYPEATTR* attributes = nullptr;
+  if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
+    Check(attributes->typekind == TKIND_DISPATCH, "the type information is the dispatch half" + where);
+    Check((attributes->wTypeFlags & TYPEFLAG_FDUAL) != 0, "of a dual interface" + where);
+    Check(IsEqualGUID(attributes->guid, kIid), "of IAudioInformation2's identifier" + where);
+    info->ReleaseTypeAttr(attributes);
+  } else {
+    Check(false, "GetTypeAttr of the type information" + where);
+  }
+  BSTR name = nullptr;
+  info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+  Check(name && std::wstring(name) == L"IAudioInformation2", "the type information is named IAudioInformation2" + where);
+  SysFreeString(name);
+  // A host finds members by name through it, as it would to show them.
+  LPOLESTR names[] = {const_cast<LPOLESTR>(L"InsertCue")};
+  MEMBERID id = 0;
+  CheckHr(info->GetIDsOfNames(names, 1, &id), S_OK, "a member found through the type information" + where);
+  Check(id == 70, "InsertCue has its dispatch identifier" + where);
+  info->Release();
+}
+
+void TestDispatch(IAudioInformation2* object) {
+  TestTypeInfo(object, "");
 
   DISPID ids[2] = {};
   LPOLESTR names[] = {const_cast<LPOLESTR>(L"insertcue"), const_cast<LPOLESTR>(L"CODEPAGE")};
@@ -441,6 +469,9 @@ void TestUserClass(bool expectPresent) {
           "an object of the user's class");
   factory->Release();
   if (!object) return;
+  // Only the user's registration exists: the type information comes from the
+  // user's type library or from the DLL's own.
+  TestTypeInfo(object, " (the user's class)");
   VARIANT genre, result;
   VariantInit(&genre);
   VariantInit(&result);

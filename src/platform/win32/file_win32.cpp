@@ -10,6 +10,7 @@
 // for no one else, so a live save's file can't be removed, a dead one's can.
 #include "platform/file.h"
 #include "platform/file_common.h"
+#include "platform/folder_listing.h"
 #include "platform/save_recovery.h"
 #include "platform/save_sync.h"
 
@@ -306,6 +307,9 @@ bool File::ShareReadingLike(const File&) { return true; }
 
 Path SavePathOf(const Path& path) { return path; }
 
+// No scan lists folders here: reads look for side files themselves.
+bool ChangeTimesFromThisClock(int) { return false; }
+
 Path FolderOf(const Path& path) {
   auto slash = LastSeparator(path);
   if (slash == Path::npos) return ".";
@@ -456,6 +460,12 @@ ReplacementFile::~ReplacementFile() {
   std::wstring temp = Wide(tempPath_);
   if (!temp.empty()) DeleteFileW(temp.c_str());
   errno = error;
+}
+
+std::optional<FileStamp> StampOfFile(const Path& path) {
+  auto file = File::OpenAsIs(path, File::Access::Read);
+  if (!file) return std::nullopt;
+  return file->Stamp();
 }
 
 }  // namespace audioinfo

@@ -81,7 +81,8 @@ class ComAudioInformation2 final : public IAudioInformation2,
   ComAudioInformation2(const ComAudioInformation2&) = delete;
   ComAudioInformation2& operator=(const ComAudioInformation2&) = delete;
   ~ComAudioInformation2() {
-    if (typeInfo_) typeInfo_->Release();
+    if (interfaceInfo_) interfaceInfo_->Release();
+    if (dispatchInfo_) dispatchInfo_->Release();
     ModuleRelease();
   }
 
@@ -99,14 +100,16 @@ class ComAudioInformation2 final : public IAudioInformation2,
     return S_OK;
   }
 
+  // The dispatch half of the dual interface (TKIND_DISPATCH, flagged dual):
+  // what hosts that browse the object's members expect.
   STDMETHODIMP GetTypeInfo(UINT index, LCID, ITypeInfo** info) override {
     if (!info) return E_POINTER;
     *info = nullptr;
     if (index != 0) return DISP_E_BADINDEX;
     HRESULT hr = LoadTypeInfo();
     if (FAILED(hr)) return hr;
-    typeInfo_->AddRef();
-    *info = typeInfo_;
+    dispatchInfo_->AddRef();
+    *info = dispatchInfo_;
     return S_OK;
   }
 
@@ -114,7 +117,7 @@ class ComAudioInformation2 final : public IAudioInformation2,
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     HRESULT hr = LoadTypeInfo();
     if (FAILED(hr)) return hr;
-    return DispGetIDsOfNames(typeInfo_, names, count, ids);
+    return DispGetIDsOfNames(interfaceInfo_, names, count, ids);
   }
 
   STDMETHODIMP Invoke(DISPID id, REFIID riid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
@@ -122,7 +125,7 @@ class ComAudioInformation2 final : public IAudioInformation2,
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     HRESULT hr = LoadTypeInfo();
     if (FAILED(hr)) return hr;
-    return typeInfo_->Invoke(static_cast<IAudioInformation2*>(this), id, flags, params, result, excepInfo, argErr);
+    return interfaceInfo_->Invoke(static_cast<IAudioInformation2*>(this), id, flags, params, result, excepInfo, argErr);
   }
 
   // IAudioInformation2.
@@ -347,9 +350,10 @@ class ComAudioInformation2 final : public IAudioInformation2,
     return LoadTypeLibEx(path, REGKIND_NONE, library);
   }
 
-  // The interface half of the dual interface's type information.
+  // Both halves of the dual interface's type information: the dispatch half
+  // for GetTypeInfo, the interface half (vtable layout) for names and Invoke.
   HRESULT LoadTypeInfo() {
-    if (typeInfo_) return S_OK;
+    if (dispatchInfo_) return S_OK;
     ITypeLib* library = nullptr;
     HRESULT hr = LoadTypeLibrary(&library);
     if (FAILED(hr)) return hr;
@@ -359,20 +363,21 @@ class ComAudioInformation2 final : public IAudioInformation2,
     if (FAILED(hr)) return hr;
     HREFTYPE ref = 0;
     ITypeInfo* interfaceInfo = nullptr;
-    if (SUCCEEDED(dispatchInfo->GetRefTypeOfImplType(-1, &ref)) &&
-        SUCCEEDED(dispatchInfo->GetRefTypeInfo(ref, &interfaceInfo))) {
-      dispatchInfo->Release();
-      typeInfo_ = interfaceInfo;
-    } else {
-      typeInfo_ = dispatchInfo;
+    if (FAILED(dispatchInfo->GetRefTypeOfImplType(-1, &ref)) ||
+        FAILED(dispatchInfo->GetRefTypeInfo(ref, &interfaceInfo))) {
+      interfaceInfo = dispatchInfo;
+      interfaceInfo->AddRef();
     }
+    dispatchInfo_ = dispatchInfo;
+    interfaceInfo_ = interfaceInfo;
     return S_OK;
   }
 
   InnerUnknown inner_;
   IUnknown* outer_;
   DWORD safety_ = 0;
-  ITypeInfo* typeInfo_ = nullptr;
+  ITypeInfo* dispatchInfo_ = nullptr;
+  ITypeInfo* interfaceInfo_ = nullptr;
   AudioInformation2 object_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <oleauto.h>
 
+#include <optional>
 #include <string>
 
 #include "audioinfo/guids.h"
@@ -145,10 +146,16 @@ HRESULT RegisterLibrary(RegistrationScope scope, HKEY classes, const std::wstrin
   return hr;
 }
 
-// Unregisters the library of this bitness when it is registered to this module.
-HRESULT UnregisterLibrary(RegistrationScope scope, HKEY classes, const std::wstring& path) {
-  std::optional<std::wstring> registered = ReadText(classes, LibraryKey() + L"\\0\\" + kSysKindKey);
+// Unregisters the library of this bitness when it is registered to this
+// module. With keepShared (the class is still registered, by the other
+// bitness) only this bitness's path goes: the library's version key and the
+// interface keys serve the other too (UnRegisterTypeLib would remove the
+// interface keys of both views).
+HRESULT UnregisterLibrary(RegistrationScope scope, HKEY classes, const std::wstring& path, bool keepShared) {
+  const std::wstring pathKey = LibraryKey() + L"\\0\\" + kSysKindKey;
+  std::optional<std::wstring> registered = ReadText(classes, pathKey);
   if (!registered || !SamePath(*registered, path)) return S_OK;
+  if (keepShared) return RemoveTree(classes, pathKey);
   if (scope == RegistrationScope::kUser) return UnregisterUserLibrary(classes);
   return UnRegisterTypeLib(kLibid, kLibraryMajor, kLibraryMinor, LOCALE_NEUTRAL, kSysKind);
 }
@@ -159,6 +166,59 @@ void PruneUserClasses(RegistryKey classes) {
   for (const wchar_t* key : {L"CLSID", L"Interface", L"TypeLib"}) RemoveIfEmpty(classes.get(), key);
   classes = RegistryKey();
   RemoveIfEmpty(HKEY_CURRENT_USER, L"Software\\Classes");
+}
+
+// The registry view of the other bitness's processes: on 64-bit Windows the
+// 32-bit view (Wow6432Node) for the 64-bit DLL, the 64-bit view for the
+// 32-bit DLL under WoW64; none on 32-bit Windows.
+std::optional<REGSAM> OtherView() {
+#ifdef _WIN64
+  return KEY_WOW64_32KEY;
+#else
+  BOOL wow64 = FALSE;
+  if (IsWow64Process(GetCurrentProcess(), &wow64) && wow64) return KEY_WOW64_64KEY;
+  return std::nullopt;
+#endif
+}
+
+// A key of the scope's classes as the other bitness sees it. The view is
+// named for the full path: a handle's view does not pass to keys opened under it.
+std::optional<RegistryKey> OpenInOtherView(RegistrationScope scope, const std::wstring& key, REGSAM access) {
+  std::optional<REGSAM> view = OtherView();
+  if (!view) return std::nullopt;
+  HKEY root = scope == RegistrationScope::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  HKEY opened = nullptr;
+  if (RegOpenKeyExW(root, (L"Software\\Classes\\" + key).c_str(), 0, access | *view, &opened) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return RegistryKey(opened, true);
+}
+
+// Whether the other bitness has the class registered: its view's class names
+// an in-process server, and not this one (where a scope's classes are not
+// kept per view, as Wine keeps the user's, the other view is this view). The
+// keys both bitnesses use stay while it does.
+bool OtherBitnessRegistered(RegistrationScope scope, const std::wstring& path) {
+  std::optional<RegistryKey> server =
+      OpenInOtherView(scope, L"CLSID\\" + Braced(kClassId) + L"\\InprocServer32", KEY_READ);
+  if (!server) return false;
+  std::optional<std::wstring> other = ReadText(server->get(), L"");
+  return other && !other->empty() && !SamePath(*other, path);
+}
+
+// The interface key of the other bitness's view, when the last registration
+// goes: where interface keys are kept per view, each bitness's RegisterTypeLib
+// wrote one.
+void RemoveOtherViewInterface(RegistrationScope scope) {
+  std::optional<REGSAM> view = OtherView();
+  std::optional<RegistryKey> key = OpenInOtherView(scope, InterfaceKey(), KEY_ALL_ACCESS);
+  if (!view || !key) return;
+  std::optional<std::wstring> owner = ReadText(key->get(), L"TypeLib");
+  if (!owner || !SameTextIgnoringCase(*owner, Braced(kLibraryId))) return;
+  RegDeleteTreeW(key->get(), nullptr);
+  *key = RegistryKey();
+  HKEY root = scope == RegistrationScope::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+  RegDeleteKeyExW(root, (L"Software\\Classes\\" + InterfaceKey()).c_str(), *view, 0);
 }
 
 }  // namespace
@@ -214,20 +274,28 @@ HRESULT UnregisterServer(RegistrationScope scope) {
   const bool classRegistered = KeyExists(classes, classKey);
   if (classRegistered) {
     std::optional<std::wstring> server = ReadText(classes, classKey + L"\\InprocServer32");
-    if (!server || !SamePath(*server, path)) return S_OK;
+    // Another DLL holds the class: another copy, or the other bitness where
+    // both share one class key (Wine's user classes). Only this module's own
+    // type library path goes.
+    if (!server || !SamePath(*server, path)) return UnregisterLibrary(scope, classes, path, true);
   }
 
   HRESULT first = S_OK;
   auto keep = [&first](HRESULT hr) {
     if (FAILED(hr) && SUCCEEDED(first)) first = hr;
   };
-  for (const std::wstring& progId : {Wide(kVersionedProgId), Wide(kProgId)}) {
-    std::optional<std::wstring> named = ReadText(classes, progId + L"\\CLSID");
-    if (named && SameTextIgnoringCase(*named, clsid)) keep(RemoveTree(classes, progId));
+  // The ProgIDs are shared by both bitnesses' views: they stay while the other is registered.
+  const bool otherRegistered = OtherBitnessRegistered(scope, path);
+  if (!otherRegistered) {
+    for (const std::wstring& progId : {Wide(kVersionedProgId), Wide(kProgId)}) {
+      std::optional<std::wstring> named = ReadText(classes, progId + L"\\CLSID");
+      if (named && SameTextIgnoringCase(*named, clsid)) keep(RemoveTree(classes, progId));
+    }
   }
   // The CLSID key itself stays; only the class's own key goes.
   if (classRegistered) keep(RemoveTree(classes, classKey));
-  keep(UnregisterLibrary(scope, classes, path));
+  keep(UnregisterLibrary(scope, classes, path, otherRegistered));
+  if (!otherRegistered) RemoveOtherViewInterface(scope);
   if (scope == RegistrationScope::kUser) PruneUserClasses(std::move(root));
   return first;
 }

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# What a read costs the system, side by side:
+#   - system calls (strace -c -f) of `audioinfo scan` over 1,000 small files
+#     and of one `audioinfo FILE`, per file, by call; BEFORE=path/to/older/audioinfo
+#     adds the same counts of another build beside them;
+#   - the read loop over 10,000 small files (read_floor_bench): single reads,
+#     reads as a scan does them, and the floor of open + one 64 KiB read +
+#     close per file, with the ratios (target: the loop within 1.3x the floor).
+# The files are made by bench/make_scan_library.py. Needs strace and a build
+# with -DAUDIOINFO_BENCH=ON in build/ (BUILD=...). CPUS=3 pins the loop to a
+# quiet core (taskset).
+#
+#   bench/read_cost.sh            BEFORE=/tmp/old/audioinfo CPUS=5 bench/read_cost.sh
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD:-$root/build}"
+work="${AUDIOINFO_SCAN_BENCH_DIR:-/tmp/audioinfo-scan-bench}"
+tool="$build/audioinfo"
+bench="$build/bench/read_floor_bench"
+[ -x "$tool" ] && [ -x "$bench" ] || { echo "build first with -DAUDIOINFO_BENCH=ON: cmake --build $build" >&2; exit 2; }
+python3 "$root/bench/make_scan_library.py" "$work/1k" 1000
+python3 "$root/bench/make_scan_library.py" "$work/10k" 10000
+pin=()
+[ -n "${CPUS:-}" ] && pin=(taskset -c "$CPUS")
+
+# Calls per file of a scan and of a single read: name -> count.
+counts() {
+  local out="$1"; shift
+  strace -c -f -o "$out" "$@" >/dev/null 2>&1 || true
+}
+single="$(find "$work/1k/library" -name '*.mp3' | sort | head -1)"
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+counts "$tmp/scan.after" "$tool" scan --quiet --jobs 1 "$work/1k/library"
+counts "$tmp/one.after" "$tool" "$single"
+if [ -n "${BEFORE:-}" ]; then
+  counts "$tmp/scan.before" "$BEFORE" scan --quiet --jobs 1 "$work/1k/library"
+  counts "$tmp/one.before" "$BEFORE" "$single"
+fi
+python3 - "$tmp" <<'PY'
+import os, sys
+tmp = sys.argv[1]
+def parse(path):
+    calls = {}
+    if not os.path.exists(path):
+        return None
+    for line in open(path):
+        parts = line.split()
+        if len(parts) >= 5 and parts[0][0].isdigit() and parts[-1] != "total":
+            calls[parts[-1]] = int(parts[3])
+    return calls
+for what, files in (("scan of 1,000 files, per file", 1000), ("one audioinfo FILE", 1)):
+    key = "scan" if files == 1000 else "one"
+    after, before = parse(f"{tmp}/{key}.after"), parse(f"{tmp}/{key}.before")
+    print(f"== system calls: {what}" + (" (before | now)" if before else ""))
+    names = sorted(set(after) | set(before or {}), key=lambda n: -(after.get(n, 0)))
+    for name in names:
+        if after.get(name, 0) < files and (not before or before.get(name, 0) < files):
+            continue  # start-up calls, once per program
+        now = after.get(name, 0) / files
+        line = f"  {name:14} {now:7.2f}"
+        if before:
+            line = f"  {name:14} {before.get(name, 0) / files:7.2f} | {now:7.2f}"
+        print(line)
+    total = sum(after.values()) / files
+    print(f"  {'all':14} " + (f"{sum(before.values()) / files:7.2f} | " if before else "") + f"{total:7.2f}")
+PY
+
+echo "== read loop against its floor: 10,000 small files, warm cache"
+AUDIOINFO_READ_FLOOR_ROOT="$work/10k/library" "${pin[@]}" "$bench" --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$tmp/floor.json" 2>/dev/null
+python3 - "$tmp/floor.json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+median = {r["run_name"].split("/")[0]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+floor = median["BM_OpenRead64KiBCloseFloor"]
+for name, label in (("BM_OpenRead64KiBCloseFloor", "floor: open + 64 KiB read + close"),
+                    ("BM_ReadLoopSingleReads", "read loop, single reads"),
+                    ("BM_ReadLoopAsScanned", "read loop, as a scan reads")):
+    print(f"  {label:36} {median[name]:8.1f} ms  {median[name] / 10:6.2f} us/file  {median[name] / floor:5.2f}x floor")
+print("  target: the read loop within 1.3x the floor")
+PY
