@@ -113,7 +113,8 @@ std::string PythonStub(std::string_view version) {
                     "\"\"\"The automation server's ProgID.\"\"\"\n"
                     "VERSIONED_PROGID: str\n"
                     "\"\"\"The automation server's ProgID with its version.\"\"\"\n"
-                    "distributed: types.ModuleType  # scans on a Dask cluster (see its docstring)\n";
+                    "distributed: types.ModuleType\n"
+                    "\"\"\"audioinformation2.distributed: scans on the machines of a Dask cluster.\"\"\"\n";
   out += TypeConstantStub("FileTypeNone", "Type when no file was read or it is not audio of its type", FileTypeNone);
   for (const FormatRow* row : FormatRows()) {
     out += TypeConstantStub(row->typeName, "Type of " + std::string(row->name) + " files", row->type);

@@ -1,16 +1,19 @@
-"""Every name of the module has a docstring and an entry in the type stubs,
+"""Every name of the module has a docstring and an entry with a docstring in the type stubs,
 checked against the tables the names come from: the format rows give the
 FileType* constants, the interface table AudioInformation2's members; then
 every public name of the module and of its classes."""
 import ast
 import inspect
+import pathlib
 import re
 import types
 
 import audioinformation2
 from audioinformation2 import AudioInformation2
 
-STUB = ast.parse(audioinformation2._stub())
+# The stubs as the build wrote them beside the module (python/write_stubs.py).
+STUB_FILE = pathlib.Path(audioinformation2.__file__).with_name("audioinformation2.pyi")
+STUB = ast.parse(STUB_FILE.read_text(encoding="utf-8"))
 
 
 def stub_entries(body):
@@ -87,14 +90,16 @@ def test_every_public_name_has_a_docstring_and_a_stub_entry():
     for name in sorted(public_names(audioinformation2) | {"__version__"}):
         assert name in TOP, name
         value = getattr(audioinformation2, name)
-        if isinstance(value, (int, str, dict)):
-            assert TOP[name], name  # a constant's docstring is the stub's
-        else:
+        assert TOP[name], name
+        if not isinstance(value, (int, str, dict)):  # a constant's docstring is the stub's
             assert value.__doc__ and value.__doc__.strip(), name
         if isinstance(value, type):
             stubbed = CLASSES[name]
             for member in sorted(own_names(value)):
                 assert member in stubbed, f"{name}.{member}"
                 assert documented(value, member), f"{name}.{member}"
+                if inspect.isroutine(getattr(value, member)) or isinstance(getattr(value, member, None), property) \
+                        or isinstance(inspect.getattr_static(value, member), property):
+                    assert stubbed[member], f"{name}.{member} has no docstring in the stubs"
         elif isinstance(value, types.ModuleType):
             assert public_names(value), name

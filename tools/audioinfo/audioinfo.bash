@@ -29,7 +29,7 @@ _audioinfo() {
     --tag-version)
       COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))
       return ;;
-    --cue | --jobs | --lock-timeout | --remove-tag) return ;;
+    --cue | --jobs | --lock-timeout | --dask | --remove-tag) return ;;
     --db | --from-json | --picture) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --extract-pictures) COMPREPLY=($(compgen -d -- "$cur")); return ;;
     --remove-pictures)
@@ -52,7 +52,7 @@ _audioinfo() {
                --remove-pictures --from-json --dry-run -r --recursive --diagnostics --no-sync --ignore-unsupported
                --help" -- "$cur")) ;;
       scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
-              --lock-timeout --rebuild --help" -- "$cur")) ;;
+              --lock-timeout --rebuild --dask --help" -- "$cur")) ;;
       genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
       *) COMPREPLY=($(compgen -W "--json --tag-version --fast --no-wma --diagnostics --native-tags
            --extract-pictures -r --recursive --version --help --" -- "$cur")) ;;
