@@ -389,6 +389,8 @@ void AddTagMethods(py::class_<BoundObject>& cls) {
   });
   // Dicts of type, mime, description, fileIndex (-1: new) and data (bytes or None).
   cls.def("_set_pictures", [](BoundObject& self, py::iterable dicts) {
+    // A kept picture of the file's keeps its size and shape, which say where its image is.
+    const PictureList current = WithObject(self, false, [&] { return self.Pictures(); });
     PictureList pictures;
     for (py::handle item : dicts) {
       py::dict d = py::reinterpret_borrow<py::dict>(item);
@@ -400,6 +402,17 @@ void AddTagMethods(py::class_<BoundObject>& cls) {
       if (!d["data"].is_none()) {
         const std::string bytes = d["data"].cast<std::string>();
         p.data.assign(bytes.begin(), bytes.end());
+        p.fileIndex = -1;
+      } else {
+        for (const Picture& had : current) {
+          if (had.fileIndex != p.fileIndex || p.fileIndex < 0) continue;
+          p.size = had.size;
+          p.width = had.width;
+          p.height = had.height;
+          p.depth = had.depth;
+          p.colors = had.colors;
+          break;
+        }
       }
       pictures.push_back(std::move(p));
     }
