@@ -43,6 +43,7 @@ constexpr FindingKind kCatalogue[] = {
     {"flac-metadata-cut", Refused, "the file ends inside the FLAC metadata blocks, or a block runs past it"},
     {"flac-metadata-invalid", Refused, "the FLAC metadata blocks are damaged: the file is not read or written"},
     {"flac-no-frame-sync", Damaged, "no FLAC frame begins after the metadata blocks"},
+    {"flac-picture-invalid", Damaged, "a FLAC PICTURE block's fields run past it: it is no picture, and a save keeps it as it is"},
     {"folder-too-deep", Refused, "the folder lies too deep to be walked"},
     {"folder-unreadable", Refused, "the folder can't be opened, examined or listed"},
     {"id3-chunk-ignored", Damaged, "an id3 chunk the file cuts short, or too large for a tag, is not read"},
