@@ -66,8 +66,11 @@ def test_pictures_added_come_back_byte_for_byte(tmp_path, name):
     assert added.mime == "image/png"
     f.save()
     [picture] = File(path).pictures
-    assert (picture.type, picture.mime, picture.description, picture.size) == (4, "image/png", "back", len(PNG))
+    assert (picture.mime, picture.size) == ("image/png", len(PNG))
     assert hashlib.sha256(picture.data).digest() == hashlib.sha256(PNG).digest()
+    if name.endswith(".m4a"):
+        return  # MP4's covr holds no type and no description
+    assert (picture.type, picture.description) == (4, "back")
     g = File(path)
     g.pictures[0].description = "renamed"
     g.save()

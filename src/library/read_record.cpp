@@ -82,15 +82,34 @@ void CapturePictures(std::vector<PictureRecord>& out, const AudioInformation2& o
   }
 }
 
+void WriteStrings(JsonLineWriter& json, const std::vector<std::string>& values) {
+  json.BeginArray();
+  for (const std::string& value : values) json.String(value);
+  json.EndArray();
+}
+
+// Unified names are unique: an object of name and values.
 void WriteTagList(JsonLineWriter& json, const TagList& tags) {
   json.BeginObject();
   for (const TagEntry& entry : tags) {
     json.Key(entry.key);
-    json.BeginArray();
-    for (const std::string& value : entry.values) json.String(value);
-    json.EndArray();
+    WriteStrings(json, entry.values);
   }
   json.EndObject();
+}
+
+// Native keys may repeat: a list of key and values.
+void WriteNativeTags(JsonLineWriter& json, const TagList& tags) {
+  json.BeginArray();
+  for (const TagEntry& entry : tags) {
+    json.BeginObject();
+    json.Key("key");
+    json.String(entry.key);
+    json.Key("values");
+    WriteStrings(json, entry.values);
+    json.EndObject();
+  }
+  json.EndArray();
 }
 
 void WritePictures(JsonLineWriter& json, const std::vector<PictureRecord>& pictures) {
@@ -210,18 +229,7 @@ void AppendJsonLine(std::string& out, const FileRecord& record) {
     json.Key("nativeTagKind");
     json.String(record.nativeTagKind);
     json.Key("nativeTags");
-    json.BeginArray();
-    for (const TagEntry& entry : record.nativeTags) {
-      json.BeginObject();
-      json.Key("key");
-      json.String(entry.key);
-      json.Key("values");
-      json.BeginArray();
-      for (const std::string& value : entry.values) json.String(value);
-      json.EndArray();
-      json.EndObject();
-    }
-    json.EndArray();
+    WriteNativeTags(json, record.nativeTags);
   }
   if (record.withFindings) {
     json.Key("diagnostics");

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -234,6 +235,8 @@ TEST(ScanJson, PrintsWhatAudioinfoJsonPrintsForEachFileInPathOrder) {
   ASSERT_GE(files.size(), 16u);
   std::string expected;
   for (const std::string& file : files) expected += Audioinfo("--json " + Quote(file)).out;
+  // A scan loads no picture's image: its pictures have no sha256.
+  expected = std::regex_replace(expected, std::regex(", \"sha256\": \"[0-9a-f]{64}\""), "");
   for (const char* jobs : {"1", "4"}) {
     CommandRun run = Audioinfo("scan --jobs " + std::string(jobs) + " " + Quote(dir.File("tree")));
     EXPECT_EQ(run.status, 0) << run.err;

@@ -23,6 +23,7 @@ struct Sample {
   const char* sample;
   const char* fileName;
   std::vector<std::string> readArgs;  // --tag-version for MPEG
+  bool pictureTypes = true;  // the format stores a picture's type and description (MP4's covr does not)
 };
 
 // The formats whose tags the tool writes.
@@ -31,7 +32,7 @@ const Sample kTagSamples[] = {
     {"vorbis-mono.ogg", "a.ogg", {}},
     {"flac-stereo.flac", "a.flac", {}},
     {"opus-stereo.opus", "a.opus", {}},
-    {"aac-mutagen-tagged.m4a", "a.m4a", {}},
+    {"aac-mutagen-tagged.m4a", "a.m4a", {}, false},
     {"tone-tagged.wma", "a.wma", {}},
     {"wavpack-apev2.wv", "a.wv", {}},
     {"monkey-built-apev2.ape", "a.ape", {}},
@@ -255,15 +256,67 @@ TEST(TagCli, PicturesAddedComeOutByteForByte) {
     run = Tool(With({"--extract-pictures", dir.File("out"), path}, sample.readArgs));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string stem = std::filesystem::path(sample.fileName).stem().string();
-    EXPECT_EQ(line["pictures"][0]["typeName"], "back cover");
-    EXPECT_EQ(line["pictures"][0]["description"], "a, description");
-    EXPECT_EQ(test::ReadBytes(dir.File("out/" + stem + ".1.back-cover.png")), png);
+    const std::string type = sample.pictureTypes ? "back-cover" : "front-cover";
+    if (sample.pictureTypes) {
+      EXPECT_EQ(line["pictures"][0]["typeName"], "back cover");
+      EXPECT_EQ(line["pictures"][0]["description"], "a, description");
+    }
+    EXPECT_EQ(test::ReadBytes(dir.File("out/" + stem + ".1." + type + ".png")), png);
     // Again: the file there is kept, the new one goes beside it.
     run = Tool(With({"--extract-pictures", dir.File("out"), path}, sample.readArgs));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(test::Exists(dir.File("out/" + stem + ".1.back-cover-2.png")));
+    EXPECT_TRUE(test::Exists(dir.File("out/" + stem + ".1." + type + "-2.png")));
   }
   if (tested == 0) GTEST_SKIP() << "no format's reader gives tags yet";
+}
+
+// A cover a peer tagger put in comes out of --extract-pictures byte for byte.
+TEST(TagCli, PeerWrittenPicturesAreExtractedByteForByte) {
+  struct Peer {
+    const char* tool;
+    const char* sample;
+    const char* fileName;
+    // The shell command that adds cover.png to FILE as a front cover.
+    const char* command;
+  };
+  const Peer peers[] = {
+      {"metaflac", "flac-stereo.flac", "a.flac", "metaflac --import-picture-from='3||||COVER' FILE"},
+      {"ffmpeg", "aac-mutagen-tagged.m4a", "a.m4a",
+       "ffmpeg -v error -y -i FILE -i COVER -map 0:a -map 1 -c copy -disposition:v attached_pic OUT && mv OUT FILE"},
+      {"ffmpeg", "mpeg1-layer3-cbr128.mp3", "a.mp3",
+       "ffmpeg -v error -y -i FILE -i COVER -map 0:a -map 1 -c copy -id3v2_version 3 -disposition:v attached_pic "
+       "OUT && mv OUT FILE"},
+  };
+  const test::Bytes png = test::OnePixelPng();
+  int tested = 0;
+  for (const Peer& peer : peers) {
+    SCOPED_TRACE(peer.sample);
+    if (!test::HaveTool(peer.tool)) continue;
+    test::TempDir dir;
+    const Sample sample{peer.sample, peer.fileName, {}};
+    const std::string path = Copy(dir, sample);
+    test::WriteBytes(dir.File("cover.png"), png);
+    std::string command = peer.command;
+    auto put = [&](const std::string& what, const std::string& with) {
+      for (auto at = command.find(what); at != std::string::npos; at = command.find(what)) command.replace(at, what.size(), with);
+    };
+    put("FILE", "'" + path + "'");
+    put("COVER", "'" + dir.File("cover.png") + "'");
+    put("OUT", "'" + dir.File(std::string("out") + std::filesystem::path(peer.fileName).extension().string()) + "'");
+    int status = 0;
+    test::RunCommand(command, &status);
+    ASSERT_EQ(status, 0) << command;
+    const json line = ReadJson(path);
+    if (line["pictures"].empty()) continue;  // the format's reader gives no pictures yet
+    ++tested;
+    ASSERT_EQ(line["pictures"].size(), 1u) << line.dump();
+    EXPECT_EQ(line["pictures"][0]["size"], png.size());
+    test::Spawned run = Tool({"--extract-pictures", dir.File("out"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string stem = std::filesystem::path(peer.fileName).stem().string();
+    EXPECT_EQ(test::ReadBytes(dir.File("out/" + stem + ".1.front-cover.png")), png);
+  }
+  if (tested == 0) GTEST_SKIP() << "no peer tool, or no reader gives pictures yet";
 }
 
 }  // namespace
