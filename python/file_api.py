@@ -102,6 +102,9 @@ class Tags(_abc.MutableMapping):
             raise KeyError(key)
         for name, values in self._pairs():
             if name.upper() == key.upper():
+                if name.upper() == "GENRE" and self._object.NativeTagKind == "ID3v2":
+                    # ID3v2's "(17)" is the genre table's number: its name.
+                    return [_genre_text(self._object, value) for value in values]
                 return list(values)
         raise KeyError(key)
 
@@ -437,6 +440,8 @@ class File:
 
     def delete_tags(self):
         """Removes every tag name and picture from the file (a save of an empty tag)."""
+        if self._object.NativeTagKind != "none":
+            self.tags = {}
         for name in list(self.tags):
             del self.tags[name]
         if len(self.pictures):

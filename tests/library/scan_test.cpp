@@ -720,5 +720,28 @@ TEST(ScanDatabase, AVersionTwoDatabaseGainsTheTagTablesAndIsReadAgain) {
   EXPECT_EQ(indexes[1]["name"], "tags_by_value");
 }
 
+// --picture-hashes reads each image for the sha256 that audioinfo --json gives.
+TEST(ScanDatabase, PictureHashesAreTheImagesSha256) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("library.db");
+  CommandRun run = Audioinfo("scan --picture-hashes --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  int compared = 0;
+  for (const std::string& file : AudioFiles(dir.File("tree"))) {
+    if (file.find("\xE9") != std::string::npos) continue;  // a name JSON can't carry as such
+    const json expected = json::parse(Audioinfo("--json " + Quote(file)).out);
+    auto rows = Query(db, "SELECT sha256 FROM pictures WHERE path_bytes = " + Blob(file) + " ORDER BY position");
+    ASSERT_EQ(rows.size(), expected["pictures"].size()) << file;
+    for (std::size_t p = 0; p < rows.size(); ++p, ++compared) {
+      EXPECT_EQ(rows[p]["sha256"], expected["pictures"][p]["sha256"]) << file;
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "no sample gives a picture yet";
+  EXPECT_NE(Query(db, "SELECT read_options FROM files LIMIT 1")[0]["read_options"].get<std::string>().find(
+                "picture-sha256=1"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace audioinfo::cli

@@ -24,11 +24,12 @@ struct Sample {
   const char* fileName;
   std::vector<std::string> readArgs;  // --tag-version for MPEG
   bool pictureTypes = true;  // the format stores a picture's type and description (MP4's covr does not)
+  bool joinsArtists = false;  // several artists are one "A/B" value (ID3v2.3 TPE1)
 };
 
 // The formats whose tags the tool writes.
 const Sample kTagSamples[] = {
-    {"mpeg1-layer3-cbr128.mp3", "a.mp3", {"--tag-version", "2"}},
+    {"mpeg1-layer3-cbr128.mp3", "a.mp3", {"--tag-version", "2"}, true, true},
     {"vorbis-mono.ogg", "a.ogg", {}},
     {"flac-stereo.flac", "a.flac", {}},
     {"opus-stereo.opus", "a.opus", {}},
@@ -227,10 +228,10 @@ TEST(TagCli, TagsWrittenWithSeveralValuesReadBack) {
                                  sample.readArgs));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const json line = ReadJson(path, sample.readArgs);
-    EXPECT_EQ(line["tags"]["ARTIST"], json({"One", "Two"}));
+    EXPECT_EQ(line["tags"]["ARTIST"], sample.joinsArtists ? json({"One/Two"}) : json({"One", "Two"}));
     EXPECT_EQ(line["tags"]["REPLAYGAIN_TRACK_GAIN"], json({"-6.5 dB"}));
     EXPECT_FALSE(line["tags"].contains("COMMENT"));
-    EXPECT_EQ(line["infoArtist"], "One");
+    EXPECT_EQ(line["infoArtist"], sample.joinsArtists ? "One/Two" : "One");
   }
   if (tested == 0) GTEST_SKIP() << "no format's reader gives tags yet";
 }
@@ -285,7 +286,7 @@ TEST(TagCli, PeerWrittenPicturesAreExtractedByteForByte) {
        "ffmpeg -v error -y -i FILE -i COVER -map 0:a -map 1 -c copy -disposition:v attached_pic OUT && mv OUT FILE"},
       {"ffmpeg", "mpeg1-layer3-cbr128.mp3", "a.mp3",
        "ffmpeg -v error -y -i FILE -i COVER -map 0:a -map 1 -c copy -id3v2_version 3 -disposition:v attached_pic "
-       "OUT && mv OUT FILE"},
+       "-metadata:s:v comment='Cover (front)' OUT && mv OUT FILE"},
   };
   const test::Bytes png = test::OnePixelPng();
   int tested = 0;
@@ -314,7 +315,9 @@ TEST(TagCli, PeerWrittenPicturesAreExtractedByteForByte) {
     test::Spawned run = Tool({"--extract-pictures", dir.File("out"), path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string stem = std::filesystem::path(peer.fileName).stem().string();
-    EXPECT_EQ(test::ReadBytes(dir.File("out/" + stem + ".1.front-cover.png")), png);
+    const std::string name = dir.File("out/" + stem + ".1.front-cover.png");
+    ASSERT_TRUE(test::Exists(name)) << line.dump() << "\n" << run.out;
+    EXPECT_EQ(test::ReadBytes(name), png);
   }
   if (tested == 0) GTEST_SKIP() << "no peer tool, or no reader gives pictures yet";
 }

@@ -51,7 +51,7 @@ _audioinfo() {
       write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --tag --remove-tag --picture
                --remove-pictures --from-json --dry-run -r --recursive --diagnostics --no-sync --ignore-unsupported
                --help" -- "$cur")) ;;
-      scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
+      scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --picture-hashes --progress --quiet
               --lock-timeout --rebuild --dask --help" -- "$cur")) ;;
       genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
       *) COMPREPLY=($(compgen -W "--json --tag-version --fast --no-wma --diagnostics --native-tags
