@@ -305,7 +305,7 @@ std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan bytes, int version, const 
   return out;
 }
 
-std::optional<Id3v2TagEdits> Id3v2TagEditsOf(AudioState& state) {
+std::optional<Id3v2TagEdits> Id3v2TagEditsOf(const AudioState& state, Diagnostics& diagnostics) {
   const TagModelState& tags = TagsOf(state);
   if (tags.family != TagFamily::Id3v2) return std::nullopt;
   const SaveEdits& edits = SaveEditsOf(state);
@@ -321,7 +321,7 @@ std::optional<Id3v2TagEdits> Id3v2TagEditsOf(AudioState& state) {
       // Another file: its pictures are not the read's.
       std::optional<std::vector<std::uint8_t>> data = PictureDataOf(state, i);
       if (!data || data->empty()) {
-        state.diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be loaded: not written");
+        diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be loaded: not written");
         continue;
       }
       picture.data = std::move(*data);
