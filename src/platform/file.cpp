@@ -21,6 +21,7 @@
 
 #include "platform/file_patch.h"
 #include "platform/folder_listing.h"
+#include "platform/linked_file_rewrite.h"
 
 namespace audioinfo {
 namespace {
@@ -450,36 +451,6 @@ bool CopyExtendedAttributes(int from, int to) {
   return true;
 }
 
-// A file with other links keeps its inode: the new bytes are written into it
-// under the journal of an in-place save, from the first byte that differs.
-// Both versions are held in memory, so the file's size is capped.
-constexpr std::int64_t kMostRewrittenInPlace = std::int64_t{256} << 20;
-
-WriteOutcome RewriteInPlace(const File& fresh, File& target) {
-  const std::int64_t newLength = fresh.Size();
-  const std::int64_t oldLength = target.Size();
-  if (newLength < 0 || oldLength < 0) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
-  if (std::max(newLength, oldLength) > kMostRewrittenInPlace) {
-    return WriteOutcome::Refused("the file has other links and is too large to be rewritten in place", ErrFileAccess);
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(newLength));
-  std::vector<std::uint8_t> old(static_cast<std::size_t>(oldLength));
-  errno = 0;
-  if (fresh.ReadAt(0, bytes.data(), bytes.size()) != newLength) {
-    return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the new file");
-  }
-  errno = 0;
-  if (target.ReadAt(0, old.data(), old.size()) != oldLength) {
-    return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
-  }
-  const auto same = std::mismatch(bytes.begin(), bytes.end(), old.begin(), old.end());
-  const auto from = static_cast<std::size_t>(same.first - bytes.begin());
-  PatchPlan plan;
-  plan.newLength = newLength;
-  if (from < bytes.size()) plan.patches.push_back({static_cast<std::int64_t>(from), {bytes.begin() + from, bytes.end()}});
-  return ApplyFilePatches(target, plan);
-}
-
 }  // namespace
 
 WriteOutcome ReplacementFile::Commit() {
@@ -501,8 +472,9 @@ WriteOutcome ReplacementFile::Commit() {
   struct stat st {};
   errno = 0;
   if (::fstat(targetLock_.descriptor(), &st) != 0) return failed("reading the file's owner");
+  // A file with other links keeps its inode (linked_file_rewrite.h).
   if (st.st_nlink > 1) {
-    WriteOutcome outcome = RewriteInPlace(file_, targetLock_);
+    WriteOutcome outcome = RewriteLinkedFileInPlace(file_, targetLock_);
     const int error = errno;
     file_.Close();
     if (!unnamed_) ::unlink(tempPath_.c_str());

@@ -149,6 +149,10 @@ class File final : public ByteSource {
   std::uint64_t indexAtOpen_ = 0;
   bool mayBeLink_ = true;
   std::int64_t changedAtNs_ = -1;
+  // Whether this handle holds the save lock. Windows' byte-range locks don't
+  // nest, so a save that locked the file (ReplacementFile) may hand the
+  // handle on to one that locks it again (ApplyFilePatches); flock does nest.
+  bool saveLockHeld_ = false;
 };
 
 // The stamp of the regular file a path names; none when there is none.

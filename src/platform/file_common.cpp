@@ -162,8 +162,10 @@ File::File(File&& other) noexcept
       readOnlyLength_(other.readOnlyLength_),
       indexAtOpen_(other.indexAtOpen_),
       mayBeLink_(other.mayBeLink_),
-      changedAtNs_(other.changedAtNs_) {
+      changedAtNs_(other.changedAtNs_),
+      saveLockHeld_(other.saveLockHeld_) {
   other.fd_ = -1;
+  other.saveLockHeld_ = false;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -176,7 +178,9 @@ File& File::operator=(File&& other) noexcept {
     indexAtOpen_ = other.indexAtOpen_;
     mayBeLink_ = other.mayBeLink_;
     changedAtNs_ = other.changedAtNs_;
+    saveLockHeld_ = other.saveLockHeld_;
     other.fd_ = -1;
+    other.saveLockHeld_ = false;
   }
   return *this;
 }
