@@ -312,7 +312,7 @@ std::optional<Id3v2TagEdits> Id3v2TagEditsOf(const AudioState& state, Diagnostic
   Id3v2TagEdits out;
   out.allKeys = edits.allTags;
   out.keys = edits.tagKeys;
-  out.entries = tags.native;
+  out.entries = CurrentNativeTags(state);  // changed info properties folded in
   out.pictures = edits.pictures;
   if (!out.pictures) return out;
   for (std::size_t i = 0; i < tags.pictures.size(); ++i) {
