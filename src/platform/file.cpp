@@ -253,6 +253,26 @@ bool File::TryHoldEntry(bool exclusive) { return EntryLock(fd_, exclusive ? F_WR
 
 void File::ReleaseEntry() { EntryLock(fd_, F_UNLCK); }
 
+bool File::EntryFree() {
+  // A save takes the read lock's place only once it holds the save lock,
+  // which the flock decides: asking whether one waits is enough.
+  struct flock range {};
+  range.l_type = F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = std::numeric_limits<off_t>::max() - 1;
+  range.l_len = 1;
+  while (fd_ >= 0) {
+    if (::fcntl(fd_, F_OFD_GETLK, &range) == 0) {
+      if (range.l_type == F_UNLCK) return true;
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
+  errno = EBADF;
+  return false;
+}
+
 void File::Unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }

@@ -107,11 +107,15 @@ class File final : public ByteSource {
   // Lets go of either lock.
   void Unlock();
   // The entry to the locks: a save that waits holds it exclusively, so no
-  // new reader takes the read lock ahead of it (readers hold it shared only
-  // while they take theirs). False at once (errno EWOULDBLOCK) when held
+  // new reader takes the read lock ahead of it (readers ask EntryFree before
+  // they take theirs). False at once (errno EWOULDBLOCK) when held
   // against the caller; exclusively only on a handle open for writing.
   bool TryHoldEntry(bool exclusive);
   void ReleaseEntry();
+  // Whether no save waits at the entry (a reader then takes its read lock):
+  // one question to the system where it can tell without taking the entry.
+  // False (errno EWOULDBLOCK) while one waits.
+  bool EntryFree();
   // True when the file could be a save's leftover of the given file: made by
   // this user, by an administrator, or by the given file's owner; none when
   // the system could not tell (errno says why).

@@ -54,9 +54,7 @@ std::optional<File> File::OpenForReading(const Path& path) {
   for (;;) {
     errno = 0;
     // A save waiting for the lock holds the entry: the reader lets it go first.
-    const bool entered = file->TryHoldEntry(false);
-    const bool locked = entered && file->TryLockForReading();
-    if (entered) file->ReleaseEntry();
+    const bool locked = file->EntryFree() && file->TryLockForReading();
     if (locked) {
       if (!recover) break;
       // A file its scan listed without a side file name beside it, and not

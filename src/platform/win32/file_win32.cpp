@@ -294,6 +294,13 @@ void File::ReleaseEntry() {
   if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
 }
 
+// Win32 has no question without the lock: the entry is taken and let go.
+bool File::EntryFree() {
+  if (!TryHoldEntry(false)) return false;
+  ReleaseEntry();
+  return true;
+}
+
 // Every read asks the system for the length: nothing kept to take anew.
 bool File::RemeasureForReading() { return fd_ >= 0; }
 
