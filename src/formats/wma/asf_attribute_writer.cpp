@@ -1,5 +1,6 @@
 #include "formats/wma/asf_attribute_writer.h"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <optional>
@@ -181,6 +182,12 @@ class AttributeRewriter {
   }
 
   void Plan() {
+    // Each edit's values go where its first record stood, the records in
+    // the order the entries are read in.
+    std::map<const AsfAttributeEdit*, const AsfAttribute*> firstOf;
+    for (const AsfAttribute* a : AsfAttributesInOrder(header_)) {
+      if (const AsfAttributeEdit* edit = EditOf(a->name)) firstOf.emplace(edit, a);
+    }
     std::vector<const AsfAttributeEdit*> placed;
     const AsfObject* firstDescription = nullptr;
     const AsfObject* firstLibrary = nullptr;
@@ -199,7 +206,7 @@ class AttributeRewriter {
           continue;
         }
         touched = true;
-        if (std::find(placed.begin(), placed.end(), edit) != placed.end()) continue;
+        if (firstOf[edit] != a) continue;
         placed.push_back(edit);
         Place(*edit, a->name, a, layout, raw, rewritten.records);
       }

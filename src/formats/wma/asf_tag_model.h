@@ -31,7 +31,8 @@ struct AsfTagModel {
 AsfTagModel ReadAsfTagModel(const AsfHeader& header);
 
 // The Extended Content Description, further copies of it, Metadata and
-// Metadata Library records, in that order: the order of the entries' values.
+// Metadata Library records, in that order (mutagen's): the order of the
+// entries' values and of the pictures, wherever the objects are.
 std::vector<const AsfAttribute*> AsfAttributesInOrder(const AsfHeader& header);
 // The WM/Picture records that read as pictures, in that order (a
 // picture's fileIndex counts these).
