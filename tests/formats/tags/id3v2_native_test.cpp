@@ -18,16 +18,7 @@ namespace {
 
 using Values = std::vector<std::string>;
 
-Id3v2NativeTags Read(const Bytes& file) {
-  MemoryByteSource source(file);
-  Diagnostics quiet;
-  std::vector<Id3v2Tag> tags;
-  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
-    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, quiet);
-    if (tag) tags.push_back(std::move(*tag));
-  }
-  return ReadId3v2NativeTags(tags);
-}
+Id3v2NativeTags Read(const Bytes& file) { return ReadId3v2NativeTags(ReadId3v2TagsOf(file, Id3v2Bodies::Fields)); }
 
 Bytes Apic(std::string_view mime, int type, const Bytes& description, const Bytes& image) {
   Bytes body{0};
