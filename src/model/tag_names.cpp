@@ -13,7 +13,7 @@ constexpr TagNameRow kRows[] = {
     {"ARTISTS", {"TXXX:ARTISTS", "ARTISTS", "Artists", ITUNES "ARTISTS", "WM/ARTISTS", "", ""}},
     {"ALBUM", {"TALB", "ALBUM", "Album", "\xC2\xA9" "alb", "WM/AlbumTitle", "INAM", ""}},
     {"ALBUMARTIST", {"TPE2", "ALBUMARTIST|ALBUM ARTIST", "Album Artist|AlbumArtist", "aART", "WM/AlbumArtist", "", ""}},
-    {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year", "ICRD", ""}},
+    {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year|date", "ICRD", ""}},
     {"ORIGINALDATE", {"TDOR|TORY", "ORIGINALDATE", "", ITUNES "ORIGINALDATE", "WM/OriginalReleaseTime", "", ""}},
     {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
     {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS", "Track#2", "trkn#2", "", "", ""}},
@@ -80,6 +80,19 @@ Spelling SpellingOf(std::string_view alternative) {
   return {alternative, Part::Whole};
 }
 
+// The first spelling of a cell that the predicate takes, without a list of
+// them: the lookup of every native key of every read goes through here.
+template <typename Takes>
+std::optional<Spelling> FindSpelling(std::string_view cell, Takes takes) {
+  while (!cell.empty()) {
+    const std::size_t bar = cell.find('|');
+    const Spelling spelling = SpellingOf(cell.substr(0, bar));
+    if (takes(spelling)) return spelling;
+    cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
+  }
+  return std::nullopt;
+}
+
 std::vector<Spelling> SpellingsOf(std::string_view cell) {
   std::vector<Spelling> out;
   while (!cell.empty()) {
@@ -117,12 +130,9 @@ struct Mapped {
 std::vector<Mapped> RowsOfNativeKey(TagFamily family, std::string_view key) {
   std::vector<Mapped> out;
   for (const TagNameRow& row : kRows) {
-    for (const Spelling& spelling : SpellingsOf(NativeCellOf(row, family))) {
-      if (SameKeyInFamily(family, key, spelling.key)) {
-        out.push_back({&row, spelling.part});
-        break;
-      }
-    }
+    const std::optional<Spelling> spelling = FindSpelling(
+        NativeCellOf(row, family), [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
+    if (spelling) out.push_back({&row, spelling->part});
   }
   return out;
 }
