@@ -417,7 +417,8 @@ TEST_F(Id3v2TagModel, AnId3v1TagAloneGetsAnId3v2TagForWhatItCantHold) {
   ASSERT_EQ(status, 0);
   AudioInformation2 o;
   Read(o, path);
-  const Values* title = ValuesOf(o.NativeTags(), "TIT2");
+  const TagList native = o.NativeTags();
+  const Values* title = ValuesOf(native, "TIT2");
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(*title, Values{"Old"});
   // A title fits ID3v1: no ID3v2 tag is added.
