@@ -47,7 +47,8 @@ def sources():
     for folder in ["src/model", "src/core", "src/platform", "src/formats"]:
         found += [p for p in sorted((ROOT / folder).rglob("*.cpp")) if "win32" not in p.parts]
     found += [ROOT / "src/server" / name for name in
-              ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp"]]
+              ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp",
+               "tag_members.cpp"]]
     found += [ROOT / "src/library" / (name + ".cpp") for name in
               ["json_line", "read_record", "audio_check", "scan_walker", "scan_pool", "scan_store", "known_files",
                "catalog_store", "scan_progress", "scan_run", "loaded_library", "sqlite_api"]]
