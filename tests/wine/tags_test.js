@@ -3,6 +3,8 @@
 // mp3TagInfoVersion's "auto" value (-1), and SaveAudioInformation, which
 // raises what a save refuses. Needs C:\fixtures\tone.wav. Prints one line
 // per check and a final "summary: N failures", and exits with N.
+// The same helpers as object_test.js, which stays as the old interface's
+// scripts are: unchanged.
 var failures = 0, checks = 0;
 
 function check(condition, what) {

@@ -12,6 +12,8 @@ Const InvalidOperation = &H8004030A
 Const InvalidParameter = &H8004030B
 Const IndexOutOfRange = &H8004030E
 
+'' Each VBScript test carries Check and CheckEq: Wine 8's VBScript has no
+' ExecuteGlobal to load them from a shared file.
 Dim failures, checks
 failures = 0
 checks = 0
