@@ -6,10 +6,20 @@ SANITIZE_BUILD ?= build-sanitize
 DEB_BUILD ?= build-deb
 JOBS ?= $(shell nproc)
 SAMPLES = $(sort $(wildcard samples/*.wav samples/*.mp3 samples/*.mp2 samples/*.ogg samples/*.mpc samples/*.avi samples/*.wma))
-CONFIGURE = cmake -S . -G Ninja
+# ccache, when it is installed, for the builds here; paths relative to the
+# tree, so that the Python package's build from its unpacked sdist
+# (test-python-package) reuses the objects of $(BUILD).
+ifneq ($(shell command -v ccache 2>/dev/null),)
+LAUNCHER = -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+endif
+CONFIGURE = cmake -S . -G Ninja $(LAUNCHER)
+# The compiler and linker flags of Debian's packages, every hardening feature on.
+BUILDFLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags
 
 .PHONY: run-deps deps windows-deps packaging-deps tool run configure build test sanitize test-sanitize \
-        deb test-deb test-install test-abi samples clean windows test-wine
+        deb test-deb test-install test-abi test-python-package samples clean windows test-wine
 
 # scripts/packages/run.txt: compilers, CMake, libvorbis, CLI11, fmt, nlohmann-json.
 run-deps:
@@ -24,7 +34,7 @@ deps:
 windows-deps:
 	scripts/install-deps windows
 
-# scripts/packages/packaging.txt: dpkg-shlibdeps for the .deb.
+# scripts/packages/packaging.txt: dpkg-shlibdeps, lintian, python3-dev for the .deb.
 packaging-deps:
 	scripts/install-deps run packaging
 
@@ -57,16 +67,18 @@ test-sanitize: sanitize
 	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 # The Debian packages libaudioinfo2 (shared library), libaudioinfo-dev
-# (headers, CMake and pkg-config files) and audioinfo (tool, man page,
-# completion) in $(DEB_BUILD); test-deb runs lintian on them, installs them,
-# runs them and removes them.
+# (headers, CMake and pkg-config files), audioinfo (tool, man page,
+# completion) and python3-audioinformation2 (the module for Debian's python3)
+# in $(DEB_BUILD); test-deb runs lintian on them, installs them, runs them and
+# removes them.
 deb: packaging-deps
 	$(CONFIGURE) -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DBUILD_TESTING=OFF -DAUDIOINFO_PYTHON=OFF -DAUDIOINFO_DEBIAN=ON \
-	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
-	  -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CFLAGS)" \
-	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" \
-	  -DCMAKE_SHARED_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+	  -DBUILD_TESTING=OFF -DAUDIOINFO_PYTHON=ON -DAUDIOINFO_DEBIAN=ON -DPython_EXECUTABLE=/usr/bin/python3 \
+	  -DCMAKE_CXX_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CXXFLAGS)" \
+	  -DCMAKE_C_FLAGS="$$($(BUILDFLAGS) --get CPPFLAGS) $$($(BUILDFLAGS) --get CFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(BUILDFLAGS) --get LDFLAGS)"
 	cmake --build $(DEB_BUILD) -j $(JOBS)
 	cd $(DEB_BUILD) && cpack -G DEB
 
@@ -77,6 +89,14 @@ test-deb: deb
 # into a prefix, used by a CMake consumer and a pkg-config consumer.
 test-install: packaging-deps
 	scripts/check-install
+
+# The Python source package and wheel of audioinformation2 (python3 -m build,
+# offline: setup.py drives the CMake build), the wheel installed into a fresh
+# virtual environment and tested there; after make test, the sdist's build
+# takes $(BUILD)'s objects from ccache.
+test-python-package:
+	scripts/install-deps run server packaging
+	AUDIOINFO_BUILD_JOBS=$(JOBS) scripts/check-python-package build-python
 
 # The shared library's ABI against the last release's (abi/libaudioinfo.abi):
 # fails on a change the baseline does not announce (scripts/check-abi --update).
@@ -96,4 +116,4 @@ samples: build
 	scripts/make-samples
 
 clean:
-	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) build-windows build-abi
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(DEB_BUILD) build-windows build-abi build-python

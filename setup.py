@@ -1,19 +1,28 @@
-"""Builds audioinformation2: the component's sources and the binding compiled
-into one extension module, then its type stubs (the audioinformation2-stubs
-package) written by the module itself. The version is the project's, from
-CMakeLists.txt."""
-import importlib.util
+"""Builds audioinformation2 through the project's CMake build, which holds the
+one list of sources: setup.py configures it (tool and tests off), builds the
+module's target and takes the module and its type stubs (the
+audioinformation2-stubs package) from the build folder. The version is the
+project's, from CMakeLists.txt.
+
+Environment:
+  AUDIOINFO_CMAKE_ARGS       more arguments for the configure (shell words),
+                             e.g. a build type or a compiler launcher;
+  AUDIOINFO_CMAKE_BUILD_DIR  the CMake build folder, relative to the source
+                             tree (default: inside setuptools' build_temp);
+  AUDIOINFO_BUILD_JOBS       parallel jobs (default: every core)."""
 import os
 import pathlib
 import re
 import shlex
+import shutil
 import subprocess
 import sys
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
-from setuptools import setup
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
 
 ROOT = pathlib.Path(__file__).resolve().parent
+MODULE = "audioinformation2"
 
 
 def project_version():
@@ -21,89 +30,43 @@ def project_version():
     return re.search(r"project\(AudioInformation2 VERSION ([0-9]+\.[0-9]+\.[0-9]+)", text).group(1)
 
 
-VERSION = project_version()
-
-
-# The libraries of the component (Vorbis) and of the scan (SQLite, fmt). SQLite's header only:
-# the scan opens the library when it opens a catalog.
-LIBRARIES = ["vorbisfile", "vorbisenc", "vorbis", "ogg", "fmt"]
-HEADERS_ONLY = ["sqlite3"]
-
-
-def pkg_config(*args, headers=False):
+def pybind11_cmake_dir():
     try:
-        out = subprocess.run(["pkg-config", *args, *LIBRARIES, *(HEADERS_ONLY if headers else [])], check=True,
-                             capture_output=True, text=True).stdout
-    except (OSError, subprocess.CalledProcessError) as error:
-        raise SystemExit("audioinformation2 needs pkg-config, libvorbis-dev, libsqlite3-dev and libfmt-dev: "
-                         + str(error))
-    return shlex.split(out)
+        import pybind11
+    except ImportError as error:
+        raise SystemExit("audioinformation2 needs pybind11 (Debian: python3-pybind11): " + str(error))
+    return pybind11.get_cmake_dir()
 
 
-def sources():
-    """The library's sources (without the Windows layer), the automation surface, the scan engine,
-    and the binding."""
-    found = []
-    for folder in ["src/model", "src/core", "src/platform", "src/formats"]:
-        found += [p for p in sorted((ROOT / folder).rglob("*.cpp")) if "win32" not in p.parts]
-    found += [ROOT / "src/server" / name for name in
-              ["interface_table.cpp", "member_docs.cpp", "variant.cpp", "dispatcher.cpp", "member_calls.cpp",
-               "tag_members.cpp"]]
-    found += [ROOT / "src/library" / (name + ".cpp") for name in
-              ["json_line", "read_record", "audio_check", "scan_walker", "scan_pool", "scan_store", "known_files",
-               "catalog_store", "scan_progress", "scan_run", "loaded_library", "sqlite_api"]]
-    found += [ROOT / "python" / name for name in ["audioinformation2.cpp", "python_docs.cpp", "scan_iterator.cpp"]]
-    return [str(p.relative_to(ROOT)) for p in found]
+class CMakeBuild(build_ext):
+    """Builds the extension with CMake and copies what it made into place."""
 
-
-class BuildWithStubs(build_ext):
-    """Writes audioinfo/version.h from its template first, and the stubs last."""
-
-    def build_extensions(self):
-        generated = pathlib.Path(self.build_temp) / "generated"
-        (generated / "audioinfo").mkdir(parents=True, exist_ok=True)
-        major, minor, patch = VERSION.split(".")
-        template = (ROOT / "include/audioinfo/version.h.in").read_text(encoding="utf-8")
-        for name, value in {"PROJECT_VERSION_MAJOR": major, "PROJECT_VERSION_MINOR": minor,
-                            "PROJECT_VERSION_PATCH": patch, "PROJECT_VERSION": VERSION}.items():
-            template = template.replace("@" + name + "@", value)
-        (generated / "audioinfo/version.h").write_text(template, encoding="utf-8")
-        # The module's Python layer, compiled in as text.
-        for source, header, name in [("file_api.py", "file_api_source.h", "kFileApiSource"),
-                                     ("distributed.py", "distributed_source.h", "kDistributedSource")]:
-            subprocess.run([sys.executable, str(ROOT / "python/embed_source.py"), str(ROOT / "python" / source),
-                            str(generated / header), name], check=True)
-        for extension in self.extensions:
-            extension.include_dirs.append(str(generated))
-        super().build_extensions()
-
-    def run(self):
-        super().run()
+    def build_extension(self, extension):
+        build = os.environ.get("AUDIOINFO_CMAKE_BUILD_DIR")
+        build = ROOT / build if build else pathlib.Path(self.build_temp).resolve() / "cmake"
+        configure = ["cmake", "-S", str(ROOT), "-B", str(build), "-DCMAKE_BUILD_TYPE=Release",
+                     "-DBUILD_TESTING=OFF", "-DAUDIOINFO_TOOL=OFF", "-DAUDIOINFO_INSTALL=OFF",
+                     "-DAUDIOINFO_PYTHON=ON", "-DPython_EXECUTABLE=" + sys.executable,
+                     "-Dpybind11_DIR=" + pybind11_cmake_dir()]
+        if shutil.which("ninja") and not (build / "CMakeCache.txt").exists():
+            configure += ["-G", "Ninja"]
+        configure += shlex.split(os.environ.get("AUDIOINFO_CMAKE_ARGS", ""))
+        jobs = os.environ.get("AUDIOINFO_BUILD_JOBS") or str(os.cpu_count() or 1)
+        try:
+            subprocess.run(configure, check=True)
+            subprocess.run(["cmake", "--build", str(build), "-j", jobs, "--target", MODULE], check=True)
+        except FileNotFoundError as error:
+            raise SystemExit("audioinformation2 needs CMake (Debian: cmake, ninja-build): " + str(error))
+        made = build / "python"
+        target = pathlib.Path(self.get_ext_fullpath(extension.name))
+        target.parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(made / target.name, target)
         if self.inplace:
             return
-        built = self.get_ext_fullpath("audioinformation2")
-        spec = importlib.util.spec_from_file_location("audioinformation2", built)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
-        stubs = pathlib.Path(self.build_lib) / "audioinformation2-stubs"
+        # The stubs the build wrote from the interface table, as a stub-only package.
+        stubs = pathlib.Path(self.build_lib) / (MODULE + "-stubs")
         stubs.mkdir(parents=True, exist_ok=True)
-        (stubs / "__init__.pyi").write_text(module._stub(), encoding="utf-8")
+        shutil.copy2(made / (MODULE + ".pyi"), stubs / "__init__.pyi")
 
 
-cflags = pkg_config("--cflags", headers=True)
-libs = pkg_config("--libs")
-extension = Pybind11Extension(
-    "audioinformation2",
-    sources(),
-    include_dirs=["include", "src", "python"] + [flag[2:] for flag in cflags if flag.startswith("-I")],
-    extra_compile_args=[flag for flag in cflags if not flag.startswith("-I")] + ["-pthread"],
-    extra_link_args=["-pthread"],
-    libraries=[flag[2:] for flag in libs if flag.startswith("-l")],
-    library_dirs=[flag[2:] for flag in libs if flag.startswith("-L")],
-    cxx_std=20,
-)
-
-# Every core unless AUDIOINFO_BUILD_JOBS says otherwise.
-ParallelCompile("AUDIOINFO_BUILD_JOBS", default=0).install()
-
-setup(version=VERSION, ext_modules=[extension], cmdclass={"build_ext": BuildWithStubs})
+setup(version=project_version(), ext_modules=[Extension(MODULE, sources=[])], cmdclass={"build_ext": CMakeBuild})

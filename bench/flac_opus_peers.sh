@@ -3,8 +3,13 @@
 # cache, on files made here with flac, opusenc and ffmpeg: per-file reads of
 # 300 short files of each (ours: `audioinfo --json`; TagLib: a few-line
 # program, bench/flac_opus_taglib_peer.cpp, both one process for all files),
-# and a retitle of a 10-minute file that fits its padding (ours with
-# --no-sync against TagLib, which syncs nothing).
+# and a retitle of a 10-minute file that fits its padding: ours with
+# --no-sync against TagLib, which syncs nothing; and ours with its syncs
+# (journal, file, folder) against TagLib followed by an fsync of the file.
+# "start" is the run of `audioinfo --help`, the cost of a process of ours
+# before any file is touched. Each line gives the best wall time of the
+# runs and, in brackets, the least CPU time (user + system) its processes
+# used, which a loaded machine changes less.
 #
 #   bench/flac_opus_peers.sh            (after a build in build/)
 #   RUNS=20 BUILD=out bench/flac_opus_peers.sh
@@ -41,34 +46,55 @@ done
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 "$python" - "$build/audioinfo" "$work/flac_opus_taglib_peer" "$work" "$runs" <<'PY'
-import glob, os, shutil, subprocess, sys, time
+import glob, os, resource, shutil, subprocess, sys, time
 audioinfo, peer, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 quiet = dict(stdout=subprocess.DEVNULL, check=True)
 
+cpu = {}  # the least CPU time (user + system) of each measured command, as the children used it
+
+def children_cpu():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
 def best(prepare, command):
-    times = []
+    times, cpus = [], []
     for i in range(runs):
         prepare(i)
-        start = time.perf_counter()
+        start, used = time.perf_counter(), children_cpu()
         command(i)
         times.append((time.perf_counter() - start) * 1000)
+        cpus.append((children_cpu() - used) * 1000)
+    cpu["last"] = min(cpus)
     return min(times)
+
+def timed(prepare, command):
+    wall = best(prepare, command)
+    return wall, cpu["last"]
+
+def line(label, ours, theirs, tail=""):
+    (ow, oc), (tw, tc) = ours, theirs
+    print(f"{label:17} ours {ow:8.2f} ms   TagLib {tw:8.2f} ms   ratio {ow / tw:5.2f}   "
+          f"(CPU {oc:6.2f} / {tc:6.2f} ms, ratio {oc / tc:5.2f}){tail}")
 
 none = lambda i: None
 for ext, kind in (("flac", "flac"), ("opus", "opus"), ("oga", "oggflac")):
     files = sorted(glob.glob(os.path.join(work, "short-" + ext, "*." + ext)))
-    ours = best(none, lambda i: subprocess.run([audioinfo, "--json", *files], **quiet))
-    theirs = best(none, lambda i: subprocess.run([peer, "read", kind, *files], **quiet))
-    print(f"read {len(files)} .{ext:4}  ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}")
+    ours = timed(none, lambda i: subprocess.run([audioinfo, "--json", *files], **quiet))
+    theirs = timed(none, lambda i: subprocess.run([peer, "read", kind, *files], **quiet))
+    line(f"read {len(files)} .{ext}", ours, theirs)
 
 def titled(i):
     return "A title, retitled" if i % 2 else "A title, renamed!"
 for ext, kind in (("flac", "flac"), ("opus", "opus"), ("oga", "oggflac")):
     target = os.path.join(work, "target." + ext)
     once = lambda i: shutil.copyfile(os.path.join(work, "long." + ext), target) if i == 0 else None
-    ours = best(once, lambda i: subprocess.run([audioinfo, "write", target, "--no-sync", "--set", "infoTitle=" + titled(i)], **quiet))
-    theirs = best(once, lambda i: subprocess.run([peer, "title", kind, target, titled(i)], **quiet))
-    size = os.path.getsize(target)
-    print(f"save .{ext:4} fits  ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}   ({size >> 20} MiB)")
+    ours = timed(once, lambda i: subprocess.run([audioinfo, "write", target, "--no-sync", "--set", "infoTitle=" + titled(i)], **quiet))
+    theirs = timed(once, lambda i: subprocess.run([peer, "title", kind, target, titled(i)], **quiet))
+    line(f"save .{ext} fits", ours, theirs, f"   {os.path.getsize(target) >> 20} MiB")
+    ours = timed(none, lambda i: subprocess.run([audioinfo, "write", target, "--set", "infoTitle=" + titled(i)], **quiet))
+    theirs = timed(none, lambda i: subprocess.run([peer, "title-sync", kind, target, titled(i)], **quiet))
+    line("  synced", ours, theirs, "   TagLib + fsync")
     os.remove(target)
+start = timed(none, lambda i: subprocess.run([audioinfo, "--help"], **quiet))
+print(f"start of audioinfo {start[0]:8.2f} ms (CPU {start[1]:.2f} ms)")
 PY

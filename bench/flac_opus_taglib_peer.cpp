@@ -2,10 +2,14 @@
 // would use it. Built by that script only.
 //   flac_opus_taglib_peer read flac|opus|oggflac FILE...     reads each file's properties and tag
 //   flac_opus_taglib_peer title flac|opus|oggflac FILE TITLE retitles one file
+//   flac_opus_taglib_peer title-sync ...                   the same, then syncs the file to the disk
 #include <taglib/flacfile.h>
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tag.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -34,11 +38,18 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", total);
     return 0;
   }
-  if (std::strcmp(argv[1], "title") == 0 && argc > 4) {
+  const bool sync = std::strcmp(argv[1], "title-sync") == 0;
+  if ((sync || std::strcmp(argv[1], "title") == 0) && argc > 4) {
     auto file = Open(argv[2], argv[3]);
     if (!file->isValid()) return 1;
     file->tag()->setTitle(TagLib::String(argv[4], TagLib::String::UTF8));
-    return file->save() ? 0 : 1;
+    if (!file->save()) return 1;
+    if (!sync) return 0;
+    // What a save that must survive a power loss adds: the file's bytes on the disk.
+    const int fd = ::open(argv[3], O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    return synced ? 0 : 1;
   }
   return 2;
 }

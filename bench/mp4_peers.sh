@@ -4,10 +4,12 @@
 # --json`; TagLib: a few-line program, bench/mp4_taglib_peer.cpp, both one
 # process for all files), a retitle that fits the free space after the
 # ilst of a 30-minute M4A (ours with --no-sync against TagLib, which syncs
-# nothing; as processes, then 300 saves in one process, bench/mp4_loop_peer.cpp), and a retitle of a 30-minute faststart M4A without free space,
+# nothing; as processes, then 300 saves in one process, bench/mp4_loop_peer.cpp); a retitle of a 10-minute faststart M4A without free space,
 # which grows the moov and moves every chunk offset, against a copy of the
 # file that takes its place (cp and mv, from a fresh copy of the input as
-# ours starts from; cp alone is shown too).
+# ours starts from; cp alone is shown too); and the same retitle of a
+# 30-minute one, past the size a save copies: its new moov goes to the end
+# of the file (against TagLib, which moves the media).
 #
 #   bench/mp4_peers.sh            (after a build in build/)
 #   RUNS=20 BUILD=out bench/mp4_peers.sh
@@ -37,6 +39,13 @@ roomy="$work/thirty-minutes-roomy.m4a"
 if [ ! -s "$roomy" ]; then
   cp "$long" "$roomy"
   "$build/audioinfo" write "$roomy" --no-sync --set infoTitle="The original title, retitled" >/dev/null
+fi
+medium="$work/ten-minutes.m4a"
+if [ ! -s "$medium" ]; then
+  ffmpeg -v error -f lavfi -i "anoisesrc=d=600:c=pink:r=44100:a=0.1" -ac 2 -c:a aac -b:a 128k \
+    -metadata title="The original title" -metadata artist="Benchmark" -metadata album="An album" \
+    -movflags +faststart -y "$medium.part.m4a"
+  mv "$medium.part.m4a" "$medium"
 fi
 short="$work/short"
 if [ ! -d "$short" ]; then
@@ -88,6 +97,12 @@ for name in ("ours", "taglib"):
 print(f"  in one process  ours {per['ours']:8.3f} ms   TagLib {per['taglib']:8.3f} ms   ratio {per['ours'] / per['taglib']:5.2f}   (per save)")
 
 long = os.path.join(work, "thirty-minutes.m4a")
+fresh = lambda i: shutil.copyfile(long, target)
+ours = best(fresh, lambda i: subprocess.run([audioinfo, "write", target, "--no-sync", "--set", "infoTitle=" + titled(i)], **quiet))
+theirs = best(fresh, lambda i: subprocess.run([peer, "title", target, titled(i)], **quiet))
+print(f"save moov to end  ours {ours:8.2f} ms   TagLib {theirs:8.2f} ms   ratio {ours / theirs:5.2f}   "
+      f"({os.path.getsize(long) >> 20} MiB)")
+long = os.path.join(work, "ten-minutes.m4a")
 fresh = lambda i: shutil.copyfile(long, target)
 ours = best(fresh, lambda i: subprocess.run([audioinfo, "write", target, "--no-sync", "--set", "infoTitle=" + titled(i)], **quiet))
 copied = os.path.join(work, "copy.m4a")

@@ -72,11 +72,15 @@ AUDIOINFO_READ_FLOOR_ROOT="$work/10k/library" "${pin[@]}" "$bench" --benchmark_r
 python3 - "$tmp/floor.json" <<'PY'
 import json, sys
 runs = json.load(open(sys.argv[1]))["benchmarks"]
-median = {r["run_name"].split("/")[0]: r["real_time"] for r in runs if r.get("aggregate_name") == "median"}
+median = {r["run_name"].split("/")[0]: r for r in runs if r.get("aggregate_name") == "median"}
 floor = median["BM_OpenRead64KiBCloseFloor"]
+n = 10000
+print(f"  {'(medians; wall clock | CPU time)':36} {'wall':>9} {'us/file':>8} {'ratio':>6}   {'CPU':>9} {'us/file':>8} {'ratio':>6}")
 for name, label in (("BM_OpenRead64KiBCloseFloor", "floor: open + 64 KiB read + close"),
                     ("BM_ReadLoopSingleReads", "read loop, single reads"),
                     ("BM_ReadLoopAsScanned", "read loop, as a scan reads")):
-    print(f"  {label:36} {median[name]:8.1f} ms  {median[name] / 10:6.2f} us/file  {median[name] / floor:5.2f}x floor")
+    r = median[name]
+    print(f"  {label:36} {r['real_time']:7.1f}ms {r['real_time'] * 1e3 / n:8.2f} {r['real_time'] / floor['real_time']:5.2f}x"
+          f"   {r['cpu_time']:7.1f}ms {r['cpu_time'] * 1e3 / n:8.2f} {r['cpu_time'] / floor['cpu_time']:5.2f}x")
 print("  target: the read loop within 1.3x the floor")
 PY

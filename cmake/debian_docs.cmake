@@ -2,6 +2,9 @@
 # with the license's text) and changelog.gz (the Debian changelog of this
 # native package, compressed as dpkg-deb wants: gzip -9n).
 set(AUDIOINFO_DEBIAN_PACKAGES library libaudioinfo2 development libaudioinfo-dev tool audioinfo)
+if(TARGET audioinformation2)
+  list(APPEND AUDIOINFO_DEBIAN_PACKAGES python python3-audioinformation2)
+endif()
 set(AUDIOINFO_DEBIAN_MAINTAINER "AudioInformation2 contributors <maintainers@audioinformation2.invalid>")
 string(TIMESTAMP AUDIOINFO_DEBIAN_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 if(DEFINED ENV{SOURCE_DATE_EPOCH})

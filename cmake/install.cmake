@@ -8,8 +8,8 @@ set(AUDIOINFO_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/audioinfo)
 
 # Components, one per Debian package (cmake/packaging.cmake): library (the
 # shared library with its SONAME), development (headers, the .so link, the
-# static library, CMake and pkg-config files) and tool (audioinfo, its man
-# page and completion).
+# static library, CMake and pkg-config files), tool (audioinfo, its man
+# page and completion) and, for make deb, python (the module).
 install(TARGETS audioinfo EXPORT audioinfoTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
@@ -80,6 +80,14 @@ if(TARGET audioinfo_cli)
   install(FILES ${AUDIOINFO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tool)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/audioinfo/audioinfo.bash
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME audioinfo COMPONENT tool)
+endif()
+# The Python module for Debian's python3 (component python), with its stubs
+# as the stub-only package audioinformation2-stubs, as the wheel has them.
+if(AUDIOINFO_DEBIAN AND TARGET audioinformation2)
+  set(AUDIOINFO_PYTHON_DIR lib/python3/dist-packages)
+  install(TARGETS audioinformation2 LIBRARY DESTINATION ${AUDIOINFO_PYTHON_DIR} COMPONENT python)
+  install(FILES ${PROJECT_BINARY_DIR}/python/audioinformation2.pyi
+    DESTINATION ${AUDIOINFO_PYTHON_DIR}/audioinformation2-stubs RENAME __init__.pyi COMPONENT python)
 endif()
 if(AUDIOINFO_DEBIAN)
   include(${PROJECT_SOURCE_DIR}/cmake/debian_docs.cmake)

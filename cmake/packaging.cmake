@@ -1,7 +1,8 @@
 # make deb: the Debian packages, one per install component (cpack -G DEB in
 # the build folder): libaudioinfo2 (the shared library, named by its SONAME),
-# libaudioinfo-dev (headers, the .so link, CMake and pkg-config files) and
-# audioinfo (the tool with its man page and bash completion).
+# libaudioinfo-dev (headers, the .so link, CMake and pkg-config files),
+# audioinfo (the tool with its man page and bash completion) and, when the
+# binding is built, python3-audioinformation2 (the module and its stubs).
 set(CPACK_PACKAGE_NAME audioinfo)
 set(CPACK_PACKAGE_VENDOR "AudioInformation2 contributors")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -11,6 +12,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL library development tool)
+if(TARGET audioinformation2)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "AudioInformation2 contributors <maintainers@audioinformation2.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
@@ -29,6 +33,26 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "The C++17 headers of libaudioinfo, 
 set(CPACK_DEBIAN_TOOL_PACKAGE_NAME audioinfo)
 set(CPACK_COMPONENT_TOOL_DESCRIPTION "The audioinfo tool prints and changes the properties, tags and cue
 points of audio files and scans libraries of them into SQLite.")
+# The scan opens SQLite (and, for a postgresql:// catalog, libpq) when it
+# opens a catalog, so dpkg-shlibdeps does not see them: the tool and the
+# module name them.
+set(AUDIOINFO_DEBIAN_CATALOG_DEPENDS "libsqlite3-0 (>= 3.20.0)")
+set(CPACK_DEBIAN_TOOL_PACKAGE_DEPENDS ${AUDIOINFO_DEBIAN_CATALOG_DEPENDS})
+set(CPACK_DEBIAN_TOOL_PACKAGE_SUGGESTS libpq5)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS libpq5)
+
+# The module is built for one Python version: the package depends on that one.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-audioinformation2)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+if(TARGET audioinformation2)
+  math(EXPR AUDIOINFO_PYTHON_NEXT_MINOR "${Python_VERSION_MINOR} + 1")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}~), python3 (<< ${Python_VERSION_MAJOR}.${AUDIOINFO_PYTHON_NEXT_MINOR}), ${AUDIOINFO_DEBIAN_CATALOG_DEPENDS}")
+endif()
+set(CPACK_COMPONENT_PYTHON_DESCRIPTION "The Python 3 module audioinformation2 reads and writes the properties,
+tags and cue points of audio files (audioinformation2.File, and the
+automation-style AudioInformation2 object), and scans folders of them.
+Its type stubs come as audioinformation2-stubs.")
 
 # The dependencies come from the linked libraries (dpkg-shlibdeps).
 # libaudioinfo2 carries its shlibs file (programs built against it depend on
@@ -50,5 +74,9 @@ file(WRITE ${AUDIOINFO_DEBIAN_CONTROL}/shlibs
 file(WRITE ${AUDIOINFO_DEBIAN_CONTROL}/triggers "activate-noawait ldconfig\n")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${AUDIOINFO_DEBIAN_CONTROL}/shlibs ${AUDIOINFO_DEBIAN_CONTROL}/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack adds postinst and postrm scripts that call ldconfig to a package with
+# a library in /usr/lib; the trigger above does that job, so a script run
+# after packaging takes them out again.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_drop_ldconfig_scripts.cmake)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

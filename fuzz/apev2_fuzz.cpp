@@ -8,6 +8,8 @@
 
 #include "audioinfo/audio_state.h"
 #include "formats/tags/apev2.h"
+#include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "platform/byte_source.h"
 
 namespace {
@@ -31,6 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   AudioState state;
   ReadApeTagFields(read.tag->items, state);
+  // Every picture's image lies inside the input.
+  for (const Picture& picture : TagsOf(state).pictures) {
+    const PictureLocation& at = TagsOf(state).locations[static_cast<std::size_t>(picture.fileIndex)];
+    Check(at.offset < 0 || at.offset + static_cast<std::int64_t>(picture.size) <= static_cast<std::int64_t>(size));
+  }
+  // A save of the same file with nothing changed in the tag model.
+  ScopedSaveEdits unchanged(state, SaveEdits{});
   std::vector<ApeItem> same = MergeApeItems(read.tag->items, state);
   Check(same.size() == read.tag->items.size());
   state.infoTitle = u"fuzz \u00e9";

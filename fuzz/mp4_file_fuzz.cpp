@@ -38,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.infoAlbum = u"";
   state.infoTrack = 5;
   state.infoURL = u"http://example.org/";
+  // A cue added at the start: the chapters are written too.
+  CuePoint cue;
+  cue.label = u"fuzz \u00e9 chapter";
+  state.cues.InsertCueSorted(cue);
   Mp4SavePlan plan = PlanMp4Save(input, state);
   if (!plan.outcome.ok() || plan.nothingToWrite) return 0;
   std::vector<std::uint8_t> saved = ApplyMp4SavePlan(ByteSpan(data, size), plan);
@@ -49,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(again.Type == FileTypeMp4);
   Check(Fields(again) == Fields(state));
   Mp4SavePlan second = PlanMp4Save(output, again);
-  Check(second.outcome.ok() && second.nothingToWrite);
+  Check(second.outcome.ok());
+  if (!plan.cuesNotWritten.empty()) return 0;
+  // Every cue is a chapter now, with its title (positions go through the chapters' timescale).
+  Check(again.cues.cues().size() == state.cues.cues().size());
+  for (std::size_t i = 0; i < again.cues.cues().size(); ++i) {
+    Check(again.cues.cues()[i].label == state.cues.cues()[i].label);
+  }
   return 0;
 }

@@ -358,7 +358,7 @@ std::string Repr(BoundObject& self) {
 PYBIND11_MODULE(audioinformation2, m) {
   using namespace audioinfo;
   using namespace audioinfo::server;
-  m.doc() = "The audio file information object AudioInformation2 (interface IAudioInformation2).";
+  m.doc() = ModuleDocstring();
   // Each docstring starts with the member's own signature, from the interface
   // table; pybind11's would show every method as (*args, **kwargs) -> object.
   py::options options;
@@ -484,10 +484,7 @@ PYBIND11_MODULE(audioinformation2, m) {
                               {kDispidPropertyPut});
         }
       },
-      (PropertyDocstring(*versionGet, versionPut) +
-       " Also \"auto\": MPEG files are read by the tag they have (ID3v2 where there is one, else ID3v1) "
-       "and a save writes every tag kind the file has; it then reads \"auto\".")
-          .c_str());
+      (PropertyDocstring(*versionGet, versionPut) + std::string(kTagVersionAutoDoc)).c_str());
 
   AddScan(m);
 
@@ -505,6 +502,24 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.attr("__version__") = AUDIOINFO_VERSION_STRING;
   // The text of the module's type stubs (audioinformation2.pyi), for the build.
   m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });
+  // The tables the module's names come from, for the tests that check its
+  // docstrings and stubs against them: the format rows (type name, value,
+  // format) and the interface's members (name, "method", "get" or "put").
+  m.def("_format_rows", [] {
+    py::list rows;
+    for (const FormatRow* row : FormatRows()) {
+      rows.append(py::make_tuple(std::string(row->typeName), static_cast<int>(row->type), std::string(row->name)));
+    }
+    return rows;
+  });
+  m.def("_interface_members", [] {
+    py::list out;
+    for (const Member& member : InterfaceMembers()) {
+      const char* kind = member.kind == MemberKind::Method ? "method" : member.kind == MemberKind::Get ? "get" : "put";
+      out.append(py::make_tuple(std::string(member.name), kind));
+    }
+    return out;
+  });
   m.attr("PROGID") = py::cast(std::u16string(kProgId));
   m.attr("VERSIONED_PROGID") = py::cast(std::u16string(kVersionedProgId));
 

@@ -195,7 +195,7 @@ class File:
 
     @property
     def cues(self):
-        """The cue points in position order (WAV and WMA files), a tuple of Cue."""
+        """The cue points in position order (WAV, WMA, AIFF, MP4), a tuple of Cue."""
         return tuple(Cue(c["cuePosition"], c["cueLength"], c["cueLabel"], c["cueNote"], c["cueText"],
                          c["cueLanguage"], c["cueCountry"], c["cueDialect"], c["cueCodePage"])
                      for c in self._object.cues)

@@ -54,6 +54,12 @@ std::string StubDoc(std::string_view text, std::string_view indent) {
   return std::string(indent) + "\"\"\"" + escaped + "\"\"\"\n";
 }
 
+// "FileTypeWav: int" and its docstring, "Type of WAV files (1)."
+std::string TypeConstantStub(std::string_view typeName, std::string_view what, int value) {
+  return std::string(typeName) + ": int\n" +
+         StubDoc(std::string(what) + " (" + std::to_string(value) + ").", "");
+}
+
 const Member* PutterOf(std::span<const Member> members, std::size_t getter) {
   return getter + 1 < members.size() && members[getter + 1].kind == MemberKind::Put ? &members[getter + 1] : nullptr;
 }
@@ -83,6 +89,18 @@ std::string PropertyDocstring(const Member& getter, const Member* putter) {
   return Described(getter, HelpString(getter) + (putter ? "" : " (read-only)"));
 }
 
+std::string ModuleDocstring() {
+  std::string out =
+      "Reads and writes the properties, tags and cue points of audio files: audioinformation2.File(path), "
+      "the automation-style object AudioInformation2 (interface IAudioInformation2), scan() and scan_into().\n\n"
+      "The file types (File.type, AudioInformation2.Type):\n"
+      "  FileTypeNone (0): no file read, or not audio of its type";
+  for (const FormatRow* row : FormatRows()) {
+    out += "\n  " + std::string(row->typeName) + " (" + std::to_string(row->type) + "): " + std::string(row->name);
+  }
+  return out;
+}
+
 std::string PythonStub(std::string_view version) {
   std::string out = "# Type stubs of audioinformation2 " + std::string(version) +
                     ", made from the interface table.\n"
@@ -92,11 +110,17 @@ std::string PythonStub(std::string_view version) {
                     "                    Union)\n\n"
                     "_Path = Union[str, bytes, os.PathLike[str], os.PathLike[bytes]]\n\n"
                     "__version__: str\n"
+                    "\"\"\"The project's version, as audioinfo --version prints it.\"\"\"\n"
                     "PROGID: str\n"
+                    "\"\"\"The automation server's ProgID.\"\"\"\n"
                     "VERSIONED_PROGID: str\n"
-                    "distributed: types.ModuleType  # scans on a Dask cluster (see its docstring)\n";
-  out += "FileTypeNone: int\n";
-  for (const FormatRow* row : FormatRows()) out += std::string(row->typeName) + ": int\n";
+                    "\"\"\"The automation server's ProgID with its version.\"\"\"\n"
+                    "distributed: types.ModuleType\n"
+                    "\"\"\"audioinformation2.distributed: scans on the machines of a Dask cluster.\"\"\"\n";
+  out += TypeConstantStub("FileTypeNone", "Type when no file was read or it is not audio of its type", FileTypeNone);
+  for (const FormatRow* row : FormatRows()) {
+    out += TypeConstantStub(row->typeName, "Type of " + std::string(row->name) + " files", row->type);
+  }
   out += "\nclass ScanIterator:\n"
          "    \"\"\"The results of scan(), one dict per file, in path order.\"\"\"\n"
          "    def __iter__(self) -> \"ScanIterator\": ...\n"
@@ -129,7 +153,8 @@ std::string PythonStub(std::string_view version) {
          "class Cue(NamedTuple):\n"
          "    position: int\n    length: int\n    label: Optional[str]\n    note: Optional[str]\n"
          "    text: Optional[str]\n    language: int\n    country: int\n    dialect: int\n    code_page: int\n\n"
-         "TAG_FIELDS: Dict[str, str]\n\n"
+         "TAG_FIELDS: Dict[str, str]\n"
+         "\"\"\"The tag names of File.tags and the AudioInformation2 properties they stand for.\"\"\"\n\n"
          "class Tags(MutableMapping[str, str]):\n"
          "    def __getitem__(self, key: str) -> str: ...\n"
          "    def __setitem__(self, key: str, value: Union[str, int]) -> None: ...\n"
@@ -172,7 +197,7 @@ std::string PythonStub(std::string_view version) {
       const std::string orAuto = name == "mp3TagInfoVersion" ? "Union[int, Literal['auto']]" : "";
       out += "    @property\n    def " + name + "(self) -> " + (orAuto.empty() ? ResultType(m, m.Result()) : orAuto) +
              ":\n";
-      out += StubDoc(PropertyDocstring(m, putter), "        ");
+      out += StubDoc(PropertyDocstring(m, putter) + (orAuto.empty() ? "" : std::string(kTagVersionAutoDoc)), "        ");
       if (putter) {
         out += "    @" + name + ".setter\n    def " + name + "(self, value: " +
                (orAuto.empty() ? ArgumentType(putter->parameters[0]) : orAuto) + ") -> None: ...\n";

@@ -18,7 +18,16 @@ std::string MethodDocstring(const Member& method);
 // "property Frequency (read-only): <what it holds>".
 std::string PropertyDocstring(const Member& getter, const Member* putter);
 
-// The stubs of the module: every member with its Python types and docstring.
+// What the binding's mp3TagInfoVersion adds to the interface's: "auto".
+inline constexpr std::string_view kTagVersionAutoDoc =
+    " Also \"auto\": MPEG files are read by the tag they have (ID3v2 where there is one, else ID3v1) "
+    "and a save writes every tag kind the file has; it then reads \"auto\".";
+
+// The module's docstring: what it holds and the file types, from the format rows.
+std::string ModuleDocstring();
+
+// The stubs of the module: every member with its Python types and docstring,
+// every FileType* constant with a docstring from its format row.
 std::string PythonStub(std::string_view version);
 
 }  // namespace audioinfo::server

@@ -225,7 +225,7 @@ class AUDIOINFO_API AudioInformation2 {
   AutomationString infoOriginalArtist() const;
   HRESULT put_infoOriginalArtist(const AutomationString& value);
 
-  // Cue points of WAV and WMA files: positions and lengths in sample frames
+  // Cue points of WAV, WMA, AIFF and MP4 files: positions and lengths in sample frames
   // (WMA markers are whole seconds x Frequency). The list is kept sorted by
   // position and has a current cue (cueNum, 1-based, 0 when empty) whose
   // fields the cue properties read and change; without a current cue they

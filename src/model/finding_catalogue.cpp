@@ -64,7 +64,7 @@ constexpr FindingKind kCatalogue[] = {
     {"marker-name-cut", Note, "an AIFF marker's name holds 255 bytes; the rest is cut"},
     {"markers-cut", Damaged, "the MARK chunk holds fewer markers than it counts; the whole ones are read"},
     {"mp4-chapters-damaged", Damaged, "the MP4 chapters are damaged and give no cue points"},
-    {"mp4-cues-not-written", Note, "MP4 chapters are not written: the cue changes were not saved"},
+    {"mp4-cues-not-written", Note, "part of the changed cue list is not in the file's chapters (what, and why)"},
     {"mp4-not-audio", Refused, "the MP4 file has no audio track this component reads"},
     {"mpc-header-crc", Damaged, "the Musepack stream header's CRC does not match its bytes"},
     {"mpc-no-stream-header", Refused, "the Musepack SV8 stream has no stream header"},

@@ -72,14 +72,6 @@ TagList Folded(const AudioState& state) {
     if (!any) unified = UnifiedTagsOf(tags.family, tags.native);
     any = true;
     std::string value = InfoValue(field, now);
-    // A year keeps the rest of a full date when the year part is the old one's.
-    if (field == InfoField::Year) {
-      const std::vector<std::string>* dates = TagValuesOf(unified, "DATE");
-      const std::string old = std::to_string(tags.infoAtSync.year);
-      if (dates && !dates->empty() && now.year > 0 && (*dates)[0].size() > 4 && (*dates)[0].starts_with(old)) {
-        value += (*dates)[0].substr(4);
-      }
-    }
     SetFirstValue(unified, kUnifiedOfField[i], std::move(value));
   }
   if (!any) return tags.native;
@@ -125,6 +117,7 @@ void SetReadTags(AudioState& state, TagFamily family, TagList native) {
   TagModelState& tags = TagsOf(state);
   tags.family = family;
   tags.native = std::move(native);
+  tags.infoAtSync = ManagedValuesOf(state);  // the fields were read from these entries
 }
 
 void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset) {
@@ -150,7 +143,7 @@ TagList CurrentUnifiedTags(const AudioState& state) {
 std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key) {
   const TagModelState& tags = TagsOf(state);
   std::vector<std::string> values;
-  for (const TagEntry& entry : tags.native) {
+  for (const TagEntry& entry : Folded(state)) {
     if (SameNativeKey(tags.family, entry.key, key)) values.insert(values.end(), entry.values.begin(), entry.values.end());
   }
   return values;

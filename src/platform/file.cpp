@@ -175,10 +175,11 @@ std::optional<FileIdentity> File::Identity() const {
   return identity;
 }
 
-std::optional<FileStamp> File::Stamp() const {
-  struct statx st {};
-  const unsigned mask = STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME;
-  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, mask, &st) != 0) return std::nullopt;
+namespace {
+
+constexpr unsigned kStampMask = STATX_INO | STATX_BTIME | STATX_SIZE | STATX_MTIME;
+
+FileStamp StampOf(const struct statx& st) {
   FileStamp stamp;
   stamp.identity.volume = (std::uint64_t{st.stx_dev_major} << 32) | st.stx_dev_minor;
   stamp.identity.index = st.stx_ino;
@@ -188,6 +189,22 @@ std::optional<FileStamp> File::Stamp() const {
   stamp.size = static_cast<std::int64_t>(st.stx_size);
   stamp.modified = static_cast<std::uint64_t>(st.stx_mtime.tv_sec) * 1000000000u + st.stx_mtime.tv_nsec;
   return stamp;
+}
+
+}  // namespace
+
+std::optional<FileStamp> File::Stamp() const {
+  struct statx st {};
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, kStampMask, &st) != 0) return std::nullopt;
+  return StampOf(st);
+}
+
+// One question to the system, by name: no open, no read right needed.
+std::optional<FileStamp> StampOfFile(const Path& path) {
+  struct statx st {};
+  if (path.empty() || ::statx(AT_FDCWD, path.c_str(), 0, kStampMask | STATX_TYPE, &st) != 0) return std::nullopt;
+  if (!S_ISREG(st.stx_mode)) return std::nullopt;
+  return StampOf(st);
 }
 
 namespace {

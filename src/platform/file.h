@@ -151,7 +151,7 @@ class File final : public ByteSource {
   std::int64_t changedAtNs_ = -1;
 };
 
-// The stamp of the regular file a path names; none when it can't be opened.
+// The stamp of the regular file a path names; none when there is none.
 std::optional<FileStamp> StampOfFile(const Path& path);
 
 // The length of a regular file, -1 when it can't be opened for reading.

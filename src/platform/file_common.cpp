@@ -127,12 +127,6 @@ std::size_t AllowedBytes(std::size_t count) {
   return allowed;
 }
 
-std::optional<FileStamp> StampOfFile(const Path& path) {
-  auto file = File::OpenAsIs(path, File::Access::Read);
-  if (!file) return std::nullopt;
-  return file->Stamp();
-}
-
 bool CopyThroughBuffer(const File& from, std::int64_t fromOffset, File& to, std::int64_t toOffset,
                        std::int64_t length) {
   if (length < 0 || fromOffset < 0 || toOffset < 0) return false;

@@ -20,7 +20,7 @@ _audioinfo() {
     --tag-version)
       COMPREPLY=($(compgen -W "auto 1 2" -- "$cur"))
       return ;;
-    --cue | --jobs | --lock-timeout) return ;;
+    --cue | --jobs | --lock-timeout | --dask) return ;;
     --db) COMPREPLY=($(compgen -f -- "$cur")); return ;;
     --set)
       compopt -o nospace 2>/dev/null
@@ -33,7 +33,7 @@ _audioinfo() {
       probe) COMPREPLY=($(compgen -W "--json -r --recursive --help --" -- "$cur")) ;;
       write) COMPREPLY=($(compgen -W "--tag-version --set --clear-cues --cue --diagnostics --no-sync --ignore-unsupported --help" -- "$cur")) ;;
       scan) COMPREPLY=($(compgen -W "--db --jobs --tag-version --fast --json --diagnostics --progress --quiet
-              --lock-timeout --rebuild --help" -- "$cur")) ;;
+              --lock-timeout --rebuild --dask --help" -- "$cur")) ;;
       genres) COMPREPLY=($(compgen -W "--help" -- "$cur")) ;;
       *) COMPREPLY=($(compgen -W "--json --tag-version --fast --no-wma --diagnostics -r --recursive --version
            --help --" -- "$cur")) ;;

@@ -9,6 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "command_line.h"
+#include "dask_scan.h"
 #include "library/scan_run.h"
 #include "platform/file.h"
 
@@ -69,6 +70,11 @@ int ScanCommand(int argc, char** argv) {
   bool rebuild = false;
   app.add_flag("--rebuild", rebuild,
                "with --db: scan into a new database and put it in the old one's place (for a damaged one)");
+  std::string scheduler;
+  CLI::Option* daskOption = app.add_option(
+      "--dask", scheduler,
+      "scan on the Dask cluster of this scheduler (tcp://host:8786) into the PostgreSQL catalog of --db, through "
+      "Python's audioinformation2.distributed");
   app.add_flag("--progress", request.progress, "draw the progress line even when standard error is no terminal");
   app.add_flag("--quiet", request.quiet, "no progress line, no summary, no message per file");
   app.add_option("--lock-timeout", request.lockTimeoutSeconds, "seconds to wait for a database another scan writes")
@@ -98,6 +104,13 @@ int ScanCommand(int argc, char** argv) {
   }
   request.settings.tagVersionAuto = tagVersion == "auto";
   if (tagVersion != "auto") request.settings.tagVersion = std::stoi(tagVersion);
+  if (daskOption->count() > 0) {
+    if (rebuild || request.json) {
+      std::fprintf(stderr, "audioinfo scan: --dask writes the catalog only (no --rebuild, no --json)\n");
+      return kScanExitUnusable;
+    }
+    return RunDaskScan(scheduler, request);
+  }
   if (rebuild) {
     if (!request.database) {
       std::fprintf(stderr, "audioinfo scan: --rebuild needs --db\n");

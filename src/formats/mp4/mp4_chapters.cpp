@@ -23,17 +23,21 @@ std::u16string SampleTitle(ByteSpan sample) {
   return Utf8ToUtf16(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
 }
 
-int ChapterTrack(const Mp4Tree& moov, const Mp4AudioTrack& audio) {
-  int chap = moov.Find(audio.trak, {MakeBoxType("tref"), MakeBoxType("chap")});
+}  // namespace
+
+int Mp4ChapterTrack(const Mp4Tree& moov, int audioTrak) {
+  int chap = moov.Find(audioTrak, {MakeBoxType("tref"), MakeBoxType("chap")});
   ByteSpan ids = moov.Payload(chap);
   for (std::size_t at = 0; chap >= 0 && at + 4 <= ids.size(); at += 4) {
     std::uint32_t id = LoadBe32(ids.data() + at);
     for (int trak : moov.ChildrenOfType(0, kTrak)) {
-      if (TrackId(moov, trak) == id && trak != audio.trak) return trak;
+      if (TrackId(moov, trak) == id && trak != audioTrak) return trak;
     }
   }
   return -1;
 }
+
+namespace {
 
 std::vector<Mp4Chapter> TrackChapters(const Mp4File& file, const ByteSource& source, int trak,
                                       Diagnostics& diagnostics) {
@@ -93,7 +97,7 @@ std::uint32_t Frames(double seconds, std::uint32_t rate) {
 
 std::vector<Mp4Chapter> ReadMp4Chapters(const Mp4File& file, const ByteSource& source, const Mp4AudioTrack& audio,
                                         Diagnostics& diagnostics) {
-  int trak = ChapterTrack(file.moov, audio);
+  int trak = Mp4ChapterTrack(file.moov, audio.trak);
   if (trak >= 0) {
     auto chapters = TrackChapters(file, source, trak, diagnostics);
     if (!chapters.empty()) return chapters;

@@ -21,6 +21,9 @@ struct Mp4Chapter {
 // At most this many chapters are read.
 inline constexpr std::size_t kMaxChapters = 10000;
 
+// The text track the sound track's tref/chap names, -1 when none.
+int Mp4ChapterTrack(const Mp4Tree& moov, int audioTrak);
+
 std::vector<Mp4Chapter> ReadMp4Chapters(const Mp4File& file, const ByteSource& source, const Mp4AudioTrack& audio,
                                         Diagnostics& diagnostics);
 

@@ -1,5 +1,6 @@
 // MP4 audio (.m4a, .m4b, .mp4, .m4v): the reader, the writer, the content
 // probe and the format's row.
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <limits>
@@ -12,6 +13,7 @@
 #include "formats/mp4/mp4_ilst.h"
 #include "formats/mp4/mp4_save_plan.h"
 #include "model/format_row.h"
+#include "model/read_snapshot.h"
 #include "platform/file.h"
 
 namespace audioinfo {
@@ -91,8 +93,14 @@ WriteOutcome WriteMp4File(AudioState& state, const Path& path) {
     if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
     Mp4SavePlan plan = PlanMp4Save(*file, state);
     if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
-    if (plan.cuesNotWritten) {
-      state.diagnostics.Note("mp4-cues-not-written", -1, "MP4 chapters are not written: the cue changes were not saved");
+    if (SaveEditsOf(state).cues && std::any_of(state.cues.cues().begin(), state.cues.cues().end(), [](const CuePoint& cue) {
+          return (cue.note && !cue.note->empty()) || (cue.text && !cue.text->empty());
+        })) {
+      state.diagnostics.Note("cue-field-lost", -1, "an MP4 chapter holds a start and a title (it lasts to the next "
+                                                   "one): the cues' notes and texts are not stored");
+    }
+    if (!plan.cuesNotWritten.empty()) {
+      state.diagnostics.Note("mp4-cues-not-written", -1, [&] { return "not written as chapters: " + plan.cuesNotWritten; });
     }
     if (!plan.outcome.ok() || plan.nothingToWrite) return plan.outcome;
     if (!plan.rewrite) return ApplyFilePatches(*file, plan.patches);
@@ -128,6 +136,7 @@ const FormatRow& Mp4FormatRow() {
       // Before MPEG: the frame search of MPEG can find syncs in AAC data.
       .probeRank = 15,
       .carriesText = true,
+      .holdsCues = true,
   };
   return row;
 }

@@ -60,7 +60,8 @@ std::vector<std::uint8_t> MetaBox(const std::vector<std::uint8_t>& content) {
   return meta;
 }
 
-// Moves the chunk offsets of every track that point at or past from.
+}  // namespace
+
 bool ShiftChunkOffsets(const Mp4Tree& moov, std::vector<std::uint8_t>& bytes, std::int64_t from, std::int64_t shift,
                        std::string& error) {
   for (int trak : moov.ChildrenOfType(0, kTrak)) {
@@ -92,8 +93,6 @@ bool ShiftChunkOffsets(const Mp4Tree& moov, std::vector<std::uint8_t>& bytes, st
   }
   return true;
 }
-
-}  // namespace
 
 std::vector<std::uint8_t> FreeBox(std::int64_t size) {
   std::vector<std::uint8_t> box(static_cast<std::size_t>(size), 0);
@@ -165,6 +164,46 @@ std::optional<std::vector<std::uint8_t>> Mp4MoovEdit::NewMoov(const Mp4File& fil
   out.insert(out.end(), insert.begin(), insert.end());
   out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(end), bytes.end());
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> SpliceMoov(const Mp4Tree& moov, int container, std::int64_t begin,
+                                                    std::int64_t end, ByteSpan bytes, std::string& error) {
+  const std::int64_t growth = static_cast<std::int64_t>(bytes.size()) - (end - begin);
+  std::vector<std::uint8_t> out = moov.bytes();
+  auto store = [&](std::int64_t at, int width, std::uint64_t value) {
+    std::uint8_t* p = out.data() + (at - moov.base());
+    if (width == 4) StoreBe32(p, static_cast<std::uint32_t>(value));
+    else StoreBe64(p, value);
+  };
+  // A last child whose size ran to its parent's end ends before what is added after it.
+  const auto& siblings = moov.node(container).children;
+  if (begin == end && !siblings.empty() && moov.node(siblings.back()).box.sizeToEnd &&
+      moov.node(siblings.back()).box.end() <= begin) {
+    const Mp4Box& last = moov.node(siblings.back()).box;
+    if (last.size > 0xFFFFFFFF) {
+      error = "the " + BoxTypeText(last.type) + " box is too large to be given its size";
+      return std::nullopt;
+    }
+    store(last.offset, 4, static_cast<std::uint64_t>(last.size));
+  }
+  for (int at = container; at >= 0; at = moov.node(at).parent) {
+    const Mp4Box& box = moov.node(at).box;
+    if (box.sizeToEnd) continue;
+    const auto value = static_cast<std::uint64_t>(box.size + growth);
+    if (box.headerSize == 8 && value > 0xFFFFFFFFu) {
+      error = "the " + BoxTypeText(box.type) + " box would pass 4 GiB";
+      return std::nullopt;
+    }
+    store(box.headerSize == 16 ? box.offset + 8 : box.offset, box.headerSize == 16 ? 8 : 4, value);
+  }
+  const auto from = static_cast<std::ptrdiff_t>(begin - moov.base());
+  const auto to = static_cast<std::ptrdiff_t>(end - moov.base());
+  std::vector<std::uint8_t> spliced;
+  spliced.reserve(out.size() + bytes.size() - static_cast<std::size_t>(to - from));
+  spliced.insert(spliced.end(), out.begin(), out.begin() + from);
+  spliced.insert(spliced.end(), bytes.begin(), bytes.end());
+  spliced.insert(spliced.end(), out.begin() + to, out.end());
+  return spliced;
 }
 
 }  // namespace audioinfo

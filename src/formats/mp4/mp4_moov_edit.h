@@ -44,4 +44,16 @@ std::int64_t RoomOfIlst(const Mp4File& file);
 // A free box of the given total size (at least 8), zero-filled.
 std::vector<std::uint8_t> FreeBox(std::int64_t size);
 
+// The moov's bytes with [begin, end) (file offsets inside the container
+// node's box) replaced by bytes, the sizes of the container and of every box
+// around it set to match. Null with error set when a 32-bit size would pass
+// 4 GiB.
+std::optional<std::vector<std::uint8_t>> SpliceMoov(const Mp4Tree& moov, int container, std::int64_t begin,
+                                                    std::int64_t end, ByteSpan bytes, std::string& error);
+
+// Moves the chunk offsets (stco, co64) of every track in bytes, the moov's
+// as the tree holds them, that point at or past from.
+bool ShiftChunkOffsets(const Mp4Tree& moov, std::vector<std::uint8_t>& bytes, std::int64_t from, std::int64_t shift,
+                       std::string& error);
+
 }  // namespace audioinfo

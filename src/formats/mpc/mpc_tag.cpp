@@ -1,10 +1,13 @@
 #include "formats/mpc/mpc_tag.h"
 
+#include "formats/tags/apev2_model.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
+#include "formats/tags/apev2_model.h"
 #include "model/genre_table.h"
 #include "platform/text.h"
 
@@ -177,6 +180,7 @@ void ReadMpcTagText(const MpcStreamInfo& info, AudioState& state) {
     ReadApeTagFields(info.apeTag->items, state);
     return;
   }
+
   const MpcTagFields& tag = info.tag;
   state.infoTitle = TagText(tag.title.data(), 30);
   state.infoArtist = TagText(tag.artist.data(), 30);
@@ -184,6 +188,7 @@ void ReadMpcTagText(const MpcStreamInfo& info, AudioState& state) {
   state.infoComments = TagText(tag.comment.data(), 30);
   state.infoYear = ParseLeadingInteger(std::string_view(tag.year.data(), 4));
   state.infoGenre = tag.genre <= 147 ? tag.genre : GenreOther;
+  ReadApeTagModelFromFields(state);  // the APEv2 tag a save with more to hold adds
 }
 
 MpcFieldEdits MpcEditsAgainstFile(const MpcStreamInfo& info, const AudioState& state) {
@@ -203,6 +208,7 @@ MpcFieldEdits MpcSaveEdits(const MpcStreamInfo& info, const AudioState& state) {
   MpcFieldEdits edits = MpcEditsAgainstFile(info, state);
   const SaveEdits& saved = SaveEditsOf(state);
   if (saved.sameFile) edits.fields &= saved.fields;
+  edits.tags = HasApeTagModelEdits(state);
   return edits;
 }
 
@@ -257,7 +263,7 @@ std::optional<PatchPlan> PlanMpcTagSave(const MpcStreamInfo& info, const std::op
   patch.offset = info.streamEnd;
   if (info.apeTag) {
     patch.bytes = BuildApeTag(MergeApeItems(info.apeTag->items, state), info.apeTag->place.hasHeader);
-  } else if (info.header.sv8 || !Id3v1HoldsTheEdits(state, edits)) {
+  } else if (info.header.sv8 || edits.tags || !Id3v1HoldsTheEdits(state, edits)) {
     // Version 8 keeps its text in APEv2, and so does a stream whose new
     // values ID3v1 can't hold. Before an ID3v1 tag a version 8 tag goes
     // without its header, whose "AP" some decoders take for an audio packet

@@ -26,8 +26,10 @@ namespace audioinfo {
 struct MpcFieldEdits {
   std::bitset<kInfoFieldCount> fields;
   bool Changed(InfoField field) const { return fields.test(static_cast<std::size_t>(field)); }
-  bool Any() const { return fields.any(); }
-  static MpcFieldEdits All() { return {std::bitset<kInfoFieldCount>().set()}; }
+  // Tag entries or pictures changed: they go into an APEv2 tag.
+  bool tags = false;
+  bool Any() const { return fields.any() || tags; }
+  static MpcFieldEdits All() { return {std::bitset<kInfoFieldCount>().set(), false}; }
 };
 
 // The object's fields as the file's tags give them: the APEv2 tag's when

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "formats/mpeg/stream_window.h"
@@ -53,26 +54,29 @@ void NoteFieldsId3v1Lacks(const Id3Values& v, Diagnostics& diagnostics) {
 
 // Patches for the runs where the new bytes differ from the old: an edit that
 // keeps a frame's length rewrites that frame alone.
-void AddChangedRuns(const Bytes& old, const Bytes& now, PatchPlan& plan) {
-  constexpr std::size_t kJoinGap = 64;  // runs this close are written as one
-  std::size_t i = 0;
-  while (i < now.size()) {
-    if (old[i] == now[i]) {
-      ++i;
+void AddChangedRuns(ByteSpan old, const Bytes& now, PatchPlan& plan) {
+  // Compared a block at a time (memcmp stops at a block's first
+  // difference, and passes equal ones fast): each run of blocks that
+  // differ, cut to its first and last changed byte, is one patch.
+  constexpr std::size_t kBlock = 64;  // runs closer than this are written as one
+  const std::size_t n = std::min(old.size(), now.size());
+  auto differs = [&](std::size_t at) { return std::memcmp(&old[at], &now[at], std::min(kBlock, n - at)) != 0; };
+  std::size_t block = 0;
+  while (block < n) {
+    if (!differs(block)) {
+      block += kBlock;
       continue;
     }
-    std::size_t end = i + 1, same = 0;
-    for (std::size_t j = end; j < now.size() && same < kJoinGap; ++j) {
-      if (old[j] == now[j]) {
-        ++same;
-      } else {
-        same = 0;
-        end = j + 1;
-      }
-    }
-    plan.patches.push_back({static_cast<std::int64_t>(i), Bytes(now.begin() + static_cast<std::ptrdiff_t>(i),
-                                                                now.begin() + static_cast<std::ptrdiff_t>(end))});
-    i = end;
+    std::size_t end = block;
+    while (end < n && differs(end)) end += kBlock;
+    end = std::min(end, n);
+    std::size_t first = block;
+    while (old[first] == now[first]) ++first;
+    std::size_t last = end;
+    while (old[last - 1] == now[last - 1]) --last;
+    plan.patches.push_back({static_cast<std::int64_t>(first), Bytes(now.begin() + static_cast<std::ptrdiff_t>(first),
+                                                                    now.begin() + static_cast<std::ptrdiff_t>(last))});
+    block = end;
   }
 }
 
@@ -82,9 +86,25 @@ void AddChangedRuns(const Bytes& old, const Bytes& now, PatchPlan& plan) {
 // would be lost).
 bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, const Id3FieldSet& edited,
                Diagnostics& diagnostics, MpegWritePlan& plan, std::optional<Id3Values>& oldValues) {
+  // The old tags' room is read once (into memory not zeroed first: the read
+  // fills it, or it is not used): the tags are taken from it, and a new tag
+  // that fits is compared with it.
+  const std::int64_t space = layout.audioStart;
+  std::unique_ptr<std::uint8_t[]> roomBytes;
+  ByteSpan current;
+  auto readRoom = [&] {
+    roomBytes.reset(new std::uint8_t[static_cast<std::size_t>(space)]);
+    current = ByteSpan(roomBytes.get(), static_cast<std::size_t>(space));
+    return file.ReadAt(0, roomBytes.get(), current.size()) == space;
+  };
+  bool held = !layout.id3v2.empty() && space > 0;
+  for (const Id3v2Place& place : layout.id3v2) held = held && place.offset + place.header.TotalSize() <= space;
+  if (held) held = readRoom();
+  const MemoryByteSource room(current, file.Name());
+  const ByteSource& source = held ? static_cast<const ByteSource&>(room) : file;
   std::vector<Id3v2Tag> old;
   for (const Id3v2Place& place : layout.id3v2) {
-    std::optional<Id3v2Tag> tag = ReadId3v2Tag(file, place, Id3v2Bodies::All, diagnostics);
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::All, diagnostics);
     if (!tag) {
       plan.outcome = WriteOutcome::Refused("the ID3v2 tag can't be read, and its frames would be lost");
       return false;
@@ -97,17 +117,30 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
   if (ChangedId3Fields(was, values, edited).none()) return true;
   const Id3v2BuildOptions options{.edited = edited, .version = Id3v2VersionToWrite(old)};
   const Bytes frames = BuildId3v2Frames(old, values, diagnostics, options);
-  const std::int64_t space = layout.audioStart;
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
   if (frames.size() + 10 <= static_cast<std::size_t>(space)) {
     std::optional<Bytes> tag = AssembleId3v2Tag(frames, static_cast<std::size_t>(space), options.version);
-    Bytes current(static_cast<std::size_t>(space));
     if (!tag) return true;
-    if (file.ReadAt(0, current.data(), current.size()) != space) {
+    if (!held && space > 0) held = readRoom();
+    if (!held) {
       plan.patches.patches.push_back({0, std::move(*tag)});
-    } else {
-      AddChangedRuns(current, *tag, plan.patches);
+      return true;
     }
+    PatchPlan changed;
+    AddChangedRuns(current, *tag, changed);
+    std::int64_t changedBytes = 0;
+    for (const FilePatch& patch : changed.patches) changedBytes += static_cast<std::int64_t>(patch.bytes.size());
+    // A save in place writes what changed twice (its old bytes into the
+    // journal, then the new ones); a new file beside the old one writes the
+    // whole file once. A change that moves most of a large tag (a text
+    // before a picture grew or shrank) is cheaper as a new file.
+    if (2 * changedBytes > layout.fileSize) {
+      plan.rewrite = true;
+      plan.head = std::move(*tag);
+      plan.inPlaceInstead = std::move(changed);
+      return true;
+    }
+    for (FilePatch& patch : changed.patches) plan.patches.patches.push_back(std::move(patch));
     return true;
   }
   std::optional<Bytes> tag =
@@ -262,14 +295,18 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
       block = UpdateId3v1(hasId3v1 ? &*layout.id3v1 : nullptr, v1, diagnostics);
     }
   }
+  auto patchId3v1 = [&](PatchPlan& patches) {
+    if (block && block != layout.id3v1) patches.patches.push_back({v1At, Bytes(block->begin(), block->end())});
+    if (!block && hasId3v1) patches.newLength = v1At;
+  };
   if (plan.rewrite) {
     plan.keepFrom = layout.audioStart;
     plan.keepTo = v1At;
     if (block) plan.tail.assign(block->begin(), block->end());
+    if (plan.inPlaceInstead) patchId3v1(*plan.inPlaceInstead);
     return plan;
   }
-  if (block && block != layout.id3v1) plan.patches.patches.push_back({v1At, Bytes(block->begin(), block->end())});
-  if (!block && hasId3v1) plan.patches.newLength = v1At;
+  patchId3v1(plan.patches);
   return plan;
 }
 
@@ -306,6 +343,9 @@ WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
     }
     errno = 0;
     std::optional<ReplacementFile> replacement = ReplacementFile::CreateBeside(path);
+    // No new file beside this one (its names taken by another user's
+    // files, ...): the tag fits where it is.
+    if (!replacement && plan.inPlaceInstead) return ApplyFilePatches(*file, *plan.inPlaceInstead);
     if (!replacement) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "creating the new file");
     File& out = replacement->file();
     const auto headSize = static_cast<std::int64_t>(plan.head.size());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -31,6 +32,9 @@ struct MpegWritePlan {
   std::int64_t keepFrom = 0;       // ... then the old bytes [keepFrom, keepTo)
   std::int64_t keepTo = 0;
   std::vector<std::uint8_t> tail;  // ... then the ID3v1 block, if any
+  // When rewrite was chosen as the cheaper way for a tag that also fits in
+  // place: the save in place, for when no new file can be made beside.
+  std::optional<PatchPlan> inPlaceInstead;
 };
 
 // The fields as the object holds them.

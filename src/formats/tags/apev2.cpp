@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "formats/tags/apev2_model.h"
 #include "formats/tags/managed_fields.h"
 #include "formats/tags/tag_text.h"
 #include "model/genre_table.h"
@@ -41,13 +42,6 @@ const ApeItem* FindText(std::span<const ApeItem> items, std::string_view key) {
     if (item.IsText() && SameKey(item.key, key)) return &item;
   }
   return nullptr;
-}
-
-bool IsManaged(const ApeItem& item) {
-  for (const ManagedField& field : kFields) {
-    if (SameKey(item.key, field.key)) return true;
-  }
-  return false;
 }
 
 bool KeyIsPlain(std::string_view key) {
@@ -96,6 +90,13 @@ std::optional<std::int64_t> UnplacedFooter(const ByteSource& source) {
 
 }  // namespace
 
+bool IsApeFieldKey(std::string_view key) {
+  for (const ManagedField& field : kFields) {
+    if (SameKey(key, field.key)) return true;
+  }
+  return false;
+}
+
 std::optional<std::vector<ApeItem>> ParseApeItems(ByteSpan bytes, std::uint32_t count, Diagnostics& diagnostics,
                                                   std::int64_t offset) {
   // Every item takes at least its 8 header bytes and its key's terminator.
@@ -120,6 +121,7 @@ std::optional<std::vector<ApeItem>> ParseApeItems(ByteSpan bytes, std::uint32_t 
     }
     item.key = std::string(c.Chars(keyLength));
     c.Skip(1);
+    if (offset >= 0) item.valueOffset = offset + static_cast<std::int64_t>(c.position());
     ByteSpan value = c.Take(length);
     if (c.failed()) {
       Refused(diagnostics, at, "the APEv2 item " + item.key + " runs past the tag");
@@ -197,6 +199,7 @@ void ReadApeTagFields(std::span<const ApeItem> items, AudioState& state) {
     if (const ApeItem* item = FindText(items, field.key)) SetManagedField(field, ValueText(*item), "APEv2 item", state);
   }
   state.infoGenre = state.infoGenreS ? GenreNumber(*state.infoGenreS) : GenreOther;
+  ReadApeTagModel(items, state);
 }
 
 std::vector<ApeItem> MergeApeItems(std::span<const ApeItem> oldItems, const AudioState& state) {
@@ -216,8 +219,9 @@ std::vector<ApeItem> MergeApeItems(std::span<const ApeItem> oldItems, const Audi
     if (!value.empty()) merged.push_back(ApeItem{0, std::string(field.key), {value.begin(), value.end()}});
   }
   for (const ApeItem& item : oldItems) {
-    if (!IsManaged(item)) merged.push_back(item);
+    if (!IsApeFieldKey(item.key)) merged.push_back(item);
   }
+  ApplyApeTagModelEdits(oldItems, merged, state);
   return merged;
 }
 

@@ -25,9 +25,14 @@ struct ApeItem {
   std::uint32_t flags = 0;  // bits 1 and 2: 0 UTF-8 text, 1 binary, 2 a locator
   std::string key;
   std::vector<std::uint8_t> value;
+  // Where the value is in the file, for an item that was read; -1 for one
+  // built. Not part of what the item is.
+  std::int64_t valueOffset = -1;
 
   bool IsText() const { return ((flags >> 1) & 3) == 0; }
-  bool operator==(const ApeItem&) const = default;
+  bool operator==(const ApeItem& other) const {
+    return flags == other.flags && key == other.key && value == other.value;
+  }
 };
 
 struct ApeTag {

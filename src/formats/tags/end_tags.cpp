@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/mpeg/id3_writer.h"
+#include "formats/tags/apev2_model.h"
 #include "formats/tags/id3_state.h"
 #include "model/genre_table.h"
 #include "model/read_snapshot.h"
@@ -91,6 +92,7 @@ void ReadEndTagFields(const EndTags& tags, AudioState& state) {
     none.genre = GenreOther;
     SetStateFromId3Values(state, none);
   }
+  if (!tags.ape) ReadApeTagModelFromFields(state);
 }
 
 EndTagSave PlanEndTagSave(const EndTags& tags, const AudioState& state, Diagnostics& diagnostics) {
@@ -112,7 +114,7 @@ EndTagSave PlanEndTagSave(const EndTags& tags, const AudioState& state, Diagnost
   std::optional<std::vector<ApeItem>> items;
   if (tags.ape) {
     items = InOldItemOrder(tags.ape->items, MergeApeItems(tags.ape->items, state));
-  } else if (!id3v1 || !Id3v1HoldsAll(*id3v1, values)) {
+  } else if (!id3v1 || !Id3v1HoldsAll(*id3v1, values) || HasApeTagModelEdits(state)) {
     items = MergeApeItems({}, state);
     if (items->empty()) items.reset();
   }

@@ -462,4 +462,10 @@ ReplacementFile::~ReplacementFile() {
   errno = error;
 }
 
+std::optional<FileStamp> StampOfFile(const Path& path) {
+  auto file = File::OpenAsIs(path, File::Access::Read);
+  if (!file) return std::nullopt;
+  return file->Stamp();
+}
+
 }  // namespace audioinfo

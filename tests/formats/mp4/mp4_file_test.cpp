@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <sys/stat.h>
 
 #include "audioinfo/audio_information.h"
 #include "formats/mp4/mp4_file.h"
+#include "formats/mp4/mp4_save_plan.h"
+#include "platform/file.h"
+#include "platform/bytes.h"
 #include "platform/byte_source.h"
 #include "support/mp4_builder.h"
 #include "support/test_files.h"
@@ -111,6 +115,7 @@ struct PlaceCase {
   bool offsetMoves;  // the chunk offset moves
   bool largeMdat = false;  // the mdat's header with a 64-bit size
   bool moovToEnd = false;  // the moov's size 0, "to the end of the file"
+  bool copyTooLarge = false;  // more bytes after the moov than a save copies: the new moov goes to the end
 };
 void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -129,8 +134,18 @@ TEST_P(Mp4SavePlaces, TheNewItemsGoWhereTheyFitAndTheAudioStays) {
   Read(path);
   object_.put_infoTitle(U16("A much longer title \xD0\x9D\xD0\xBE\xD0\xB2\xD1\x8B\xD0\xB9"));
   object_.put_infoComments(U16("Comment"));
+  std::optional<ScopedMp4CopyLimitForTesting> limit;
+  if (c.copyTooLarge) limit.emplace(0);
   ASSERT_EQ(Save(path), S_OK);
   Bytes now = ReadBytes(path);
+  if (c.copyTooLarge) {
+    // The old moov is a free box of its size; the new one ends the file.
+    const std::string moov = "moov";
+    const auto at = std::search(old.begin(), old.end(), moov.begin(), moov.end()) - old.begin();
+    EXPECT_EQ(std::string(now.begin() + at, now.begin() + at + 4), "free");
+    const auto last = std::search(now.begin(), now.end(), moov.begin(), moov.end()) - now.begin();
+    EXPECT_EQ(LoadBe32(now.data() + last - 4), now.size() - static_cast<std::size_t>(last - 4));
+  }
   EXPECT_EQ(now.size() == old.size(), c.sizeKept);
   EXPECT_EQ(ChunkOffset(now) != ChunkOffset(old), c.offsetMoves);
   // The audio is where the chunk offset says, byte for byte.
@@ -161,6 +176,8 @@ const PlaceCase kPlaces[] = {
     {"LargeMdatMoovFirst", true, 0, 0, false, true, true},
     {"LargeMdatMoovLast", false, 0, 0, false, false, true},
     {"MoovSizeToTheEnd", false, 0, 0, false, false, false, true},
+    {"MoovFirstWithoutRoomGoesToTheEnd", true, 0, 0, false, false, false, false, true},
+    {"LargeMdatMoovFirstGoesToTheEnd", true, 0, 0, false, false, true, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Places, Mp4SavePlaces, ::testing::ValuesIn(kPlaces),
                          [](const auto& place) { return std::string(place.param.name); });
@@ -240,6 +257,105 @@ TEST_F(Mp4FileTest, SizesAreCheckedAgainstTheirParents) {
   std::string error;
   EXPECT_FALSE(OpenMp4File(source, error));
   EXPECT_NE(error.find("trak"), std::string::npos) << error;
+}
+
+// Chapters written back from the cue list as Nero's chpl list.
+struct ChapterCase {
+  const char* name;
+  std::vector<std::pair<double, std::string>> before;  // chpl in the file, (seconds, title)
+  bool withUdta;
+  std::vector<std::pair<std::uint32_t, std::string>> cues;  // (sample frame, label)
+};
+void PrintTo(const ChapterCase& c, std::ostream* os) { *os << c.name; }
+
+class Mp4ChapterSaves : public Mp4FileTest, public ::testing::WithParamInterface<ChapterCase> {};
+
+TEST_P(Mp4ChapterSaves, TheCueListBecomesTheChpl) {
+  const ChapterCase& c = GetParam();
+  Mp4Layout l = Tagged();
+  l.neroChapters = c.before;
+  l.withIlst = c.withUdta;
+  if (!c.withUdta) l.items.clear();
+  Bytes old = BuildMp4(l);
+  auto path = Write(old);
+  Read(path);
+  while (object_.cueCount() > 0) {
+    object_.put_cueNum(1);
+    object_.DeleteCue();
+  }
+  for (const auto& [frame, label] : c.cues) object_.InsertCue(static_cast<std::int32_t>(frame), 0, U16(label));
+  object_.put_DiagnosticsEnabled(true);
+  ASSERT_EQ(Save(path), S_OK);
+  for (const Finding& f : object_.Findings()) EXPECT_NE(f.code, "mp4-cues-not-written") << f.message;
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  const auto& read = again.Cues();
+  ASSERT_EQ(read.size(), c.cues.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    EXPECT_EQ(read[i].position, c.cues[i].first);
+    EXPECT_EQ(read[i].label, U16(c.cues[i].second));
+  }
+  EXPECT_EQ(again.infoTitle(), c.withUdta ? std::optional<std::u16string>(u"Title") : again.infoTitle());
+  EXPECT_EQ(again.Samples(), 102400);
+  const Bytes now = ReadBytes(path);
+  const std::string chpl = "chpl";
+  EXPECT_EQ(std::search(now.begin(), now.end(), chpl.begin(), chpl.end()) != now.end(), !c.cues.empty());
+  // The audio is where the chunk offset says, byte for byte.
+  EXPECT_TRUE(std::equal(old.begin() + ChunkOffset(old), old.begin() + ChunkOffset(old) + 100 * 200,
+                         now.begin() + ChunkOffset(now)));
+  // Saved again unchanged, nothing is written.
+  ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(ReadBytes(path), now);
+}
+
+const ChapterCase kChapterCases[] = {
+    {"Replaced", {{0, "One"}, {1.0, "Two"}}, true, {{0, "Eins"}, {22050, "Zwei \xC3\xBC"}, {66150, "Drei"}}},
+    {"AddedToUdta", {}, true, {{0, "Start"}, {44100, "\xE3\x83\x89\xE3\x83\xA9\xE3\x83\xA0"}}},
+    {"AddedWithAUdta", {}, false, {{0, "Start"}, {1000, "Next"}}},
+    {"Cleared", {{0, "One"}, {1.0, "Two"}}, true, {}},
+};
+INSTANTIATE_TEST_SUITE_P(Chapters, Mp4ChapterSaves, ::testing::ValuesIn(kChapterCases),
+                         [](const auto& c) { return std::string(c.param.name); });
+
+TEST_F(Mp4FileTest, CuesPastWhatChplHoldsAreSaid) {
+  auto path = Write(BuildMp4(Tagged()));
+  Read(path);
+  for (std::int32_t i = 0; i < 300; ++i) object_.InsertCue(i * 100, 0, u"c");
+  object_.put_DiagnosticsEnabled(true);
+  ASSERT_EQ(Save(path), S_OK);
+  bool said = false;
+  for (const Finding& f : object_.Findings()) {
+    said = said || (f.code == "mp4-cues-not-written" && f.message.find("45 cue") != std::string::npos);
+  }
+  EXPECT_TRUE(said);
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.Cues().size(), 255u);
+}
+
+// The new moov at the end is one journaled save: a disk that fills at any
+// byte of it leaves the old file, byte for byte.
+TEST_F(Mp4FileTest, AMoovGoingToTheEndIsAllOrNothing) {
+  Mp4Layout l = Tagged();
+  const Bytes old = BuildMp4(l);
+  ScopedMp4CopyLimitForTesting limit(0);
+  for (std::int64_t allowed : {0, 1, 8, 100, 1000, 3000, 6000}) {
+    SCOPED_TRACE(allowed);
+    auto path = Write(old);
+    AudioInformation2 object;
+    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+    object.put_infoComments(U16(std::string(3000, 'c')));
+    SetWriteLimitForTesting(allowed);
+    const HRESULT saved = object.SaveAudioInformation(HostName(path));
+    SetWriteLimitForTesting(-1);
+    if (saved == S_OK) {
+      AudioInformation2 again;
+      ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+      EXPECT_EQ(again.infoComments(), U16(std::string(3000, 'c')));
+    } else {
+      EXPECT_EQ(ReadBytes(path), old);
+    }
+  }
 }
 
 }  // namespace

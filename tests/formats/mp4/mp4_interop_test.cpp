@@ -3,12 +3,14 @@
 // items), read and saved by us, checked with ffprobe and mutagen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "audioinfo/audio_information.h"
+#include "formats/mp4/mp4_save_plan.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -218,6 +220,103 @@ TEST_P(Mp4Interop, EachFieldSavedAloneReadsBackAndNothingElseChanges) {
     ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
     EXPECT_EQ(again.Duration(), object.Duration());
     EXPECT_EQ(again.cueCount(), object.cueCount());
+  }
+}
+
+std::string DecodedMd5(const std::string& path) {
+  return RunCommand("ffmpeg -v error -i " + Quote(path) + " -map 0:a -f md5 -");
+}
+
+// ffprobe's chapters as "start title" lines (start in seconds).
+std::string ProbeChapters(const std::string& path) {
+  return RunCommand("ffprobe -v error -show_entries chapter=start_time:chapter_tags=title -of csv=p=0 " + Quote(path));
+}
+
+// mutagen's chapters (Nero's chpl) as "start title" lines.
+std::string MutagenChapters(const std::string& path) {
+  return RunCommand(std::string(kPython) + " -c \"\nimport sys, mutagen.mp4 as m\nf = m.MP4(sys.argv[1])\n"
+                    "for c in f.chapters: print('%.3f %s' % (c.start, c.title))\n\" " + Quote(path));
+}
+
+void SetCues(AudioInformation2& object, const std::vector<std::pair<std::int32_t, std::string>>& cues) {
+  while (object.cueCount() > 0) {
+    object.put_cueNum(1);
+    object.DeleteCue();
+  }
+  for (const auto& [frame, label] : cues) object.InsertCue(frame, 0, U16(label));
+}
+
+bool Said(const AudioInformation2& object, const std::string& code) {
+  for (const Finding& f : object.Findings()) {
+    if (f.code == code) return true;
+  }
+  return false;
+}
+
+TEST_P(Mp4Interop, ChangedCuesAreTheChaptersThePeersRead) {
+  REQUIRE_TOOLS();
+  if (!GetParam().chapters) GTEST_SKIP() << "no chapters in this fixture";
+  std::string path = Make();
+  const std::string md5 = DecodedMd5(path);
+  {
+    // As many cues as the chapter track has titles: the track and chpl both change.
+    AudioInformation2 object;
+    object.put_DiagnosticsEnabled(true);
+    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+    ASSERT_EQ(object.cueCount(), 2);
+    SetCues(object, {{0, "Ein"}, {22050, "\xC3\xBC"}});
+    ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+    EXPECT_FALSE(Said(object, "mp4-cues-not-written"));
+    EXPECT_EQ(ProbeChapters(path), "0.000000,Ein\n0.500000,\xC3\xBC\n");
+    EXPECT_EQ(MutagenChapters(path), "0.000 Ein\n0.500 \xC3\xBC\n");
+    EXPECT_EQ(DecodedMd5(path), md5);
+    AudioInformation2 again;
+    ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+    ASSERT_EQ(again.cueCount(), 2);
+    again.put_cueNum(2);
+    EXPECT_EQ(again.cuePosition(), 22050);
+    EXPECT_EQ(again.cueLabel(), U16("\xC3\xBC"));
+    EXPECT_EQ(again.infoTitle(), object.infoTitle());
+  }
+  {
+    // More cues than the track has titles: chpl takes them, the track is left, and that is said.
+    AudioInformation2 object;
+    object.put_DiagnosticsEnabled(true);
+    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+    SetCues(object, {{0, "A"}, {11025, "B"}, {44100, "C"}});
+    ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+    EXPECT_TRUE(Said(object, "mp4-cues-not-written"));
+    EXPECT_EQ(MutagenChapters(path), "0.000 A\n0.250 B\n1.000 C\n");
+    EXPECT_EQ(DecodedMd5(path), md5);
+  }
+}
+
+TEST_P(Mp4Interop, AGrownMoovBeforeALargeMdatGoesToTheEnd) {
+  REQUIRE_TOOLS();
+  if (std::string(GetParam().layout).find("faststart") == std::string::npos) GTEST_SKIP() << "moov not first";
+  std::string path = Make();
+  const std::string md5 = DecodedMd5(path);
+  const auto size = ReadBytes(path).size();
+  const std::string title(6000, 'T');
+  {
+    ScopedMp4CopyLimitForTesting limit(0);
+    AudioInformation2 object;
+    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+    object.put_infoTitle(U16(title));
+    ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  }
+  const Bytes now = ReadBytes(path);
+  // The old moov became free space; the new one follows the mdat.
+  const std::string moov = "moov", mdat = "mdat";
+  EXPECT_LT(std::search(now.begin(), now.end(), mdat.begin(), mdat.end()),
+            std::search(now.begin(), now.end(), moov.begin(), moov.end()));
+  EXPECT_GT(now.size(), size + title.size());
+  EXPECT_LT(now.size(), 2 * size);
+  EXPECT_EQ(Probe(path)["TAG:title"], title);
+  EXPECT_EQ(Mutagen(path)["\xC2\xA9nam"], title);
+  EXPECT_EQ(DecodedMd5(path), md5);
+  if (GetParam().chapters) {
+    EXPECT_EQ(ProbeChapters(path), "0.000000,Intro\n1.000000,Zwei \xC3\xBC\n");
   }
 }
 

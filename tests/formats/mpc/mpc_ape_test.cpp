@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "audioinfo/audio_information.h"
 #include "audioinfo/audio_state.h"
 #include "formats/mpc/mpc_file.h"
 #include "formats/tags/apev2.h"
@@ -175,6 +176,43 @@ TEST_F(MpcApeTest, RefusedStreamSaysWhy) {
   EXPECT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.reason, "no Musepack stream this component takes");
   EXPECT_EQ(ReadBytes(path), input);
+}
+
+// The tag model: entries and the cover through the object, and saves that
+// write what changed into the APEv2 tag, adding one beside an ID3v1 tag
+// when only ID3v1 was there.
+TEST_F(MpcApeTest, TagEntriesAndPicturesGoIntoTheApeTag) {
+  struct Case {
+    const char* name;
+    Bytes file;
+  };
+  const Case cases[] = {
+      {"APEv2 tag", Concat(Stream(), ApeTagBytes(OldTag()))},
+      {"ID3v1 only", Concat(Stream(), Id3v1Bytes({.title = "ID3 title", .genre = 17}))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Put(c.file);
+    AudioInformation2 object;
+    ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(object.NativeTagKind(), "APEv2");
+    TagList tags = object.Tags();
+    const std::size_t pictures = object.Pictures().size();
+    tags.push_back({"LABEL", {"L1", "L2"}});
+    ASSERT_EQ(object.SetTags(tags), S_OK);
+    ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+    const std::vector<ApeItem> items = ApeItemsOf(ReadBytes(path));
+    bool label = false;
+    for (const ApeItem& item : items) {
+      if (item.key == "Label") label = item.value == Bytes{'L', '1', 0, 'L', '2'};
+    }
+    EXPECT_TRUE(label);
+    AudioInformation2 again;
+    ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(again.Tags(), object.Tags());
+    EXPECT_EQ(again.Pictures().size(), pictures);
+    EXPECT_EQ(again.infoTitle(), object.infoTitle());
+  }
 }
 
 }  // namespace

@@ -341,6 +341,42 @@ TEST_F(Id3Writing, TagThatFitsIsWrittenInPlace) {
   EXPECT_EQ(Narrow(v2.infoTitle()), "New title, longer");
 }
 
+TEST_F(Id3Writing, AChangeThatMovesMostOfTheFileWritesANewFileAndOneThatDoesNotStaysInPlace) {
+  // A large picture after the title: a title of another length moves it,
+  // which in place would write it twice (journal and file).
+  Bytes picture(200000);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i % 251);
+  Bytes frames = Id3v2TextFrame("TIT2", "Old title");
+  Append(frames, Id3v23Frame("APIC", picture));
+  Bytes file = Id3v2TagBytes(frames, 500);
+  const std::size_t tagSize = file.size();
+  Append(file, Audio(20));
+  std::string path = Make(file);
+  struct Step {
+    const char* title;
+    bool newFile;
+  };
+  for (const Step& step : {Step{"A much longer title than before", true}, Step{"A much longer title than befor!", false}}) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    AudioInformation2 o;
+    ReadInto(o, path, {true, 2});
+    o.put_infoTitle(U16(step.title));
+    ASSERT_EQ(o.SetAudioInformation(HostName(path)), S_OK);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, step.newFile) << step.title;
+    Bytes now = ReadBytes(path);
+    ASSERT_EQ(now.size(), file.size()) << "the tag keeps its room";
+    EXPECT_TRUE(std::equal(file.begin() + static_cast<std::ptrdiff_t>(tagSize), file.end(),
+                           now.begin() + static_cast<std::ptrdiff_t>(tagSize)));
+    AudioInformation2 v2;
+    ReadInto(v2, path, {true, 2});
+    EXPECT_EQ(Narrow(v2.infoTitle()), step.title);
+    EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"song.mp3"});
+  }
+}
+
 TEST_F(Id3Writing, InPlaceAndRewrittenTagsReadAlike) {
   Bytes frames = Id3v24Frame("TIT2", EncodedText(3, {u"Old"}));
   Append(frames, Id3v24Frame("APIC", Bytes{0, 'i', 0, 3, 0, 1, 2, 3}));

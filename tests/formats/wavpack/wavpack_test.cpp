@@ -184,3 +184,129 @@ TEST_F(WavPackEncoded, MutagenTagsReadAndEachFieldSavedReadsBack) {
 
 }  // namespace
 }  // namespace audioinfo::test
+
+namespace audioinfo::test {
+namespace {
+
+// Every APEv2 item mutagen sees, "key=value" with several values joined by "|",
+// and "#pictures=" with each cover item's key and size.
+constexpr const char* kMutagenItems =
+    "import sys, mutagen.apev2 as a; t = a.APEv2(sys.argv[1]); "
+    "print(\"\\n\".join(\"%s=%s\" % (k.lower(), \"|\".join(list(v))) for k, v in t.items() if v.kind == 0)); "
+    "print(\"#pictures=\" + \",\".join(\"%s:%d\" % (k, len(v.value)) for k, v in t.items() if v.kind == 1))";
+
+TEST_F(WavPackEncoded, TheTagModelReadsEveryItemAndWritesOnlyWhatChanged) {
+  const std::string path = Encode("model", "-r 44100 -c 2 -b 16");
+  Python("import sys, mutagen.wavpack as w, mutagen.apev2 as a; f = w.WavPack(sys.argv[1]); f.add_tags(); "
+         "f[\"Title\"] = \"T\"; f[\"Artist\"] = [\"A\", \"B\"]; f[\"Track\"] = \"2/11\"; "
+         "f[\"MUSICBRAINZ_ALBUMID\"] = \"mb-1\"; f[\"Own Key\"] = \"own\"; "
+         "f[\"Cover Art (Front)\"] = a.APEValue(b\"front.jpg\\x00\\xff\\xd8\\xff\" + bytes(range(256)), a.BINARY); "
+         "f.save()",
+         path);
+  AudioInformation2 object;
+  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(object.NativeTagKind(), "APEv2");
+  const TagList tags = object.Tags();
+  auto values = [&](const TagList& list, const char* name) {
+    for (const TagEntry& e : list) {
+      if (e.key == name) return e.values;
+    }
+    return std::vector<std::string>();
+  };
+  EXPECT_EQ(values(tags, "ARTIST"), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(values(tags, "TRACKNUMBER"), std::vector<std::string>{"2"});
+  EXPECT_EQ(values(tags, "TRACKTOTAL"), std::vector<std::string>{"11"});
+  EXPECT_EQ(values(tags, "MUSICBRAINZ_ALBUMID"), std::vector<std::string>{"mb-1"});
+  EXPECT_EQ(values(tags, "Own Key"), std::vector<std::string>{"own"});
+  const PictureList pictures = object.Pictures();
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].type, PictureFrontCover);
+  EXPECT_EQ(pictures[0].description, "front.jpg");
+  EXPECT_EQ(pictures[0].mime, "image/jpeg");
+  EXPECT_TRUE(pictures[0].data.empty());
+  std::vector<std::uint8_t> image;
+  ASSERT_EQ(object.PictureData(0, image), S_OK);
+  ASSERT_EQ(image.size(), 259u);
+  EXPECT_EQ(image[3], 0);
+  EXPECT_EQ(image[258], 255);
+
+  // The same tags set again: nothing is written.
+  const Bytes before = ReadBytes(path);
+  ASSERT_EQ(object.SetTags(tags), S_OK);
+  ASSERT_EQ(object.SetPictures(object.Pictures()), S_OK);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(ReadBytes(path), before);
+
+  // One value more for one name: only that item changes.
+  const auto itemsBefore = KeyValues(Python(kMutagenItems, path));
+  TagList changed = tags;
+  for (TagEntry& e : changed) {
+    if (e.key == "MUSICBRAINZ_ALBUMID") e.values = {"mb-1", "mb-2"};
+  }
+  changed.push_back({"REPLAYGAIN_ALBUM_GAIN", {"-4.5 dB"}});
+  ASSERT_EQ(object.SetTags(changed), S_OK);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  auto itemsAfter = KeyValues(Python(kMutagenItems, path));
+  EXPECT_EQ(itemsAfter.at("musicbrainz_albumid"), "mb-1|mb-2");
+  EXPECT_EQ(itemsAfter.at("replaygain_album_gain"), "-4.5 dB");
+  itemsAfter.erase("musicbrainz_albumid");
+  itemsAfter.erase("replaygain_album_gain");
+  auto unchanged = itemsBefore;
+  unchanged.erase("musicbrainz_albumid");
+  EXPECT_EQ(itemsAfter, unchanged);
+  // A second save of the same state writes nothing.
+  const Bytes saved = ReadBytes(path);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(ReadBytes(path), saved);
+}
+
+TEST_F(WavPackEncoded, PicturesAreAddedKeptAndRemoved) {
+  const std::string path = Encode("pictures", "-r 44100 -c 2 -b 16");
+  Python("import sys, mutagen.wavpack as w, mutagen.apev2 as a; f = w.WavPack(sys.argv[1]); f.add_tags(); "
+         "f[\"Title\"] = \"T\"; "
+         "f[\"Cover Art (Front)\"] = a.APEValue(b\"f.jpg\\x00\\xff\\xd8\\xff\" + bytes(1000), a.BINARY); f.save()",
+         path);
+  const std::string md5 = AudioMd5(path);
+  AudioInformation2 object;
+  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+  PictureList pictures = object.Pictures();
+  Picture back;
+  back.type = PictureBackCover;
+  back.description = "back";
+  const Bytes png = OnePixelPng();
+  back.data.assign(png.begin(), png.end());
+  pictures.push_back(back);
+  ASSERT_EQ(object.SetPictures(pictures), S_OK);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(KeyValues(Python(kMutagenItems, path)).at("#pictures"),
+            "Cover Art (Front):1009,Cover Art (Back):" + std::to_string(5 + png.size()));
+
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  ASSERT_EQ(again.Pictures().size(), 2u);
+  EXPECT_EQ(again.Pictures()[1].mime, "image/png");
+  std::vector<std::uint8_t> image;
+  ASSERT_EQ(again.PictureData(1, image), S_OK);
+  EXPECT_EQ(Bytes(image.begin(), image.end()), png);
+  ASSERT_EQ(again.SetPictures({}), S_OK);
+  ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(KeyValues(Python(kMutagenItems, path)).at("#pictures"), "");
+  EXPECT_EQ(KeyValues(Python(kMutagenItems, path)).at("title"), "T");
+  EXPECT_EQ(AudioMd5(path), md5);
+}
+
+TEST_F(WavPackEncoded, ATagIsAddedToAFileWithoutOneForNamesTheFieldsDontHave) {
+  const std::string path = Encode("bare", "-r 44100 -c 2 -b 16");
+  AudioInformation2 object;
+  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(object.NativeTagKind(), "APEv2");
+  EXPECT_TRUE(object.Tags().empty());
+  ASSERT_EQ(object.SetTags({{"ALBUMARTIST", {"Various"}}, {"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"2"}}}), S_OK);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  const auto items = KeyValues(Python(kMutagenItems, path));
+  EXPECT_EQ(items.at("album artist"), "Various");
+  EXPECT_EQ(items.at("disc"), "1/2");
+}
+
+}  // namespace
+}  // namespace audioinfo::test
