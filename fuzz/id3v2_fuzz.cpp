@@ -2,7 +2,9 @@
 // text encoding) and the save that carries the old frames over: the input is
 // read, saved in memory with one field changed, and read again; the changed
 // field reads back as set, the others as they read before, and a second
-// save changes nothing.
+// save changes nothing. Then the tag model's view (native entries and
+// pictures) is read, and a save that adds an entry and a picture and keeps
+// the read's pictures reads back with them.
 #include <cstdlib>
 
 #include "audioinfo/audio_state.h"
@@ -10,7 +12,9 @@
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/tags/id3v2_fields.h"
 #include "formats/tags/id3v1.h"
+#include "formats/tags/id3v2_native.h"
 #include "formats/tags/id3v2_reader.h"
+#include "formats/tags/id3v2_tag_edits.h"
 #include "platform/byte_source.h"
 
 namespace {
@@ -33,6 +37,53 @@ Id3Values ReadValues(const ByteSource& source) {
   Id3Values values = Id3v2Values(ReadStackedId3v2Fields(tags).fields);
   values.genre = SelectedGenre(values.genre);
   return values;
+}
+
+Id3v2NativeTags ReadNative(const ByteSource& source) {
+  Diagnostics quiet;
+  std::vector<Id3v2Tag> tags;
+  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, quiet);
+    if (!tag) break;
+    tags.push_back(std::move(*tag));
+  }
+  Id3v2NativeTags native = ReadId3v2NativeTags(tags);
+  for (const Id3v2ReadPicture& picture : native.pictures) {
+    Check(picture.offset < 0 || (picture.offset + static_cast<std::int64_t>(picture.picture.size) <= source.Size()));
+  }
+  return native;
+}
+
+// A save of the tag model's edits: one entry added, the read's pictures
+// kept (the first with a new description) and one more.
+void CheckTagEdits(const ByteSource& source, ByteSpan data, const Id3Values& values) {
+  const Id3v2NativeTags native = ReadNative(source);
+  Id3v2TagEdits edits;
+  edits.entries = native.entries;
+  edits.entries.push_back({"TXXX:fuzz", {"one", "two"}});
+  edits.keys = {"TXXX:fuzz"};
+  edits.pictures = true;
+  for (std::size_t i = 0; i < native.pictures.size(); ++i) {
+    Picture kept = native.pictures[i].picture;
+    kept.data.clear();
+    kept.fileIndex = static_cast<std::int32_t>(i);
+    if (i == 0) kept.description = "new";
+    edits.pictureList.push_back(kept);
+  }
+  Picture added;
+  added.mime = "image/png";
+  added.data = {1, 2, 3};
+  edits.pictureList.push_back(added);
+  Diagnostics quiet;
+  MpegWritePlan plan = PlanMpegWrite(source, Mp3TagChoice::Id3v2, values, quiet, AllId3Fields(), &edits);
+  if (!plan.outcome.ok()) return;
+  const std::vector<std::uint8_t> saved = ApplyMpegWritePlan(data, plan);
+  MemoryByteSource savedSource(saved);
+  const Id3v2NativeTags after = ReadNative(savedSource);
+  bool found = false;
+  for (const TagEntry& entry : after.entries) found = found || entry.key == "TXXX:fuzz";
+  Check(found);
+  Check(after.pictures.size() <= edits.pictureList.size());
 }
 
 }  // namespace
@@ -63,5 +114,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   MpegWritePlan again = PlanMpegWrite(savedSource, Mp3TagChoice::Id3v2, changed, diagnostics);
   Check(again.outcome.ok() && ApplyMpegWritePlan(saved, again) == saved);
+  CheckTagEdits(source, ByteSpan(data, size), before);
   return 0;
 }

@@ -72,6 +72,13 @@ TagList Folded(const AudioState& state) {
     if (!any) unified = UnifiedTagsOf(tags.family, tags.native);
     any = true;
     std::string value = InfoValue(field, now);
+    // A track number keeps the total a whole "n/t" value had (a Vorbis
+    // TRACKNUMBER of "3/12").
+    if (field == InfoField::Track && now.track > 0) {
+      const std::vector<std::string>* tracks = TagValuesOf(unified, "TRACKNUMBER");
+      const std::size_t slash = tracks && !tracks->empty() ? (*tracks)[0].find('/') : std::string::npos;
+      if (slash != std::string::npos) value += (*tracks)[0].substr(slash);
+    }
     SetFirstValue(unified, kUnifiedOfField[i], std::move(value));
   }
   if (!any) return tags.native;

@@ -1,5 +1,6 @@
 #include "formats/flac/flac_metadata.h"
 
+#include <algorithm>
 #include <array>
 
 #include "formats/tags/id3v2_header.h"
@@ -18,7 +19,26 @@ bool ReadExactly(const ByteSource& source, std::int64_t offset, void* buffer, st
   return source.ReadAt(offset, buffer, count) == static_cast<std::int64_t>(count);
 }
 
+// The fields of a PICTURE block, read up to the image (which stays unread).
+std::optional<FlacPictureFields> ReadPictureFields(const ByteSource& source, const FlacBlock& block) {
+  std::size_t want = std::min<std::size_t>(block.length, 1024);
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::vector<std::uint8_t> head(want);
+    if (!ReadExactly(source, block.offset + 4, head.data(), head.size())) return std::nullopt;
+    std::size_t needed = 0;
+    std::optional<FlacPictureFields> fields = ParseFlacPictureFields(head, block.length, &needed);
+    if (fields || needed <= want || needed > block.length) return fields;
+    want = needed;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::int64_t FlacPictureBlock::imageOffset(const FlacMetadata& metadata) const {
+  return metadata.blocks[static_cast<std::size_t>(block)].offset + static_cast<std::int64_t>(kFlacBlockHeaderSize) +
+         static_cast<std::int64_t>(fields.imageOffset);
+}
 
 std::optional<FlacStreamInfo> ParseFlacStreamInfo(ByteSpan body) {
   if (body.size() < kFlacStreamInfoSize) return std::nullopt;
@@ -95,6 +115,13 @@ std::string ReadFlacMetadata(const ByteSource& source, FlacMetadata& metadata, D
         if (!comments) return RefuseAndNote(diagnostics, "flac-metadata-invalid", at, "the Vorbis comment block is damaged");
         metadata.comments = std::move(*comments);
         metadata.commentBlock = static_cast<int>(metadata.blocks.size());
+      }
+    }
+    if (header.type == kFlacPicture) {
+      if (std::optional<FlacPictureFields> fields = ReadPictureFields(source, block)) {
+        metadata.pictures.push_back({static_cast<int>(metadata.blocks.size()), std::move(*fields)});
+      } else {
+        diagnostics.Note("flac-picture-invalid", at, "a PICTURE block's fields run past it: kept as it is");
       }
     }
     metadata.blocks.push_back(block);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audioinfo/diagnostics.h"
+#include "formats/tags/flac_picture.h"
 #include "formats/tags/vorbis_comments.h"
 #include "platform/byte_source.h"
 #include "platform/bytes.h"
@@ -63,6 +64,16 @@ struct FlacBlock {
   std::int64_t size() const { return static_cast<std::int64_t>(kFlacBlockHeaderSize) + length; }
 };
 
+struct FlacMetadata;
+
+// A PICTURE block whose fields parse; the image stays in the file.
+struct FlacPictureBlock {
+  int block = 0;  // index in FlacMetadata::blocks
+  FlacPictureFields fields;
+  // Where the image starts in the file.
+  std::int64_t imageOffset(const FlacMetadata& metadata) const;
+};
+
 struct FlacMetadata {
   std::int64_t markerOffset = 0;  // of "fLaC": the bytes before it are ID3v2 tags
   std::vector<FlacBlock> blocks;
@@ -70,6 +81,7 @@ struct FlacMetadata {
   FlacStreamInfo info;
   int commentBlock = -1;  // index of the first Vorbis comment block
   VorbisComments comments;
+  std::vector<FlacPictureBlock> pictures;  // in block order
 };
 
 // Reads the metadata of the source. Empty on success, else why the source

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "formats/tags/vorbis_comments.h"
+#include "model/tag_state.h"
 
 namespace audioinfo {
 namespace {
@@ -69,6 +70,10 @@ void ReadFlacFile(AudioState& state, const ByteSource& file) {
     if (metadata.info.totalSamples == 0) {
       state.diagnostics.Note("flac-length-unknown", metadata.blocks.front().offset,
                              "STREAMINFO gives no sample count: the length is unknown");
+    }
+    // The PICTURE blocks' pictures come first, then those of the comments.
+    for (const FlacPictureBlock& block : metadata.pictures) {
+      AddReadPicture(state, block.fields.picture, block.imageOffset(metadata));
     }
     std::vector<std::string_view> entries(metadata.comments.entries.begin(), metadata.comments.entries.end());
     ReadVorbisCommentFields(entries, state);

@@ -1,14 +1,9 @@
 #include "formats/flac/flac_save_plan.h"
 
+#include <algorithm>
+
 namespace audioinfo {
 namespace {
-
-// A block of the new layout: the old block's bytes from the file, or new bytes.
-struct PlannedBlock {
-  const FlacBlock* old = nullptr;
-  std::vector<std::uint8_t> fresh;  // header and body, when old is null
-  std::int64_t size() const { return old ? old->size() : static_cast<std::int64_t>(fresh.size()); }
-};
 
 std::vector<std::uint8_t> PaddingBlock(std::uint32_t length) {
   std::vector<std::uint8_t> block(kFlacBlockHeaderSize + length, 0);
@@ -16,19 +11,21 @@ std::vector<std::uint8_t> PaddingBlock(std::uint32_t length) {
   return block;
 }
 
+bool IsPadding(const PlannedFlacBlock& block) { return block.old && block.old->type == kFlacPadding; }
+
 // The blocks' bytes one after another, each header's last flag set for the
 // final block of the file's metadata only.
-bool AppendBlocks(const std::vector<PlannedBlock>& blocks, bool endsMetadata, const ByteSource& source,
+bool AppendBlocks(const std::vector<const PlannedFlacBlock*>& blocks, bool endsMetadata, const ByteSource& source,
                   ByteWriter& out) {
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const std::size_t start = out.size();
-    if (const FlacBlock* old = blocks[i].old) {
+    if (const FlacBlock* old = blocks[i]->old) {
       out.Fill(static_cast<std::size_t>(old->size()), 0);
       if (source.ReadAt(old->offset, out.bytes().data() + start, static_cast<std::size_t>(old->size())) != old->size()) {
         return false;
       }
     } else {
-      out.Raw(blocks[i].fresh.data(), blocks[i].fresh.size());
+      out.Raw(blocks[i]->fresh.data(), blocks[i]->fresh.size());
     }
     std::uint8_t* header = out.bytes().data() + start;
     FlacBlockHeader parsed = ParseFlacBlockHeader(header);
@@ -38,21 +35,58 @@ bool AppendBlocks(const std::vector<PlannedBlock>& blocks, bool endsMetadata, co
   return true;
 }
 
-// The padding block that would absorb the change: the first after the
-// comment block, else the last before it.
-int AbsorbingPadding(const FlacMetadata& metadata) {
-  const int blocks = static_cast<int>(metadata.blocks.size());
-  const int from = metadata.commentBlock >= 0 ? metadata.commentBlock : 0;
-  for (int i = from; i < blocks; ++i) {
-    if (metadata.blocks[static_cast<std::size_t>(i)].type == kFlacPadding) return i;
+std::size_t FirstPadding(const std::vector<PlannedFlacBlock>& layout) {
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (IsPadding(layout[i])) return i;
   }
-  for (int i = from; i-- > 0;) {
-    if (metadata.blocks[static_cast<std::size_t>(i)].type == kFlacPadding) return i;
+  return layout.size();
+}
+
+// One way to write the layout in place: the padding block at `absorbing`
+// (an index in the layout, or none) takes up the difference.
+struct InPlaceCandidate {
+  std::size_t oldFirst = 0, oldEnd = 0;  // the old blocks rewritten, [first, end)
+  std::size_t newFirst = 0, newEnd = 0;  // the layout's blocks that replace them
+  std::int64_t room = 0;                 // bytes the absorbing padding is to fill, with its header
+};
+
+std::optional<InPlaceCandidate> Candidate(const FlacMetadata& metadata, const std::vector<PlannedFlacBlock>& layout,
+                                          std::optional<std::size_t> absorbing) {
+  const std::vector<FlacBlock>& old = metadata.blocks;
+  auto same = [&](std::size_t o, std::size_t n) {
+    return n != absorbing && layout[n].old == &old[o];
+  };
+  std::size_t prefix = 0;
+  while (prefix < old.size() && prefix < layout.size() && same(prefix, prefix)) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < old.size() - prefix && suffix < layout.size() - prefix &&
+         same(old.size() - 1 - suffix, layout.size() - 1 - suffix)) {
+    ++suffix;
   }
-  return -1;
+  InPlaceCandidate c{prefix, old.size() - suffix, prefix, layout.size() - suffix, 0};
+  if (c.oldFirst == c.oldEnd) return std::nullopt;  // nothing of the old blocks to write over
+  std::int64_t used = 0;
+  for (std::size_t n = c.newFirst; n < c.newEnd; ++n) {
+    if (n != absorbing) used += layout[n].size();
+  }
+  c.room = old[c.oldEnd - 1].end() - old[c.oldFirst].offset - used;
+  const bool fits = absorbing ? (c.room == 0 || (c.room >= static_cast<std::int64_t>(kFlacBlockHeaderSize) &&
+                                                 c.room - static_cast<std::int64_t>(kFlacBlockHeaderSize) <=
+                                                     static_cast<std::int64_t>(kFlacMaxBlockLength)))
+                              : c.room == 0;
+  if (!fits) return std::nullopt;
+  return c;
 }
 
 }  // namespace
+
+std::optional<std::vector<std::uint8_t>> BuildFlacBlock(std::uint8_t type, ByteSpan body) {
+  if (body.size() > kFlacMaxBlockLength) return std::nullopt;
+  std::vector<std::uint8_t> block(kFlacBlockHeaderSize);
+  StoreFlacBlockHeader(block.data(), {type, false, static_cast<std::uint32_t>(body.size())});
+  block.insert(block.end(), body.begin(), body.end());
+  return block;
+}
 
 std::optional<std::vector<std::uint8_t>> BuildFlacCommentBlock(const VorbisComments& comments, bool last) {
   const std::size_t length = VorbisCommentListSize(comments);
@@ -65,71 +99,106 @@ std::optional<std::vector<std::uint8_t>> BuildFlacCommentBlock(const VorbisComme
   return w.Take();
 }
 
-std::optional<FilePatch> PlanFlacCommentInPlace(const FlacMetadata& metadata, const VorbisComments& comments,
-                                                const ByteSource& source) {
-  const int padding = AbsorbingPadding(metadata);
-  if (padding < 0) return std::nullopt;
-  std::optional<std::vector<std::uint8_t>> commentBlock = BuildFlacCommentBlock(comments, false);
-  if (!commentBlock) return std::nullopt;
-  const int comment = metadata.commentBlock;
-  // Without a comment block the new one goes where the padding starts.
-  const int first = comment >= 0 ? std::min(comment, padding) : padding;
-  const int last = comment >= 0 ? std::max(comment, padding) : padding;
-  const std::int64_t start = metadata.blocks[static_cast<std::size_t>(first)].offset;
-  const std::int64_t end = metadata.blocks[static_cast<std::size_t>(last)].end();
+std::vector<PlannedFlacBlock> PlanFlacLayout(const FlacMetadata& metadata, FlacBlockChanges changes) {
+  auto isParsedPicture = [&](std::size_t i) {
+    return std::any_of(metadata.pictures.begin(), metadata.pictures.end(),
+                       [&](const FlacPictureBlock& p) { return static_cast<std::size_t>(p.block) == i; });
+  };
+  std::vector<PlannedFlacBlock> layout;
+  std::optional<std::size_t> picturesAt, commentAt;
+  for (std::size_t i = 0; i < metadata.blocks.size(); ++i) {
+    if (changes.pictureBlocks && isParsedPicture(i)) {
+      if (!picturesAt) picturesAt = layout.size();
+      continue;
+    }
+    if (static_cast<int>(i) == metadata.commentBlock) {
+      commentAt = layout.size();
+      if (changes.commentBlock) {
+        layout.push_back({nullptr, std::move(*changes.commentBlock)});
+        continue;
+      }
+    }
+    layout.push_back({&metadata.blocks[i], {}});
+  }
+  if (changes.commentBlock && !commentAt) {
+    const std::size_t at = FirstPadding(layout);
+    layout.insert(layout.begin() + static_cast<std::ptrdiff_t>(at), PlannedFlacBlock{nullptr, std::move(*changes.commentBlock)});
+    commentAt = at;
+    if (picturesAt && *picturesAt >= at) ++*picturesAt;
+  }
+  if (changes.pictureBlocks) {
+    const std::size_t at = picturesAt ? *picturesAt : commentAt ? *commentAt + 1 : FirstPadding(layout);
+    layout.insert(layout.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(changes.pictureBlocks->begin()),
+                  std::make_move_iterator(changes.pictureBlocks->end()));
+  }
+  return layout;
+}
 
-  std::vector<PlannedBlock> planned;
-  std::int64_t used = 0;
-  std::size_t paddingAt = 0;
-  for (int i = first; i <= last; ++i) {
-    const FlacBlock& block = metadata.blocks[static_cast<std::size_t>(i)];
-    if (i == comment || (comment < 0 && i == padding)) {
-      planned.push_back({nullptr, *commentBlock});
-      used += static_cast<std::int64_t>(commentBlock->size());
+std::optional<FilePatch> PlanFlacLayoutInPlace(const FlacMetadata& metadata,
+                                               const std::vector<PlannedFlacBlock>& layout, const ByteSource& source) {
+  // Each padding block of the layout may absorb the change; the one that
+  // writes the fewest old bytes does.
+  std::optional<InPlaceCandidate> best;
+  std::optional<std::size_t> bestAbsorbing;
+  auto consider = [&](std::optional<std::size_t> absorbing) {
+    std::optional<InPlaceCandidate> c = Candidate(metadata, layout, absorbing);
+    if (!c) return;
+    const auto span = [&](const InPlaceCandidate& x) {
+      return metadata.blocks[x.oldEnd - 1].end() - metadata.blocks[x.oldFirst].offset;
+    };
+    if (!best || span(*c) < span(*best)) {
+      best = c;
+      bestAbsorbing = absorbing;
     }
-    if (i == padding) {
-      paddingAt = planned.size();
-      planned.push_back({});
-    } else if (i != comment) {
-      planned.push_back({&block, {}});
-      used += block.size();
-    }
+  };
+  consider(std::nullopt);
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (IsPadding(layout[i])) consider(i);
   }
-  const std::int64_t room = end - start - used;
-  if (room == 0) {
-    planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(paddingAt));
-  } else if (room >= static_cast<std::int64_t>(kFlacBlockHeaderSize)) {
-    planned[paddingAt].fresh = PaddingBlock(static_cast<std::uint32_t>(room - static_cast<std::int64_t>(kFlacBlockHeaderSize)));
-  } else {
-    return std::nullopt;
+  if (!best) return std::nullopt;
+  PlannedFlacBlock padding;
+  if (bestAbsorbing && best->room > 0) {
+    padding.fresh = PaddingBlock(static_cast<std::uint32_t>(best->room - static_cast<std::int64_t>(kFlacBlockHeaderSize)));
   }
+  std::vector<const PlannedFlacBlock*> written;
+  for (std::size_t n = best->newFirst; n < best->newEnd; ++n) {
+    if (n != bestAbsorbing) written.push_back(&layout[n]);
+    else if (best->room > 0) written.push_back(&padding);
+  }
+  const std::int64_t start = metadata.blocks[best->oldFirst].offset;
+  const std::int64_t end = metadata.blocks[best->oldEnd - 1].end();
   ByteWriter out;
   out.bytes().reserve(static_cast<std::size_t>(end - start));
-  if (!AppendBlocks(planned, end == metadata.audioStart, source, out)) return std::nullopt;
+  if (!AppendBlocks(written, end == metadata.audioStart, source, out)) return std::nullopt;
   return FilePatch{start, out.Take()};
+}
+
+std::optional<std::vector<std::uint8_t>> BuildFlacMetadata(const std::vector<PlannedFlacBlock>& layout,
+                                                           const ByteSource& source) {
+  std::vector<const PlannedFlacBlock*> blocks;
+  for (const PlannedFlacBlock& block : layout) {
+    if (!IsPadding(block)) blocks.push_back(&block);
+  }
+  const PlannedFlacBlock padding{nullptr, PaddingBlock(kFlacFreshPadding)};
+  blocks.push_back(&padding);
+  ByteWriter out;
+  out.Chars("fLaC");
+  if (!AppendBlocks(blocks, true, source, out)) return std::nullopt;
+  return out.Take();
+}
+
+std::optional<FilePatch> PlanFlacCommentInPlace(const FlacMetadata& metadata, const VorbisComments& comments,
+                                                const ByteSource& source) {
+  std::optional<std::vector<std::uint8_t>> block = BuildFlacCommentBlock(comments, false);
+  if (!block) return std::nullopt;
+  return PlanFlacLayoutInPlace(metadata, PlanFlacLayout(metadata, {std::move(block), std::nullopt}), source);
 }
 
 std::optional<std::vector<std::uint8_t>> BuildFlacMetadata(const FlacMetadata& metadata,
                                                            const VorbisComments& comments, const ByteSource& source) {
-  std::optional<std::vector<std::uint8_t>> commentBlock = BuildFlacCommentBlock(comments, false);
-  if (!commentBlock) return std::nullopt;
-  std::vector<PlannedBlock> planned;
-  std::size_t afterLastKept = 0;
-  for (std::size_t i = 0; i < metadata.blocks.size(); ++i) {
-    const FlacBlock& block = metadata.blocks[i];
-    if (block.type == kFlacPadding) continue;
-    if (static_cast<int>(i) == metadata.commentBlock) planned.push_back({nullptr, *commentBlock});
-    else planned.push_back({&block, {}});
-    afterLastKept = planned.size();
-  }
-  if (metadata.commentBlock < 0) {
-    planned.insert(planned.begin() + static_cast<std::ptrdiff_t>(afterLastKept), PlannedBlock{nullptr, *commentBlock});
-  }
-  planned.push_back({nullptr, PaddingBlock(kFlacFreshPadding)});
-  ByteWriter out;
-  out.Chars("fLaC");
-  if (!AppendBlocks(planned, true, source, out)) return std::nullopt;
-  return out.Take();
+  std::optional<std::vector<std::uint8_t>> block = BuildFlacCommentBlock(comments, false);
+  if (!block) return std::nullopt;
+  return BuildFlacMetadata(PlanFlacLayout(metadata, {std::move(block), std::nullopt}), source);
 }
 
 }  // namespace audioinfo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "formats/mp4/mp4_ilst_tags.h"
 #include "formats/mp4/mp4_sample_table.h"
 #include "formats/tags/managed_fields.h"
 #include "model/genre_table.h"
@@ -98,17 +99,9 @@ std::optional<std::string> StoredValue(const std::vector<Mp4Item>& items, const 
   return std::nullopt;
 }
 
-void AppendBox(ByteWriter& w, BoxType type, const std::vector<std::uint8_t>& payload) {
-  w.Be32(static_cast<std::uint32_t>(8 + payload.size())).Be32(type).Raw(payload.data(), payload.size());
-}
+void AppendBox(ByteWriter& w, BoxType type, const std::vector<std::uint8_t>& payload) { AppendMp4Box(w, type, payload); }
 
-std::vector<std::uint8_t> DataBox(std::uint32_t kind, ByteSpan value) {
-  ByteWriter payload;
-  payload.Be32(kind).Be32(0).Raw(value);
-  ByteWriter w;
-  AppendBox(w, kData, payload.bytes());
-  return w.Take();
-}
+std::vector<std::uint8_t> DataBox(std::uint32_t kind, ByteSpan value) { return Mp4DataBox(kind, value); }
 
 // The new item of a changed field; empty when the field is now empty.
 std::vector<std::uint8_t> NewItem(const Mp4Field& field, const Mp4Item* old, const AudioState& state) {
@@ -153,17 +146,31 @@ const Mp4Field* ManagingField(const Mp4Item& item) {
   return nullptr;
 }
 
-// A kept item in its old bytes; one whose size ran to the end of the old
-// ilst gets its size written out, as it may no longer be the last.
-void AppendKept(ByteWriter& w, const Mp4Item& item) {
-  const std::size_t at = w.size();
-  w.Raw(item.whole);
-  if (item.sizeToEnd) w.PatchBe32(at, static_cast<std::uint32_t>(item.whole.size()));
-}
+void AppendKept(ByteWriter& w, const Mp4Item& item) { AppendKeptItem(w, item); }
 
 std::string FullBoxText(ByteSpan payload) { return payload.size() < 4 ? std::string() : std::string(Chars(payload.subspan(4))); }
 
 }  // namespace
+
+void AppendMp4Box(ByteWriter& w, BoxType type, ByteSpan payload) {
+  w.Be32(static_cast<std::uint32_t>(8 + payload.size())).Be32(type).Raw(payload);
+}
+
+std::vector<std::uint8_t> Mp4DataBox(std::uint32_t kind, ByteSpan value) {
+  ByteWriter payload;
+  payload.Be32(kind).Be32(0).Raw(value);
+  ByteWriter w;
+  AppendMp4Box(w, kData, payload.bytes());
+  return w.Take();
+}
+
+// One whose size ran to the end of the old ilst gets its size written out,
+// as it may no longer be the last.
+void AppendKeptItem(ByteWriter& w, const Mp4Item& item) {
+  const std::size_t at = w.size();
+  w.Raw(item.whole);
+  if (item.sizeToEnd) w.PatchBe32(at, static_cast<std::uint32_t>(item.whole.size()));
+}
 
 std::vector<Mp4Item> ParseIlst(const Mp4Tree& moov, int ilst) {
   std::vector<Mp4Item> items;
@@ -178,7 +185,11 @@ std::vector<Mp4Item> ParseIlst(const Mp4Tree& moov, int ilst) {
       ByteSpan payload = moov.Payload(inner);
       if (type == MakeBoxType("mean")) item.mean = FullBoxText(payload);
       if (type == MakeBoxType("name")) item.name = FullBoxText(payload);
-      if (type == kData && payload.size() >= 8) item.data.push_back({LoadBe32(payload.data()) & 0xFFFFFF, payload.subspan(8)});
+      if (type == kData && payload.size() >= 8) {
+        const ByteSpan value = payload.subspan(8);
+        const auto at = static_cast<std::int64_t>(value.data() - moov.bytes().data());
+        item.data.push_back({LoadBe32(payload.data()) & 0xFFFFFF, value, moov.base() + at});
+      }
     }
     items.push_back(std::move(item));
   }
@@ -201,6 +212,7 @@ void ReadIlstFields(const std::vector<Mp4Item>& items, AudioState& state) {
     if (!FirstItem(items, kFields[5])) state.infoGenreS = Utf8ToUtf16(*name);
     break;
   }
+  ReadIlstTags(items, state);
 }
 
 // A field is written when the save's edits name it and the state holds it

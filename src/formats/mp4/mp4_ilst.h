@@ -16,6 +16,7 @@ namespace audioinfo {
 struct Mp4ItemData {
   std::uint32_t kind = 0;  // the data box's type: 1 UTF-8, 2 UTF-16, 0 implicit, 21 integer, 13 JPEG...
   ByteSpan value;
+  std::int64_t offset = 0;  // of the value in the file
 };
 
 struct Mp4Item {
@@ -27,6 +28,7 @@ struct Mp4Item {
 };
 
 inline constexpr BoxType kFreeform = MakeBoxType("----");
+inline constexpr BoxType kCovr = MakeBoxType("covr");
 inline constexpr char kItunesMean[] = "com.apple.iTunes";
 
 // The items of an ilst node; the spans point into the tree's bytes. An item
@@ -50,5 +52,12 @@ bool AnyFieldChanged(const std::vector<Mp4Item>& items, const AudioState& state,
 // is now empty).
 std::vector<std::uint8_t> BuildIlst(const std::vector<Mp4Item>& items, const AudioState& state,
                                     EditedProperties edited);
+
+// A box of the type around the payload (32-bit size).
+void AppendMp4Box(ByteWriter& w, BoxType type, ByteSpan payload);
+// A data box: the kind, a zero locale, the value.
+std::vector<std::uint8_t> Mp4DataBox(std::uint32_t kind, ByteSpan value);
+// A kept item in its old bytes (a size "to the end" written out).
+void AppendKeptItem(ByteWriter& w, const Mp4Item& item);
 
 }  // namespace audioinfo

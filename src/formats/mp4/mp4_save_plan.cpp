@@ -8,7 +8,9 @@
 #include "formats/mp4/mp4_chapters.h"
 #include "formats/mp4/mp4_fragments.h"
 #include "formats/mp4/mp4_ilst.h"
+#include "formats/mp4/mp4_ilst_tags.h"
 #include "formats/mp4/mp4_moov_edit.h"
+#include "formats/tags/tag_model_save.h"
 #include "model/read_snapshot.h"
 
 namespace audioinfo {
@@ -263,13 +265,19 @@ Mp4SavePlan PlanMp4Save(const ByteSource& source, const AudioState& state) {
   const std::vector<Mp4Item> items = ParseIlst(file->moov, file->moov.Find(0, {kUdta, kMeta, kIlst}));
   Mp4SavePlan plan;
   const bool cues = SaveEditsOf(state).cues && !CuesAreTheChapters(*file, source, *track, state);
+  // The tag model's entries, when the read gave them, hold every field's
+  // change (folded in before the save): they are what is written.
+  const bool tagModel = SaveWritesTagModel(state, TagFamily::Mp4);
   const std::vector<std::string_view> edited = EditedFields(state);
-  const bool fields = AnyFieldChanged(items, state, &edited);
+  IlstChange change = tagModel ? IlstWithTagEdits(items, state) : IlstChange{};
+  if (!change.refusal.empty()) return Refusal(std::move(change.refusal));
+  if (!tagModel && AnyFieldChanged(items, state, &edited)) change.ilst = BuildIlst(items, state, &edited);
+  const bool fields = change.ilst.has_value();
   if (!fields && !cues) {
     plan.nothingToWrite = true;
     return plan;
   }
-  const std::vector<std::uint8_t> ilst = fields ? BuildIlst(items, state, &edited) : std::vector<std::uint8_t>{};
+  const std::vector<std::uint8_t> ilst = fields ? std::move(*change.ilst) : std::vector<std::uint8_t>{};
   if (cues) {
     if (!PlanWithChapters(*file, source, *track, fields ? &ilst : nullptr, state, plan, error)) {
       return Refusal("the tags can't be written into this file: " + error);

@@ -10,6 +10,7 @@
 #include "formats/tags/id3_state.h"
 #include "formats/tags/id3v1.h"
 #include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_native.h"
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_writer.h"
 #include "model/genre_table.h"
@@ -85,7 +86,8 @@ void AddChangedRuns(ByteSpan old, const Bytes& now, PatchPlan& plan) {
 // with the plan refused when the old tags can't be read whole (their frames
 // would be lost).
 bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, const Id3FieldSet& edited,
-               Diagnostics& diagnostics, MpegWritePlan& plan, std::optional<Id3Values>& oldValues) {
+               const Id3v2TagEdits* tagEdits, Diagnostics& diagnostics, MpegWritePlan& plan,
+               std::optional<Id3Values>& oldValues) {
   // The old tags' room is read once (into memory not zeroed first: the read
   // fills it, or it is not used): the tags are taken from it, and a new tag
   // that fits is compared with it.
@@ -113,10 +115,12 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
   }
   const Id3Values was = Id3v2Values(ReadStackedId3v2Fields(old).fields);
   if (!old.empty()) oldValues = was;
-  // Unchanged fields: the tag stays as it is, in its version and layout.
-  if (ChangedId3Fields(was, values, edited).none()) return true;
+  // Unchanged fields and entries: the tag stays as it is, in its version and layout.
+  const bool tagEdited = tagEdits && tagEdits->Any();
+  if (ChangedId3Fields(was, values, edited).none() && !tagEdited) return true;
   const Id3v2BuildOptions options{.edited = edited, .version = Id3v2VersionToWrite(old)};
-  const Bytes frames = BuildId3v2Frames(old, values, diagnostics, options);
+  Bytes frames = BuildId3v2Frames(old, values, diagnostics, options);
+  if (tagEdited) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
   if (frames.size() + 10 <= static_cast<std::size_t>(space)) {
     std::optional<Bytes> tag = AssembleId3v2Tag(frames, static_cast<std::size_t>(space), options.version);
@@ -202,6 +206,26 @@ Id3Values ChangesOnto(const Id3Values& id3v1, const Id3Values* read, const Id3Va
   return v;
 }
 
+// Whether the tag model's edits change what an ID3v1 tag has no room for:
+// pictures, or keys other than its fields' frames.
+bool ChangesMoreThanId3v1(const Id3v2TagEdits& edits) {
+  if (edits.pictures && !edits.pictureList.empty()) return true;
+  static constexpr std::string_view kHeld[] = {"TIT2", "TPE1", "TALB", "TRCK", "TYER", "TDRC", "TCON", "COMM::eng"};
+  auto held = [](const std::string& key) {
+    const std::string canonical = CanonicalId3v2Key(key);
+    return std::find(std::begin(kHeld), std::end(kHeld), canonical) != std::end(kHeld);
+  };
+  for (const std::string& key : edits.keys) {
+    if (!held(key)) return true;
+  }
+  if (edits.allKeys) {
+    for (const TagEntry& entry : edits.entries) {
+      if (!held(entry.key)) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Id3Values Id3ValuesOf(const AudioState& state) {
@@ -240,7 +264,7 @@ Id3FieldSet Id3FieldsOf(const SaveEdits& edits) {
 }
 
 MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const Id3Values& values,
-                            Diagnostics& diagnostics, const Id3FieldSet& edited) {
+                            Diagnostics& diagnostics, const Id3FieldSet& edited, const Id3v2TagEdits* tagEdits) {
   MpegWritePlan plan;
   const MpegLayout layout = LocateMpegParts(file, diagnostics);
   const bool hasId3v2 = !layout.id3v2.empty(), hasId3v1 = layout.id3v1.has_value();
@@ -259,6 +283,10 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
   }
   const bool writeV1 = choice == Mp3TagChoice::Id3v1 || (choice == Mp3TagChoice::Auto && hasId3v1);
   bool writeV2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && (hasId3v2 || !hasId3v1));
+  if (choice == Mp3TagChoice::Auto && !writeV2 && tagEdits && ChangesMoreThanId3v1(*tagEdits)) {
+    writeV2 = true;
+    diagnostics.Note("id3v2-added", -1, "an ID3v2.3 tag is added: the ID3v1 tag can't hold the tags set");
+  }
   if (choice == Mp3TagChoice::Auto && !writeV2) {
     // An ID3v1 tag alone would lose the text: an ID3v2 tag holds it whole.
     const std::vector<std::string> lost =
@@ -276,7 +304,8 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
   // A new ID3v2 tag beside an ID3v1 tag holds every field, not just the edited ones.
   const Id3FieldSet v2Edited = hasId3v2 || !hasId3v1 ? edited : AllId3Fields();
   std::optional<Id3Values> id3v2Values;
-  if (writeV2 && !PlanId3v2(file, layout, values, v2Edited, diagnostics, plan, id3v2Values)) return plan;
+  const Id3v2TagEdits* v2TagEdits = choice == Mp3TagChoice::Id3v1 ? nullptr : tagEdits;
+  if (writeV2 && !PlanId3v2(file, layout, values, v2Edited, v2TagEdits, diagnostics, plan, id3v2Values)) return plan;
 
   // The ID3v1 block: replaced, appended or removed; or kept as it is.
   const std::int64_t v1At = hasId3v1 ? layout.id3v1Offset() : layout.fileSize;
@@ -334,8 +363,9 @@ WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
     errno = 0;
     std::optional<File> file = File::Open(path, File::Access::ReadWrite);
     if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EACCES, "opening the file for writing");
+    const std::optional<Id3v2TagEdits> tagEdits = Id3v2TagEditsOf(state);
     MpegWritePlan plan = PlanMpegWrite(*file, TagChoiceOf(state), Id3ValuesOf(state), state.diagnostics,
-                                       Id3FieldsOf(SaveEditsOf(state)));
+                                       Id3FieldsOf(SaveEditsOf(state)), tagEdits ? &*tagEdits : nullptr);
     if (!plan.outcome.ok()) return plan.outcome;
     if (!plan.rewrite) {
       if (plan.patches.patches.empty() && plan.patches.newLength < 0) return WriteOutcome::Success();

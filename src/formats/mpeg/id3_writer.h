@@ -13,6 +13,7 @@
 #include "audioinfo/diagnostics.h"
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/tags/id3_values.h"
+#include "formats/tags/id3v2_tag_edits.h"
 #include "formats/tags/id3v2_writer.h"
 #include "model/read_snapshot.h"
 #include "platform/byte_source.h"
@@ -46,8 +47,12 @@ Id3Values Id3ValuesOf(const AudioState& state);
 // Only the edited fields are written (the others keep their bytes); a tag
 // none of whose fields changes is left as it is, in its version. A file with
 // no ID3 tag and no MPEG frame is not written.
+// The tag model's edits (`tagEdits`) are made in the ID3v2 tag after the
+// fields; with Auto they add an ID3v2 tag beside an ID3v1 tag when they
+// change more than the ID3v1 fields.
 MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const Id3Values& values,
-                            Diagnostics& diagnostics, const Id3FieldSet& edited = AllId3Fields());
+                            Diagnostics& diagnostics, const Id3FieldSet& edited = AllId3Fields(),
+                            const Id3v2TagEdits* tagEdits = nullptr);
 
 // The ID3 fields of a save's edits.
 Id3FieldSet Id3FieldsOf(const SaveEdits& edits);

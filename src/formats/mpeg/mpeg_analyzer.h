@@ -10,6 +10,8 @@
 #include "audioinfo/types.h"
 #include "formats/mpeg/mpeg_layout.h"
 #include "formats/tags/id3_values.h"
+#include "formats/tags/id3v2_native.h"
+#include "model/tag_family.h"
 #include "platform/byte_source.h"
 
 namespace audioinfo {
@@ -62,6 +64,11 @@ struct MpegAnalyzer {
   bool usedId3v2 = false;  // the texts below come from the ID3v2 tag
   bool id3v2Unreadable = false;  // the file begins with an ID3v2 tag that can't be read
   Id3Values tags;
+  // The tag model's view: the entries and pictures of the ID3v2 tags, or
+  // of the ID3v1 tag as ID3v2 frames when a save would add an ID3v2 tag
+  // for them; no family when the choice is ID3v1 (its fields are all).
+  TagFamily tagFamily = TagFamily::None;
+  Id3v2NativeTags native;
 };
 
 // The fast scan: votes the stream's kind from the first frame headers of the

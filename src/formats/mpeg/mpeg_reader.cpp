@@ -13,6 +13,7 @@
 #include "formats/tags/id3_state.h"
 #include "formats/tags/id3v1.h"
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "platform/bytes.h"
 
 namespace audioinfo {
@@ -35,6 +36,11 @@ void SelectTags(AudioState& state, const MpegAnalyzer& a) {
   }
   // ID3v1 holds no composer, URL, encoder, copyright or original artist: its values are empty.
   SetStateFromId3Values(state, a.tags);
+}
+
+void SetTagModel(AudioState& state, MpegAnalyzer& a) {
+  SetReadTags(state, a.tagFamily, std::move(a.native.entries));
+  for (Id3v2ReadPicture& read : a.native.pictures) AddReadPicture(state, std::move(read.picture), read.offset);
 }
 
 void FillState(AudioState& state, const MpegAnalyzer& a) {
@@ -119,6 +125,7 @@ void ReadMpegFile(AudioState& state, const ByteSource& source) {
     MpegAnalyzer analyzer;
     if (AnalyzeMpegFile(source, TagChoiceOf(state), state.mp3FastAnalysis != 0, analyzer, state.diagnostics) == 0) {
       FillState(state, analyzer);
+      SetTagModel(state, analyzer);
       std::int64_t at = -1;
       if (std::optional<std::string> why = WhyNoStream(source, analyzer, at, state.diagnostics.enabled())) {
         state.diagnostics.Note("probe-refuses", at, *why);

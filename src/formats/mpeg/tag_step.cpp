@@ -3,6 +3,7 @@
 #include "formats/mpeg/mpeg_analyzer.h"
 #include "formats/tags/id3v1.h"
 #include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_native.h"
 #include "formats/tags/id3v2_reader.h"
 
 namespace audioinfo {
@@ -29,6 +30,7 @@ void ReadMpegTags(const ByteSource& source, const MpegLayout& layout, Mp3TagChoi
     if (!tags.empty()) {
       a.hasId3v2 = true;
       v2 = Id3v2Values(ReadStackedId3v2Fields(tags).fields);
+      a.native = ReadId3v2NativeTags(tags);
     }
   }
   if (choice != Mp3TagChoice::Id3v1 && layout.id3v2.empty()) {
@@ -37,6 +39,13 @@ void ReadMpegTags(const ByteSource& source, const MpegLayout& layout, Mp3TagChoi
   }
   a.usedId3v2 = choice == Mp3TagChoice::Id3v2 || (choice == Mp3TagChoice::Auto && a.hasId3v2);
   a.tags = a.usedId3v2 ? v2 : v1;
+  if (choice == Mp3TagChoice::Id3v1) {
+    a.native = {};
+  } else {
+    a.tagFamily = TagFamily::Id3v2;
+    // An ID3v1 tag alone: its fields as the ID3v2 tag a save adds would hold them.
+    if (!a.usedId3v2) a.native = Id3v2NativeTags{Id3v2EntriesOfValues(v1), {}};
+  }
 }
 
 }  // namespace audioinfo

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/tags/id3v2_picture.h"
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_text.h"
 #include "platform/text.h"
@@ -292,14 +293,6 @@ std::vector<Bytes> FromId3v24(const Id3v2Frame& frame, Diagnostics& diagnostics,
   if (f.grouped) body.push_back(group);
   body.insert(body.end(), content.begin(), content.end());
   return {Id3v23FrameBytes(id, Flags23Of(f), body)};
-}
-
-std::string MimeOfPictureFormat(std::string_view format) {
-  std::string lower;
-  for (char c : format) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-  if (lower == "jpg") return "image/jpeg";
-  if (lower == "-->") return lower;  // a link, not a picture
-  return "image/" + lower;
 }
 
 std::vector<Bytes> FromId3v22(const Id3v2Frame& frame, Diagnostics& diagnostics) {

@@ -26,8 +26,11 @@ std::u16string ReadTextContent(int majorVersion, ByteSpan content) {
   if (content.empty()) return {};
   std::vector<std::u16string> values = DecodeId3Strings(content[0], content.subspan(1));
   if (values.empty()) return {};
-  // Before ID3v2.4 a text frame holds one string; what follows a terminator is not text.
-  return majorVersion >= 4 ? JoinId3Values(values) : values.front();
+  // Before ID3v2.4 a text frame holds one string; what follows a terminator
+  // is not text. ID3v2.4's list: a field is its first value, as the tag
+  // model's unified names have it.
+  (void)majorVersion;
+  return values.front();
 }
 
 DescribedText ReadCommentContent(int majorVersion, ByteSpan content) {
@@ -38,13 +41,8 @@ DescribedText ReadCommentContent(int majorVersion, ByteSpan content) {
   Id3StringReader reader(encoding, c.Rest());
   DescribedText out;
   out.description = reader.Next();
-  if (majorVersion >= 4) {
-    std::vector<std::u16string> values;
-    while (!reader.AtEnd()) values.push_back(reader.Next());
-    out.text = JoinId3Values(values);
-  } else {
-    out.text = reader.Next();
-  }
+  (void)majorVersion;
+  out.text = reader.Next();  // ID3v2.4's list: its first value
   return out;
 }
 

@@ -67,7 +67,7 @@ struct DescribedText {
 };
 DescribedText ReadCommentContent(int majorVersion, ByteSpan content);
 DescribedText ReadLinkContent(ByteSpan content);
-// A text frame's text: ID3v2.4's lists joined by "/", as ID3v2.3 writes them.
+// A text frame's text: of ID3v2.4's lists the first value.
 std::u16string ReadTextContent(int majorVersion, ByteSpan content);
 
 }  // namespace audioinfo

@@ -34,6 +34,13 @@ struct Id3v2Frame {
   std::int64_t offset = 0;     // of the frame header in the file (after unsynchronisation, roughly)
   bool loaded = false;         // whether body holds the frame's bytes
   std::vector<std::uint8_t> body;  // the stored body, unsynchronisation removed
+  // A picture frame whose image a read leaves in the file: body holds the
+  // start of the frame (its fields before the image), not loaded.
+  bool headOnly = false;
+  std::int64_t storedSize = 0;    // the body's bytes as stored
+  // Where the stored body begins in the file, when its bytes there are the
+  // body's (no unsynchronisation); -1 otherwise.
+  std::int64_t bodyOffset = -1;
 
   // The bytes after the format flags' extra fields: the content itself, when
   // it is loaded and neither compressed nor encrypted.

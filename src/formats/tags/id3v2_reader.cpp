@@ -5,6 +5,8 @@
 #include <string>
 
 #include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_native.h"
+#include "formats/tags/id3v2_picture.h"
 
 namespace audioinfo {
 namespace {
@@ -142,9 +144,19 @@ std::int64_t FramesStart(const TagBody& body, const Id3v2Header& header) {
   return length >= 6 && length <= body.size() ? length : -1;
 }
 
-bool WantBody(Id3v2Bodies bodies, int version, const std::string& id) {
-  return bodies == Id3v2Bodies::All || Id3FieldOfFrame(Id3v23IdOf(version, id)) >= 0;
+// What a read loads of a frame.
+enum class Load { Nothing, Body, PictureHead };
+
+Load WhatToLoad(Id3v2Bodies bodies, int version, const std::string& id) {
+  if (bodies == Id3v2Bodies::All) return Load::Body;
+  const std::string_view id23 = Id3v23IdOf(version, id);
+  if (id23 == "APIC") return Load::PictureHead;
+  return Id3FieldOfFrame(id23) >= 0 || IsId3v2TextFrame(id23) ? Load::Body : Load::Nothing;
 }
+
+// The start of a picture frame a read takes: its fields before the image
+// are all but always much shorter.
+constexpr std::size_t kPictureHead = 4096;
 
 }  // namespace
 
@@ -217,12 +229,32 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const ByteSource& source, const Id3v2Place&
     frame.id = spot.id;
     frame.flags = spot.flags;
     frame.offset = body->FileOffset(spot.at);
-    if (WantBody(bodies, header.majorVersion, spot.id)) {
+    frame.storedSize = spot.size;
+    const Id3v2FrameFormat format = FrameFormatOf(header.majorVersion, frame.flags);
+    const bool unsynchronised = header.Unsynchronised() || format.unsynchronised;
+    const std::int64_t bodyAt = spot.at + static_cast<std::int64_t>(spot.headerSize);
+    if (!unsynchronised) frame.bodyOffset = body->FileOffset(bodyAt);
+    Load load = WhatToLoad(bodies, header.majorVersion, spot.id);
+    if (load == Load::PictureHead && (unsynchronised || spot.size <= static_cast<std::int64_t>(kPictureHead))) {
+      load = Load::Body;  // the image can't be taken from the file as it is, or is small
+    }
+    if (load == Load::PictureHead && !format.compressed && !format.encrypted) {
+      frame.body.resize(kPictureHead);
+      if (!body->Read(bodyAt, frame.body.size(), frame.body.data())) return notRead("a frame could not be read");
+      frame.headOnly = true;
+      const std::size_t extras = FrameExtrasSize(header.majorVersion, frame.flags);
+      if (extras >= frame.body.size() ||
+          !ReadId3v2PictureFields(header.majorVersion, ByteSpan(frame.body).subspan(extras))) {
+        // Fields longer than any tagger writes, or no picture: not read.
+        frame.headOnly = false;
+        frame.body.clear();
+      }
+    }
+    if (load == Load::Body) {
       frame.body.resize(static_cast<std::size_t>(spot.size));
-      if (!body->Read(spot.at + static_cast<std::int64_t>(spot.headerSize), frame.body.size(), frame.body.data())) {
+      if (!body->Read(bodyAt, frame.body.size(), frame.body.data())) {
         return notRead("a frame could not be read");
       }
-      const Id3v2FrameFormat format = FrameFormatOf(header.majorVersion, frame.flags);
       if (format.unsynchronised || (header.majorVersion == 4 && header.Unsynchronised())) {
         frame.body = RemoveUnsynchronisation(frame.body);
       }

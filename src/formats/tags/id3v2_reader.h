@@ -13,7 +13,10 @@
 namespace audioinfo {
 
 // Which frame bodies to load: all of them (a writer carries them over), or
-// those of the frames the object's fields come from (a reader).
+// what a read gives (the frames of the object's fields, every text, link
+// and identifier frame, and of a picture frame its fields before the image,
+// the image itself only when unsynchronisation keeps it from lying in the
+// file as it is).
 enum class Id3v2Bodies { All, Fields };
 
 // The tag at the place LocateId3v2Tags found; none when it can't be read

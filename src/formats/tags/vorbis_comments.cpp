@@ -5,6 +5,8 @@
 
 #include "formats/tags/managed_fields.h"
 #include "formats/tags/tag_text.h"
+#include "formats/tags/vorbis_comment_tags.h"
+#include "model/tag_names.h"
 
 namespace audioinfo {
 namespace {
@@ -27,6 +29,13 @@ constexpr ManagedField kFields[] = {
     {"Date", FieldKind::Year},
     {"TrackNumber", FieldKind::Track},
 };
+// The unified name of each field: a comment under any of its table
+// spellings holds the field ("DESCRIPTION" a comment, "YEAR" a date).
+constexpr std::string_view kUnifiedNames[] = {
+    "ALBUM", "TITLE", "ARTIST", "COMMENT", "COPYRIGHT", "GENRE", "COMPOSER", "ORIGINALARTIST", "WEBSITE", "ENCODEDBY",
+    "DATE", "TRACKNUMBER",
+};
+static_assert(std::size(kUnifiedNames) == std::size(kFields));
 
 // The key of an entry is what comes before its first '='; an entry without
 // one has no key and matches nothing.
@@ -37,10 +46,23 @@ std::optional<std::string_view> EntryValue(std::string_view entry, std::string_v
   return entry.substr(key.size() + 1);
 }
 
-// The first entry of the key, if there is one.
-std::optional<std::string_view> FirstValue(std::span<const std::string_view> entries, std::string_view key) {
+// The value of an entry of the field kFields[f]: its own key or a table spelling.
+std::optional<std::string_view> FieldValue(std::string_view entry, std::size_t f) {
+  if (auto value = EntryValue(entry, kFields[f].key)) return value;
+  const TagNameRow* row = TagNameRowOf(kUnifiedNames[f]);
+  std::string_view cell = row ? NativeCellOf(*row, TagFamily::Vorbis) : std::string_view();
+  while (!cell.empty()) {
+    const std::size_t bar = cell.find('|');
+    if (auto value = EntryValue(entry, cell.substr(0, bar))) return value;
+    cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
+  }
+  return std::nullopt;
+}
+
+// The first entry of the field, if there is one.
+std::optional<std::string_view> FirstValue(std::span<const std::string_view> entries, std::size_t f) {
   for (std::string_view entry : entries) {
-    if (auto value = EntryValue(entry, key)) return value;
+    if (auto value = FieldValue(entry, f)) return value;
   }
   return std::nullopt;
 }
@@ -48,7 +70,7 @@ std::optional<std::string_view> FirstValue(std::span<const std::string_view> ent
 // The index in kFields of the field an entry holds; -1 for another key.
 int FieldOfEntry(std::string_view entry) {
   for (std::size_t f = 0; f < std::size(kFields); ++f) {
-    if (EntryValue(entry, kFields[f].key)) return static_cast<int>(f);
+    if (FieldValue(entry, f)) return static_cast<int>(f);
   }
   return -1;
 }
@@ -132,21 +154,30 @@ std::optional<std::vector<std::uint8_t>> BuildVorbisCommentPacket(const VorbisCo
 std::u16string VorbisCommentText(std::string_view value) { return TextOfUtf8Field(value); }
 
 void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioState& state) {
-  for (const ManagedField& field : kFields) {
-    if (std::optional<std::string_view> value = FirstValue(entries, field.key)) {
-      SetManagedField(field, *value, "Vorbis comment", state);
+  for (std::size_t f = 0; f < std::size(kFields); ++f) {
+    if (std::optional<std::string_view> value = FirstValue(entries, f)) {
+      SetManagedField(kFields[f], *value, "Vorbis comment", state);
     }
   }
   state.infoGenre = GenreOther;
+  ReadVorbisCommentTags(entries, state);
 }
 
-std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state) {
+std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state,
+                                             PictureHome pictures) {
+  std::vector<std::string> merged = MergeVorbisFields(oldEntries, state);
+  merged = WithVorbisTagEdits(std::move(merged), state);
+  if (auto withPictures = WithVorbisPictureEdits(merged, state, pictures)) return std::move(*withPictures);
+  return merged;
+}
+
+std::vector<std::string> MergeVorbisFields(std::span<const std::string> oldEntries, const AudioState& state) {
   constexpr std::size_t kCount = std::size(kFields);
   std::vector<std::string_view> views(oldEntries.begin(), oldEntries.end());
   std::array<std::optional<std::string_view>, kCount> stored{};
   std::array<bool, kCount> changed{};
   for (std::size_t f = 0; f < kCount; ++f) {
-    stored[f] = FirstValue(views, kFields[f].key);
+    stored[f] = FirstValue(views, f);
     changed[f] = !ManagedFieldUnchanged(kFields[f], stored[f], state);
   }
   std::vector<std::string> merged;

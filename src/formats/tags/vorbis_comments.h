@@ -14,6 +14,7 @@
 
 #include "audioinfo/audio_state.h"
 #include "audioinfo/diagnostics.h"
+#include "formats/tags/vorbis_comment_tags.h"
 #include "platform/bytes.h"
 
 namespace audioinfo {
@@ -52,8 +53,9 @@ std::size_t VorbisCommentPacketSize(const VorbisComments& comments);
 std::u16string VorbisCommentText(std::string_view value);
 
 // Fills the object's fields from the first entry of each key, keys compared
-// without regard to case; infoGenre becomes 12. A value that is not UTF-8 is
-// noted.
+// without regard to case (each field under its own key and the tag name
+// table's spellings); infoGenre becomes 12. A value that is not UTF-8 is
+// noted. The entries and pictures go into the tag model.
 void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioState& state);
 
 // The entries a save writes: every entry in its place and spelling, except
@@ -63,6 +65,12 @@ void ReadVorbisCommentFields(std::span<const std::string_view> entries, AudioSta
 // number of 0 or less); then, in the order Album, Title, Artist, Comment,
 // Copyright, Genre, Composer, OriginalArtist, URL, EncodedBy, Date,
 // TrackNumber, a new entry for each changed field that had none.
-std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state);
+std::vector<std::string> MergeVorbisFields(std::span<const std::string> oldEntries, const AudioState& state);
+
+// The entries a save writes: the fields as MergeVorbisFields has them, then
+// the tag model's changed keys and pictures (vorbis_comment_tags.h) over
+// them. Pictures the save can't have the images of stay as they are.
+std::vector<std::string> MergeVorbisComments(std::span<const std::string> oldEntries, const AudioState& state,
+                                             PictureHome pictures = PictureHome::Comments);
 
 }  // namespace audioinfo

@@ -129,7 +129,8 @@ TEST(OggCommentsInterop, RetitleChangesOnlyTheTitleLines) {
     for (const std::string& line : after) {
       if (IsTitle(line)) titles.push_back(line);
     }
-    EXPECT_EQ(titles, std::vector<std::string>{"TITLE=" + title});
+    // infoTitle is the first title: the second stays.
+    EXPECT_EQ(titles, (std::vector<std::string>{"TITLE=" + title, "TITLE=Second title"}));
     ExpectOgginfoClean(path, 1);
     EXPECT_EQ(Decoded(path, dir), pcm);
   }

@@ -108,9 +108,9 @@ TEST(Id3v2Reader, EveryTextEncodingInEveryTextFrame) {
   EXPECT_EQ(bigBom.values.title, u"AB");
 }
 
-TEST(Id3v2Reader, ListsOfVersionFourAreJoined) {
+TEST(Id3v2Reader, ListsOfVersionFourGiveTheirFirstValue) {
   Read r = ReadTag(Id3v2TagBytes(Id3v24Frame("TPE1", EncodedText(3, {u"One", u"Two"})), 10, 4));
-  EXPECT_EQ(r.values.artist, u"One/Two");
+  EXPECT_EQ(r.values.artist, u"One");
   // Before version 4 a frame holds one string.
   Read three = ReadTag(Id3v2TagBytes(Id3v23Frame("TPE1", EncodedText(0, {u"One", u"Two"})), 10));
   EXPECT_EQ(three.values.artist, u"One");
@@ -188,7 +188,7 @@ TEST(Id3v2Reader, GenreTexts) {
   // An ID3v2.4 list: its first entry.
   Read list = ReadTag(Id3v2TagBytes(Id3v24Frame("TCON", EncodedText(0, {u"17", u"Pop"})), 10, 4));
   EXPECT_EQ(list.values.genre, 17);
-  EXPECT_EQ(list.values.genreText, u"17/Pop");
+  EXPECT_EQ(list.values.genreText, u"17");
 }
 
 TEST(Id3v2Reader, WholeTagUnsynchronisation) {

@@ -196,7 +196,11 @@ TEST(Id3v2Writer, VersionFourFramesBecomeVersionThree) {
   Append(frames, Id3v24Frame("RVA2", Bytes{'t', 0, 1, 0, 0}));
   Bytes old = Id3v2TagBytes(frames, 10, 4);
   Built b = Rebuild(old, [](Id3Values&) {});
-  const Id3Values before = ValuesOf(old), after = ValuesOf(b.tag);
+  Id3Values before = ValuesOf(old);
+  const Id3Values after = ValuesOf(b.tag);
+  // ID3v2.3 joins ID3v2.4's list by "/": one value, the field all of it.
+  EXPECT_EQ(before.artist, u"One");
+  before.artist = u"One/Two";
   EXPECT_EQ(after, before);
   EXPECT_EQ(after.title, u"Caf\u00e9 \u65e5\u672c");
   EXPECT_EQ(after.artist, u"One/Two");
