@@ -190,6 +190,8 @@ test_build() {
   done
   cp "$here"/*.vbs "$here"/*.js "$work/expected.txt" "$drive/tests/"
   cp "${sample_files[@]}" "$drive/samples/"
+  # A FLAC file for the tag and picture round trips of tags_test.*.
+  cp "$samples/flac-stereo.flac" "$drive/fixtures/tags.flac" || fail "no $samples/flac-stereo.flac (make samples)"
   python3 - "$drive/fixtures/tone.wav" <<'PY'
 import sys, wave
 with wave.open(sys.argv[1], "wb") as w:

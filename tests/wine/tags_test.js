@@ -1,8 +1,10 @@
 // IAudioInformation3 through JScript: tag lists through VBArray, pictures
 // added from JScript arrays and copied from one object to another,
 // mp3TagInfoVersion's "auto" value (-1), and SaveAudioInformation, which
-// raises what a save refuses. Needs C:\fixtures\tone.wav. Prints one line
+// raises what a save refuses; a FLAC file's tags and a picture saved and read
+// back. Needs C:\fixtures\tone.wav and C:\fixtures\tags.flac. Prints one line
 // per check and a final "summary: N failures", and exits with N.
+
 // The same helpers as object_test.js, which stays as the old interface's
 // scripts are: unchanged.
 var failures = 0, checks = 0;
@@ -98,6 +100,30 @@ expectError(function () { missing.GetAudioInformation("C:\\work\\tags-js\\none.w
             "a read of a missing file");
 expectError(function () { missing.SaveAudioInformation(wav); }, InvalidOperation,
             "a save after a failed read raises Invalid operation");
+
+// A FLAC file's tags and pictures, saved and read back.
+var flac = "C:\\work\\tags-js\\tags.flac";
+fso.CopyFile("C:\\fixtures\\tags.flac", flac, true);
+var f = new ActiveXObject(ProgId);
+f.GetAudioInformation(flac);
+f.SetTag("ALBUMARTIST", ["Band", "Guest"]);
+f.SetTag("REPLAYGAIN_TRACK_GAIN", "-6.50 dB");
+f.AddPicture([255, 216, 255, 224, 0, 16], 4, "image/jpeg", "Back");
+f.SaveAudioInformation(flac);
+var g = new ActiveXObject(ProgId);
+g.GetAudioInformation(flac);
+checkEq(new VBArray(g.GetTag("albumartist")).toArray().join("|"), "Band|Guest", "ALBUMARTIST keeps both values");
+checkEq(new VBArray(g.GetTag("REPLAYGAIN_TRACK_GAIN")).toArray().join("|"), "-6.50 dB", "a ReplayGain value");
+checkEq(g.PictureCount, 1, "the picture was saved");
+var saved = new VBArray(g.GetPicture(0)).toArray();
+checkEq(saved[0], 4, "as a back cover");
+checkEq(saved[2], "Back", "with its description");
+checkEq(g.RemoveTag("ALBUMARTIST"), true, "RemoveTag of a name the tag has is true");
+g.SaveAudioInformation(flac);
+var h = new ActiveXObject(ProgId);
+h.GetAudioInformation(flac);
+checkEq(new VBArray(h.GetTag("ALBUMARTIST")).toArray().length, 0, "the removed name is gone after the save");
+checkEq(h.PictureCount, 1, "the picture stays");
 
 WScript.Echo("summary: " + failures + " failures in " + checks + " checks");
 WScript.Quit(failures);

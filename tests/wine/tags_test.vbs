@@ -2,8 +2,10 @@
 ' refusals, pictures added from VBScript arrays and from byte arrays, read
 ' back and removed, mp3TagInfoVersion's "auto" value (-1), booleans as
 ' VARIANT_TRUE, and SaveAudioInformation, which raises what a save refuses.
-' Needs C:\fixtures\tone.wav and C:\samples\pcm-audio.avi. Prints one line
-' per check and a final "summary: N failures", and exits with N.
+' A FLAC file's tags and pictures are set, saved, read back and removed.
+' Needs C:\fixtures\tone.wav, C:\fixtures\tags.flac and
+' C:\samples\pcm-audio.avi. Prints one line per check and a final
+' "summary: N failures", and exits with N.
 Option Explicit
 
 Const ProgId = "TavloAudioInformation2.AudioInformation2"
@@ -138,6 +140,49 @@ CheckEq TakeError(), InvalidOperation, "a save of a read-only format raises Inva
 s.SetAudioInformation avi
 CheckEq TakeError(), 0, "SetAudioInformation still returns S_OK for it, as before"
 On Error GoTo 0
+
+' --- A FLAC file's tags and pictures, saved and read back ------------------
+Dim flac, f, g
+flac = work & "\tags.flac"
+fso.CopyFile "C:\fixtures\tags.flac", flac, True
+Set f = CreateObject(ProgId)
+f.GetAudioInformation flac
+f.SetTag "ARTISTS", Array("One", "Two")
+f.SetTag "title", "Titled through SetTag"
+f.SetTag "MUSICBRAINZ_TRACKID", "0d3c2a5e-0000-4000-8000-000000000001"
+f.AddPicture Array(137, 80, 78, 71, 13, 10, 26, 10, 0, 1, 2, 3), 3, "image/png", "Cover"
+f.SaveAudioInformation flac
+Set g = CreateObject(ProgId)
+g.GetAudioInformation flac
+values = g.GetTag("ARTISTS")
+CheckEq UBound(values), 1, "ARTISTS keeps two values through a save"
+CheckEq values(0) & "|" & values(1), "One|Two", "in their order (Wine's VBScript has no Join)"
+CheckEq g.infoTitle, "Titled through SetTag", "TITLE is infoTitle"
+values = g.GetTag("MUSICBRAINZ_TRACKID")
+CheckEq values(0), "0d3c2a5e-0000-4000-8000-000000000001", "a MusicBrainz ID"
+names = g.TagNames
+Dim listed, name
+listed = False
+For Each name In names
+  If name = "ARTISTS" Then listed = True
+Next
+Check listed, "TagNames lists ARTISTS"
+CheckEq g.PictureCount, 1, "the picture was saved"
+picture = g.GetPicture(0)
+CheckEq picture(0), 3, "as a front cover"
+CheckEq picture(1), "image/png", "with its MIME type"
+CheckEq picture(2), "Cover", "and its description"
+removed = g.RemoveTag("ARTISTS")
+CheckEq VarType(removed), vbBoolean, "RemoveTag answers a boolean"
+CheckEq CInt(removed), -1, "RemoveTag of a name the tag has is VARIANT_TRUE (-1)"
+Check removed = True, "which is VBScript's True"
+g.RemovePicture 0
+g.SaveAudioInformation flac
+Set g = CreateObject(ProgId)
+g.GetAudioInformation flac
+CheckEq UBound(g.GetTag("ARTISTS")), -1, "the removed name is gone after the save"
+CheckEq g.PictureCount, 0, "and so is the removed picture"
+CheckEq g.infoTitle, "Titled through SetTag", "the rest stays"
 
 WScript.Echo "summary: " & failures & " failures in " & checks & " checks"
 WScript.Quit failures
