@@ -26,11 +26,15 @@ g++ -O2 -std=c++17 -o "$work/flac_opus_taglib_peer" "$root/bench/flac_opus_tagli
 # One file of each kind, short (for reads) and ten minutes long (for saves).
 make() {  # seconds name
   local wav="$work/$2.wav"
-  [ -s "$work/$2.flac" ] && [ -s "$work/$2.opus" ] && [ -s "$work/$2.oga" ] && return
+  [ -s "$work/$2.flac" ] && [ -s "$work/$2.opus" ] && [ -s "$work/$2.oga" ] && [ -s "$work/$2-flac-tool.oga" ] && return
   ffmpeg -v error -f lavfi -i "anoisesrc=d=$1:c=pink:r=44100:a=0.1" -ac 2 -c:a pcm_s16le -y "$wav"
   flac -s -f -T TITLE="A title" -T ARTIST=Benchmark -o "$work/$2.flac" "$wav"
   opusenc --quiet --title "A title" --artist Benchmark "$wav" "$work/$2.opus"
   ffmpeg -v error -i "$wav" -c:a flac -metadata title="A title" -metadata artist=Benchmark -y "$work/$2.oga"
+  # flac's own Ogg FLAC has the sample count in STREAMINFO; ffmpeg's has 0, so
+  # its length is the last page's granule position, which TagLib does not
+  # look for (it gives these files a length of 0).
+  flac -s -f --ogg -T TITLE="A title" -T ARTIST=Benchmark -o "$work/$2-flac-tool.oga" "$wav"
   rm -f "$wav"
 }
 make 20 short
@@ -42,6 +46,11 @@ for kind in flac opus oga; do
     mv "$work/short-$kind.part" "$work/short-$kind"
   fi
 done
+if [ ! -d "$work/short-flac-tool" ]; then
+  mkdir -p "$work/short-flac-tool.part"
+  for i in $(seq 0 299); do cp "$work/short-flac-tool.oga" "$work/short-flac-tool.part/$i.oga"; done
+  mv "$work/short-flac-tool.part" "$work/short-flac-tool"
+fi
 
 python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
@@ -77,11 +86,13 @@ def line(label, ours, theirs, tail=""):
           f"(CPU {oc:6.2f} / {tc:6.2f} ms, ratio {oc / tc:5.2f}){tail}")
 
 none = lambda i: None
-for ext, kind in (("flac", "flac"), ("opus", "opus"), ("oga", "oggflac")):
-    files = sorted(glob.glob(os.path.join(work, "short-" + ext, "*." + ext)))
+for folder, ext, kind, tail in (("flac", "flac", "flac", ""), ("opus", "opus", "opus", ""),
+                                ("oga", "oga", "oggflac", "   ffmpeg's: TagLib reads no length"),
+                                ("flac-tool", "oga", "oggflac", "   flac's")):
+    files = sorted(glob.glob(os.path.join(work, "short-" + folder, "*." + ext)))
     ours = timed(none, lambda i: subprocess.run([audioinfo, "--json", *files], **quiet))
     theirs = timed(none, lambda i: subprocess.run([peer, "read", kind, *files], **quiet))
-    line(f"read {len(files)} .{ext}", ours, theirs)
+    line(f"read {len(files)} .{ext}", ours, theirs, tail)
 
 def titled(i):
     return "A title, retitled" if i % 2 else "A title, renamed!"

@@ -1,8 +1,10 @@
 // Fuzzes the AIFF reader (chunks, COMM, text chunks, the ID3 chunk, MARK)
 // and its save, in memory: read, probe, plan a save of changed fields and
-// cues, carry it out on a copy, read again, and save again to no change.
+// cues and carry it out on a copy, which must read back with them and save
+// again to no change (save_round_trip.h).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -10,6 +12,7 @@
 #include "model/format_row.h"
 #include "model/read_snapshot.h"
 #include "patch_in_memory.h"
+#include "save_round_trip.h"
 #include "platform/byte_source.h"
 
 namespace audioinfo {
@@ -21,14 +24,15 @@ namespace {
 using namespace audioinfo;
 using fuzz::Check;
 
-std::vector<std::uint8_t> Saved(const std::vector<std::uint8_t>& bytes, const AudioState& state, bool& ok) {
+// The file after a save of the state; none when the save refused.
+std::optional<fuzz::Bytes> Saved(const fuzz::Bytes& bytes, const AudioState& state) {
   MemoryByteSource source(bytes);
   Diagnostics diagnostics;
   AiffSavePlan plan = PlanAiffSave(source, state, diagnostics);
-  ok = plan.outcome.ok();
-  if (!ok || plan.unchanged) return bytes;
+  if (!plan.outcome.ok()) return std::nullopt;
+  if (plan.unchanged) return bytes;
   if (!plan.rewrite) return fuzz::Patched(bytes, plan.patches);
-  std::vector<std::uint8_t> out;
+  fuzz::Bytes out;
   for (const AiffPiece& piece : plan.pieces) {
     if (piece.from < 0) {
       out.insert(out.end(), piece.bytes.begin(), piece.bytes.end());
@@ -53,28 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = state.Type == row.type;
   Check(row.probe(state, source) == (accepted ? 1 : 0));
   if (!accepted) return 0;
-  const std::int32_t samples = state.Samples, frequency = state.Frequency;
 
-  bool ok = false;
   {
     // A save of the file that was read, with nothing changed, changes nothing.
     SaveEdits none;
     none.sameFile = true;
     ScopedSaveEdits scope(state, none);
-    Check(Saved(bytes, state, ok) == bytes || !ok);
+    const std::optional<fuzz::Bytes> same = Saved(bytes, state);
+    Check(!same || *same == bytes);
   }
-  std::u16string text;
-  for (std::size_t i = 0; i < size && i < 40; ++i) text.push_back(static_cast<char16_t>(data[i]));
-  state.infoTitle = text;
+  state.infoTitle = fuzz::FieldText(bytes);
   state.infoAlbum = u"album";
   state.cues.InsertCueSorted(CuePoint{static_cast<std::uint32_t>(size), 0, 0, 0, 0, 0, {}, u"fuzz", {}});
-  const std::vector<std::uint8_t> after = Saved(bytes, state, ok);
-  if (!ok) return 0;
-  AudioState again;
-  again.Type = row.type;
-  row.read(again, MemoryByteSource(after));
-  Check(again.Type == row.type);
-  Check(again.Samples == samples && again.Frequency == frequency);
-  Check(Saved(after, again, ok) == after);
+  auto read = [&](const fuzz::Bytes& saved) {
+    AudioState again;
+    again.Type = row.type;
+    row.read(again, MemoryByteSource(saved));
+    return fuzz::StateAsRead(again);
+  };
+  fuzz::CheckSaveRoundTrip(bytes, state, Saved, read, [](const AudioState& s) { return fuzz::StateAsRead(s); });
   return 0;
 }

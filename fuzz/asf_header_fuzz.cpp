@@ -1,31 +1,107 @@
 // Fuzzes the ASF header reader through the WMA tag editor, and the save path
 // in memory: open, change texts and markers, lay out the new header (in the
 // old one's room where it fits, else as a rewritten copy), and open the
-// result again.
+// result again, which must read back with the texts and markers saved; a
+// second save of them changes nothing (save_round_trip.h).
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "formats/wma/asf_header.h"
 #include "formats/wma/asf_header_writer.h"
 #include "formats/wma/asf_tag_editor.h"
 #include "platform/byte_source.h"
+#include "save_round_trip.h"
+
+namespace {
+
+using namespace audioinfo;
+using fuzz::Bytes;
+
+const Path kName = "x.wma";
+
+// What a host reads through the editor: whether the file read soundly, the
+// texts (an absent one as empty) and the markers' names and seconds.
+struct AsfView {
+  std::int32_t error = 0;
+  std::array<std::u16string, kTagFieldCount> texts;
+  std::vector<std::pair<std::u16string, std::int32_t>> markers;
+  bool operator==(const AsfView&) const = default;
+};
+
+AutomationString (AsfTagEditor::*const kGetters[kTagFieldCount])() = {
+    &AsfTagEditor::GetAlbum, &AsfTagEditor::GetArtist, &AsfTagEditor::GetComments, &AsfTagEditor::GetCopyright,
+    &AsfTagEditor::GetGenre, &AsfTagEditor::GetTitle,  &AsfTagEditor::GetYear,     &AsfTagEditor::GetURL,
+    &AsfTagEditor::GetTrack, &AsfTagEditor::GetEncodedBy, &AsfTagEditor::GetComposer, &AsfTagEditor::GetOriginalArtist};
+void (AsfTagEditor::*const kPutters[kTagFieldCount])(const AutomationString&) = {
+    &AsfTagEditor::PutAlbum, &AsfTagEditor::PutArtist, &AsfTagEditor::PutComments, &AsfTagEditor::PutCopyright,
+    &AsfTagEditor::PutGenre, &AsfTagEditor::PutTitle,  &AsfTagEditor::PutYear,     &AsfTagEditor::PutURL,
+    &AsfTagEditor::PutTrack, &AsfTagEditor::PutEncodedBy, &AsfTagEditor::PutComposer, &AsfTagEditor::PutOriginalArtist};
+
+AsfView ViewOf(AsfTagEditor& editor) {
+  AsfView view;
+  view.error = editor.GetErrorCode();
+  for (std::size_t i = 0; i < kTagFieldCount; ++i) view.texts[i] = (editor.*kGetters[i])().value_or(u"");
+  for (std::int32_t i = 1; i <= editor.GetMarkerCount(); ++i) {
+    editor.SelectMarker(i);
+    view.markers.emplace_back(editor.GetMarkerName().value_or(u""), editor.GetMarkerTime());
+  }
+  return view;
+}
+
+AsfView Read(const Bytes& bytes) {
+  MemoryByteSource source(bytes);
+  WmaTagEditorOnEnable editor;
+  editor.OpenSource(source, kName);
+  return ViewOf(editor);
+}
+
+// The file after a save of the view's texts and markers, laid out as the
+// writer does; none when the header can't be written.
+std::optional<Bytes> Saved(const Bytes& bytes, const AsfView& view) {
+  MemoryByteSource source(bytes);
+  Diagnostics quiet;
+  const AsfHeader header = ReadAsfHeader(source, quiet);
+  if (header.error != AsfOk) return std::nullopt;
+  WmaTagEditorOnEnable editor;
+  editor.OpenSource(source, kName);
+  for (std::size_t i = 0; i < kTagFieldCount; ++i) (editor.*kPutters[i])(view.texts[i]);
+  if (ViewOf(editor).markers != view.markers) {
+    while (editor.GetMarkerCount() > 0) editor.RemoveMarker();
+    for (const auto& [name, seconds] : view.markers) editor.AddMarker(name, seconds);
+  }
+  const AsfEdits edits = editor.PendingEdits(kName);
+  if (!AsfEditsChangeAnything(edits)) return bytes;
+  if (!AsfMarkersFit(header, edits)) return std::nullopt;
+  Bytes saved;
+  if (auto fitted = BuildAsfHeaderOfSize(header, edits, header.headerSize())) {
+    fuzz::Check(fitted->size() == header.headerSize());
+    if (*fitted == header.bytes) return bytes;
+    saved = std::move(*fitted);
+  } else {
+    saved = BuildAsfHeader(header, edits);
+  }
+  saved.insert(saved.end(), bytes.begin() + static_cast<std::ptrdiff_t>(header.headerSize()), bytes.end());
+  return saved;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace audioinfo;
-  const std::vector<std::uint8_t> input(data, data + size);
+  const Bytes input(data, data + size);
   MemoryByteSource source(input);
-  const Path name = "x.wma";
 
   Diagnostics diagnostics;
   diagnostics.Enable(true);
-  const AsfHeader header = ReadAsfHeader(source, diagnostics);
+  (void)ReadAsfHeader(source, diagnostics);
 
   WmaTagEditorInitial editor;
-  editor.OpenSource(source, name);
-  const bool sound = editor.GetErrorCode() == 0;
+  editor.OpenSource(source, kName);
   (void)editor.GetFormatText();
   (void)editor.GetDuration();
   (void)editor.GetSamples();
@@ -34,32 +110,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)editor.GetMarkerName();
     (void)editor.GetMarkerTime();
   }
-  const std::u16string title = editor.GetTitle().value_or(u"");
-  editor.PutTitle(title + u"x");
+  if (editor.GetErrorCode() != 0) return 0;
+  // A file that read soundly must read soundly after our save, with our
+  // texts and markers: the editor's own, after these changes.
+  editor.PutTitle(editor.GetTitle().value_or(u"") + u"x");
   editor.PutAlbum(u"album");
   editor.PutTrack(u"12");
-  editor.PutComments(u"");
+  editor.PutComments(fuzz::FieldText(input));
   editor.RemoveMarker();
   editor.AddMarker(u"marker", 3);
-  if (header.error != AsfOk) return 0;
-
-  const AsfEdits edits = editor.PendingEdits(name);
-  std::vector<std::uint8_t> saved;
-  if (auto fitted = BuildAsfHeaderOfSize(header, edits, header.headerSize())) {
-    if (fitted->size() != header.headerSize()) std::abort();
-    saved = std::move(*fitted);
-  } else {
-    saved = BuildAsfHeader(header, edits);
+  const AsfView view = ViewOf(editor);
+  for (const std::u16string& text : view.texts) {
+    if (text.size() >= 30000) return 0;
   }
-  saved.insert(saved.end(), input.begin() + static_cast<std::ptrdiff_t>(header.headerSize()), input.end());
-
-  MemoryByteSource savedSource(saved);
-  WmaTagEditorOnEnable again;
-  again.OpenSource(savedSource, name);
-  // A file that read soundly must read soundly after our save, with our texts.
-  if (sound && title.size() < 30000 &&
-      (again.GetErrorCode() != 0 || again.GetTitle() != title + u"x" || again.GetAlbum() != u"album")) {
-    std::abort();
-  }
+  fuzz::CheckSaveRoundTrip(input, view, Saved, Read, [](const AsfView& v) { return v; });
   return 0;
 }

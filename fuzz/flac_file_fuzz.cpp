@@ -1,55 +1,65 @@
 // Fuzzes the FLAC reader (ID3v2 skip, metadata blocks, STREAMINFO, the
 // comment block) and both kinds of save, in memory: the patch in place and
-// the new layout each read back with the new title, the same properties and
-// the same frames, and a second save of the same fields changes nothing.
+// the new layout each keep the frames, read back with the saved fields and
+// properties, and a second save of the same fields changes nothing
+// (save_round_trip.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
 #include "formats/flac/flac_metadata.h"
 #include "formats/flac/flac_reader.h"
 #include "formats/flac/flac_save_plan.h"
+#include "formats/tags/vorbis_comment_set.h"
 #include "platform/byte_source.h"
+#include "save_round_trip.h"
 
 namespace {
 
 using namespace audioinfo;
-using Bytes = std::vector<std::uint8_t>;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Bytes;
+using fuzz::Check;
 
 void Read(const Bytes& bytes, AudioState& state) {
   state.Type = FileTypeFlac;
   ReadFlacFile(state, MemoryByteSource(bytes));
 }
 
-// The file after a save of the state, in place when inPlace and it fits.
-bool Saved(const Bytes& bytes, const AudioState& state, bool inPlace, Bytes& out) {
+// How a save is made: in place (none when it doesn't fit there), with the
+// metadata laid out anew, or as the writer chooses (nothing when the
+// comments are the file's, else in place when it fits, else anew).
+enum class Way { InPlace, Anew, AsTheWriter };
+
+// The file after a save of the state; none when the save refused.
+std::optional<Bytes> Saved(const Bytes& bytes, const AudioState& state, Way way) {
   MemoryByteSource source(bytes);
   FlacMetadata metadata;
   Diagnostics quiet;
-  if (!ReadFlacMetadata(source, metadata, quiet).empty()) return false;
-  VorbisComments updated{metadata.comments.vendor, MergeVorbisComments(metadata.comments.entries, state)};
-  if (inPlace) {
-    std::optional<FilePatch> patch = PlanFlacCommentInPlace(metadata, updated, source);
-    if (!patch) return false;
-    Check(patch->offset > metadata.markerOffset);
-    Check(patch->offset + static_cast<std::int64_t>(patch->bytes.size()) <= metadata.audioStart);
-    out = bytes;
-    std::copy(patch->bytes.begin(), patch->bytes.end(), out.begin() + patch->offset);
-    return true;
+  if (!ReadFlacMetadata(source, metadata, quiet).empty()) return std::nullopt;
+  VorbisComments updated{metadata.commentBlock >= 0 ? metadata.comments.vendor : std::string("AudioInformation2"),
+                         MergeVorbisComments(metadata.comments.entries, state)};
+  if (way == Way::AsTheWriter && SameVorbisCommentSet(updated.entries, metadata.comments.entries)) return bytes;
+  if (way != Way::Anew) {
+    if (std::optional<FilePatch> patch = PlanFlacCommentInPlace(metadata, updated, source)) {
+      Check(patch->offset > metadata.markerOffset);
+      Check(patch->offset + static_cast<std::int64_t>(patch->bytes.size()) <= metadata.audioStart);
+      Bytes out = bytes;
+      std::copy(patch->bytes.begin(), patch->bytes.end(), out.begin() + patch->offset);
+      return out;
+    }
+    if (way == Way::InPlace) return std::nullopt;
   }
   std::optional<Bytes> blocks = BuildFlacMetadata(metadata, updated, source);
-  if (!blocks) return false;
-  out.assign(bytes.begin(), bytes.begin() + metadata.markerOffset);
+  if (!blocks) return std::nullopt;
+  Bytes out(bytes.begin(), bytes.begin() + metadata.markerOffset);
   out.insert(out.end(), blocks->begin(), blocks->end());
   out.insert(out.end(), bytes.begin() + metadata.audioStart, bytes.end());
-  return true;
+  return out;
 }
 
 Bytes Frames(const Bytes& bytes) {
@@ -71,18 +81,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!accepted) return 0;
 
   state.infoTitle = u"fuzz \u00e9\u65e5" + std::u16string(size % 300, u'x');
+  state.infoArtist = fuzz::FieldText(bytes);
   state.infoTrack = size > 0 ? data[0] : 0;
-  for (bool inPlace : {true, false}) {
-    Bytes after;
-    if (!Saved(bytes, state, inPlace, after)) continue;
+  auto read = [](const Bytes& saved) {
     AudioState again;
-    Read(after, again);
-    Check(again.Type == FileTypeFlac);
-    Check(again.infoTitle == state.infoTitle);
-    Check(again.Samples == state.Samples && again.Frequency == state.Frequency && again.Channels == state.Channels);
-    Check(Frames(after) == Frames(bytes));
-    Bytes twice;
-    if (Saved(after, again, true, twice)) Check(twice == after || Frames(twice) == Frames(after));
+    Read(saved, again);
+    return fuzz::StateAsRead(again);
+  };
+  for (Way way : {Way::InPlace, Way::Anew}) {
+    const std::optional<Bytes> after = Saved(bytes, state, way);
+    if (!after) continue;
+    Check(Frames(*after) == Frames(bytes));
+    // The first save the given way, the second as the writer makes it.
+    fuzz::CheckSaveRoundTrip(
+        bytes, state,
+        [&](const Bytes& file, const AudioState& s) { return Saved(file, s, &file == &bytes ? way : Way::AsTheWriter); },
+        read, [](const AudioState& s) { return fuzz::StateAsRead(s); });
   }
   return 0;
 }

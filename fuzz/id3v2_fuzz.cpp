@@ -2,10 +2,11 @@
 // text encoding) and the save that carries the old frames over: the input is
 // read, saved in memory with one field changed, and read again; the changed
 // field reads back as set, the others as they read before, and a second
-// save changes nothing. Then the tag model's view (native entries and
-// pictures) is read, and a save that adds an entry and a picture and keeps
-// the read's pictures reads back with them.
+// save changes nothing (save_round_trip.h). Then the tag model's view
+// (native entries and pictures) is read, and a save that adds an entry and
+// a picture and keeps the read's pictures reads back with them.
 #include <cstdlib>
+#include <optional>
 
 #include "audioinfo/audio_state.h"
 #include "formats/mpeg/id3_writer.h"
@@ -16,14 +17,13 @@
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_tag_edits.h"
 #include "platform/byte_source.h"
+#include "save_round_trip.h"
 
 namespace {
 
 using namespace audioinfo;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
 // What the stacked tags hold, as the object reads them (with or without audio after them).
 Id3Values ReadValues(const ByteSource& source) {
@@ -99,21 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Id3v2Values(ReadId3v2Fields(*tag));
   }
 
+  // The values the tag held, the title changed; the genre number follows the genre text.
   const Id3Values before = ReadValues(source);
   Id3Values changed = before;
   changed.title = before.title == u"Caf\u00e9 \u65e5\u672c\u8a9e" ? u"x" : u"Caf\u00e9 \u65e5\u672c\u8a9e";
-  MpegWritePlan plan = PlanMpegWrite(source, Mp3TagChoice::Id3v2, changed, diagnostics);
-  if (!plan.outcome.ok()) return 0;
-  const std::vector<std::uint8_t> saved = ApplyMpegWritePlan(ByteSpan(data, size), plan);
-  MemoryByteSource savedSource(saved);
-  Id3Values after = ReadValues(savedSource);
-  // The values the tag held, the title changed; the genre number follows the genre text.
-  Check(after.title == changed.title);
-  after.title = before.title;
-  Check(after == before);
-
-  MpegWritePlan again = PlanMpegWrite(savedSource, Mp3TagChoice::Id3v2, changed, diagnostics);
-  Check(again.outcome.ok() && ApplyMpegWritePlan(saved, again) == saved);
+  auto save = [&](const fuzz::Bytes& file, const Id3Values& values) -> std::optional<fuzz::Bytes> {
+    MemoryByteSource from(file);
+    MpegWritePlan plan = PlanMpegWrite(from, Mp3TagChoice::Id3v2, values, diagnostics);
+    if (!plan.outcome.ok()) return std::nullopt;
+    return ApplyMpegWritePlan(file, plan);
+  };
+  auto read = [](const fuzz::Bytes& file) { return ReadValues(MemoryByteSource(file)); };
+  fuzz::CheckSaveRoundTrip(fuzz::Bytes(data, data + size), changed, save, read, [](const Id3Values& v) { return v; });
+  if (!PlanMpegWrite(source, Mp3TagChoice::Id3v2, changed, diagnostics).outcome.ok()) return 0;
   CheckTagEdits(source, ByteSpan(data, size), before);
   return 0;
 }

@@ -1,11 +1,14 @@
 // Fuzzes the Musepack reader (header, SV8 packets, APEv2 and ID3v1 tags,
-// properties) and the save, all in memory: read, probe, plan a save, apply
-// it to a copy, read again, and check what must hold between.
+// properties) and the save, all in memory: read, probe, plan a save and
+// apply it to a copy, which must keep the stream's bytes, read back with
+// the saved fields and save again to no change (save_round_trip.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
@@ -13,22 +16,23 @@
 #include "formats/mpc/mpc_stream.h"
 #include "formats/mpc/mpc_tag.h"
 #include "model/genre_table.h"
+#include "patch_in_memory.h"
 #include "platform/byte_source.h"
+#include "save_round_trip.h"
 
 namespace {
 
 using namespace audioinfo;
 
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Check;
 
-// What a save of the state would leave: the plan applied to a copy.
-bool Saved(const std::vector<std::uint8_t>& bytes, const AudioState& state, std::vector<std::uint8_t>& out) {
+// What a save of the state leaves: the plan applied to a copy; none when
+// the save refused.
+std::optional<fuzz::Bytes> Saved(const fuzz::Bytes& bytes, const AudioState& state) {
   MemoryByteSource source(bytes);
   MpcStreamInfo info;
   Diagnostics diagnostics;
-  if (OpenMpcStream(source, info, diagnostics) != 0) return false;
+  if (OpenMpcStream(source, info, diagnostics) != 0) return std::nullopt;
   std::optional<Id3v1Block> oldTag;
   if (info.hasTag) {
     Id3v1Block block{};
@@ -38,16 +42,9 @@ bool Saved(const std::vector<std::uint8_t>& bytes, const AudioState& state, std:
   std::string whyNot;
   std::optional<PatchPlan> plan =
       PlanMpcTagSave(info, oldTag, state, MpcEditsAgainstFile(info, state), diagnostics, whyNot);
-  if (!plan) return false;
-  out = bytes;
-  for (const FilePatch& patch : plan->patches) {
-    Check(patch.offset >= info.streamEnd);
-    const auto end = static_cast<std::size_t>(patch.offset) + patch.bytes.size();
-    if (out.size() < end) out.resize(end);
-    std::copy(patch.bytes.begin(), patch.bytes.end(), out.begin() + patch.offset);
-  }
-  out.resize(static_cast<std::size_t>(plan->newLength));
-  return true;
+  if (!plan) return std::nullopt;
+  for (const FilePatch& patch : plan->patches) Check(patch.offset >= info.streamEnd);
+  return fuzz::Patched(bytes, *plan);
 }
 
 }  // namespace
@@ -67,25 +64,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Diagnostics diagnostics;
   Check(OpenMpcStream(source, before, diagnostics) == 0);
   // Tag text from the input's first bytes, as a host might set it.
-  std::u16string text;
-  for (std::size_t i = 0; i < size && i < 40; ++i) text.push_back(static_cast<char16_t>(data[i]));
-  state.infoTitle = text;
+  state.infoTitle = fuzz::FieldText(bytes);
   state.infoTrack = size > 0 ? data[0] : 0;
+  // A genre is its number and its name together (a number alone names no genre in APEv2).
   state.infoGenre = static_cast<std::int16_t>(size % kGenreCount);
-  std::vector<std::uint8_t> after;
-  if (!Saved(bytes, state, after)) return 0;
-
-  // The stream's bytes stay; the file reads as the same stream.
-  Check(std::equal(bytes.begin(), bytes.begin() + before.streamEnd, after.begin()));
-  AudioState again;
-  again.Type = FileTypeMpc;
-  ReadMpcFile(again, MemoryByteSource(after));
-  Check(again.Type == FileTypeMpc);
-  Check(again.Samples == state.Samples && again.Frequency == state.Frequency && again.Channels == state.Channels);
-  Check(again.Size == state.Size && again.Duration == state.Duration && again.Bitrate == state.Bitrate);
-  // Saving the same fields again changes nothing.
-  std::vector<std::uint8_t> twice;
-  Check(Saved(after, state, twice));
-  Check(twice == after);
+  const std::string_view genre = GenreName(state.infoGenre);
+  state.infoGenreS = std::u16string(genre.begin(), genre.end());
+  const std::optional<fuzz::Bytes> after = Saved(bytes, state);
+  if (!after) return 0;
+  // The stream's bytes stay.
+  Check(std::equal(bytes.begin(), bytes.begin() + before.streamEnd, after->begin()));
+  auto held = [](const AudioState& s) {
+    return std::tuple_cat(fuzz::StateAsRead(s), std::make_tuple(s.Size, s.Duration, s.Bitrate));
+  };
+  auto read = [&](const fuzz::Bytes& saved) {
+    AudioState again;
+    again.Type = FileTypeMpc;
+    ReadMpcFile(again, MemoryByteSource(saved));
+    return held(again);
+  };
+  fuzz::CheckSaveRoundTrip(bytes, state, Saved, read, held);
   return 0;
 }

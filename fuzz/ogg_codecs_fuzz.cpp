@@ -1,29 +1,32 @@
 // Fuzzes the Ogg Opus and Ogg FLAC readers (the header packets of the first
 // stream, OpusHead, OpusTags, the FLAC mapping header and comment packet,
-// the last granule) and the header save, in memory: a new title, saved in
-// place or by a new copy, reads back with the same properties.
+// the last granule) and their header saves, in memory: changed fields,
+// saved in place or by a new copy, read back with the saved fields and the
+// same properties, and a second save of them changes nothing
+// (save_round_trip.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
 #include "formats/ogg/ogg_codec_save.h"
 #include "formats/ogg/ogg_flac_reader.h"
+#include "formats/ogg/ogg_flac_writer.h"
 #include "formats/ogg/ogg_opus_reader.h"
+#include "formats/ogg/ogg_opus_writer.h"
 #include "formats/ogg/opus_headers.h"
 #include "platform/buffered_reader.h"
 #include "platform/byte_source.h"
+#include "save_round_trip.h"
 
 namespace {
 
 using namespace audioinfo;
-using Bytes = std::vector<std::uint8_t>;
-
-void Check(bool condition) {
-  if (!condition) std::abort();
-}
+using fuzz::Bytes;
+using fuzz::Check;
 
 void Read(const Bytes& bytes, AudioState& state, bool opus) {
   state.Type = opus ? FileTypeOggOpus : FileTypeOggFlac;
@@ -31,33 +34,37 @@ void Read(const Bytes& bytes, AudioState& state, bool opus) {
   else ReadOggFlacFile(state, MemoryByteSource(bytes));
 }
 
-// The Opus save of a new title, in place when inPlace and it fits there.
-bool SavedOpus(const Bytes& bytes, const std::u16string& title, bool inPlace, Bytes& out) {
+// How a save is made: in place (none when it doesn't fit there), by a new
+// copy, or as the writers choose (in place when it fits, else a copy).
+enum class Way { InPlace, ByCopy, AsTheWriter };
+
+// The file after a save of the state; none when the save refused.
+std::optional<Bytes> Saved(const Bytes& bytes, const AudioState& state, bool opus, Way way) {
   MemoryByteSource source(bytes);
-  BufferedReader reader(source);
   OggStreamHeaders headers;
   Diagnostics quiet;
-  if (!ReadOggStreamHeaders(reader, OpusHeaderCount, headers, quiet).empty()) return false;
-  std::optional<OpusTags> tags = ParseOpusTags(headers.packets[1], quiet, -1);
-  if (!tags) return false;
-  AudioState state;
-  state.infoTitle = title;
-  tags->comments.entries = MergeVorbisComments(tags->comments.entries, state);
-  OggHeaderUpdate update;
-  update.packets = {*BuildOpusTags(*tags)};
-  if (tags->keptTrailer.empty()) update.padded = [&](std::size_t padding) { return BuildOpusTags(*tags, padding); };
-  if (inPlace) {
-    std::optional<FilePatch> patch = PlanOggStreamHeadersInPlace(headers, update);
-    if (!patch) return false;
-    Check(patch->offset + static_cast<std::int64_t>(patch->bytes.size()) <= static_cast<std::int64_t>(bytes.size()));
-    out = bytes;
-    std::copy(patch->bytes.begin(), patch->bytes.end(), out.begin() + patch->offset);
-    return true;
+  {
+    BufferedReader reader(source);
+    if (!ReadOggStreamHeaders(reader, opus ? OpusHeaderCount : OggFlacHeaderCount, headers, quiet).empty()) {
+      return std::nullopt;
+    }
+  }
+  OggCodecSavePlan plan = opus ? PlanOggOpusSave(headers, state, quiet) : PlanOggFlacSave(headers, state, quiet);
+  if (!plan.outcome.ok()) return std::nullopt;
+  if (plan.unchanged) return bytes;
+  if (way != Way::ByCopy) {
+    if (std::optional<FilePatch> patch = PlanOggStreamHeadersInPlace(headers, plan.update)) {
+      Check(patch->offset >= 0 &&
+            patch->offset + static_cast<std::int64_t>(patch->bytes.size()) <= static_cast<std::int64_t>(bytes.size()));
+      Bytes out = bytes;
+      std::copy(patch->bytes.begin(), patch->bytes.end(), out.begin() + patch->offset);
+      return out;
+    }
+    if (way == Way::InPlace) return std::nullopt;
   }
   MemorySink sink;
-  if (!RewriteOggStreamHeaders(source, sink, headers, update, quiet).empty()) return false;
-  out = sink.bytes();
-  return true;
+  if (!RewriteOggStreamHeaders(source, sink, headers, plan.update, quiet).empty()) return std::nullopt;
+  return sink.bytes();
 }
 
 }  // namespace
@@ -71,15 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool accepted = state.Frequency > 0;
     const int probe = opus ? ProbeOggOpusFile(MemoryByteSource(bytes)) : ProbeOggFlacFile(MemoryByteSource(bytes));
     Check(probe == (accepted ? 1 : 0) || (!opus && !accepted));
-    if (!accepted || !opus) continue;
-    const std::u16string title = u"fuzz \u00e9\u65e5" + std::u16string(size % 400, u'x');
-    for (bool inPlace : {true, false}) {
-      Bytes after;
-      if (!SavedOpus(bytes, title, inPlace, after)) continue;
+    if (!accepted) continue;
+    state.infoTitle = u"fuzz \u00e9\u65e5" + std::u16string(size % 400, u'x');
+    state.infoAlbum = fuzz::FieldText(bytes);
+    state.infoTrack = static_cast<std::int16_t>(size % 100);
+    auto read = [&](const Bytes& saved) {
       AudioState again;
-      Read(after, again, true);
-      Check(again.infoTitle == title);
-      Check(again.Channels == state.Channels && again.Frequency == state.Frequency);
+      Read(saved, again, opus);
+      return fuzz::StateAsRead(again);
+    };
+    for (Way way : {Way::InPlace, Way::ByCopy}) {
+      // The first save the given way, the second as the writers make it.
+      fuzz::CheckSaveRoundTrip(
+          bytes, state,
+          [&](const Bytes& file, const AudioState& s) { return Saved(file, s, opus, &file == &bytes ? way : Way::AsTheWriter); },
+          read, [](const AudioState& s) { return fuzz::StateAsRead(s); });
     }
   }
   return 0;

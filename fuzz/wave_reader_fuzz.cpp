@@ -2,10 +2,11 @@
 // save of a changed state, apply the plan to a copy, and read that again. The
 // plan never touches the audio bytes; a file that read as WAV still does and
 // holds the new title, a cue and every other field as it was read; and a
-// second save of what was read back changes nothing.
+// second save of the same state changes nothing (save_round_trip.h).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "formats/riff/wave_save_plan.h"
 #include "platform/byte_source.h"
 #include "formats/riff/riff_io.h"
+#include "save_round_trip.h"
 
 namespace {
 
@@ -50,17 +52,6 @@ std::pair<std::int64_t, std::int64_t> AudioRange(const Bytes& bytes) {
   return {data.dataOffset, data.DataEnd()};
 }
 
-// The texts of the fields, an absent text as an empty one.
-std::vector<std::u16string> Texts(const AudioState& s) {
-  std::vector<std::u16string> texts;
-  for (const audioinfo::AutomationString* text :
-       {&s.infoArtist, &s.infoComments, &s.infoCopyright, &s.infoAlbum, &s.infoGenreS, &s.infoEncodedBy,
-        &s.infoComposer, &s.infoURL, &s.infoOriginalArtist, &s.infoTitle}) {
-    texts.push_back(text->value_or(u""));
-  }
-  return texts;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -87,20 +78,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t end = patch.offset + static_cast<std::int64_t>(patch.bytes.size());
     if (patch.offset < audioEnd && end > audioBegin) std::abort();
   }
-  const Bytes saved = Apply(input, plan.patches);
-
-  AudioState again;
-  Read(again, saved);
   if (!wasWave) return 0;
-  if (again.Type != audioinfo::FileTypeWav || again.cues.cueCount() == 0 || again.infoTitle != u"fuzz") std::abort();
-  // Every other field reads back as the save was given it.
-  if (Texts(again) != Texts(state) || again.infoYear != state.infoYear || again.infoTrack != state.infoTrack) std::abort();
-
-  audioinfo::MemoryByteSource savedSource(saved);
-  audioinfo::WaveSavePlan second = audioinfo::PlanWaveSave(savedSource, again, again.diagnostics);
-  if (!second.outcome.ok() || !second.patches.patches.empty() ||
-      second.patches.newLength != static_cast<std::int64_t>(saved.size())) {
-    std::abort();
-  }
+  auto save = [](const Bytes& file, AudioState& s) -> std::optional<Bytes> {
+    audioinfo::MemoryByteSource from(file);
+    audioinfo::Diagnostics quiet;
+    audioinfo::WaveSavePlan saved = audioinfo::PlanWaveSave(from, s, quiet);
+    if (!saved.outcome.ok()) return std::nullopt;
+    return Apply(file, saved.patches);
+  };
+  // It reads as WAV, with a cue, the new title and every other field as the save was given it.
+  auto read = [](const Bytes& file) {
+    AudioState again;
+    Read(again, file);
+    return std::make_pair(audioinfo::fuzz::StateAsRead(again), again.cues.cueCount() > 0);
+  };
+  audioinfo::fuzz::CheckSaveRoundTrip(input, state, save, read,
+                                      [](const AudioState& s) { return std::make_pair(audioinfo::fuzz::StateAsRead(s), true); });
   return 0;
 }

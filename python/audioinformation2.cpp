@@ -155,11 +155,12 @@ Variant ToVariant(py::handle value, const Parameter* parameter) {
 }
 
 // A save that is done but not synced: a warning, which a filter may turn
-// into an error.
-void WarnNotSynced() {
+// into an error, shown at the caller stackLevel frames up (1: the caller of
+// the method).
+void WarnNotSynced(int stackLevel) {
   std::shared_ptr<const ErrorInfo> info = GetErrorInfo();
   const std::string message = info ? std::string(py::str(FromUtf16(info->description))) : "saved, but not synced";
-  if (PyErr_WarnEx(notSyncedType, message.c_str(), 1) != 0) throw py::error_already_set();
+  if (PyErr_WarnEx(notSyncedType, message.c_str(), stackLevel) != 0) throw py::error_already_set();
 }
 
 py::object FromVariant(const Variant& v) {
@@ -228,6 +229,15 @@ py::object FileNameArgument(const Member& member, const py::args& args, const py
 }
 
 // The file name argument of GetAudioInformation and SetAudioInformation, as the object's repr shows it.
+// SaveAudioInformation for Python: raises when the save failed, warns when
+// it is done but not synced (at the caller stackLevel frames up).
+void SaveReporting(BoundObject& self, const py::object& fileName, int stackLevel) {
+  const AutomationString name = ToVariant(FileNameText(fileName), nullptr).text;
+  HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
+  if (Failed(hr)) RaiseSaveFailure(hr, fileName);
+  if (hr == kSavedNotSynced) WarnNotSynced(stackLevel);
+}
+
 void RememberFile(BoundObject& self, const Member& member, const py::object& fileName) {
   if (member.dispid != 1 && member.dispid != 2) return;
   if (!fileName.is_none()) self.file = FileNameText(fileName);
@@ -404,12 +414,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   // Beyond the interface: the save that reports, and whether saves sync.
   cls.def(
       "SaveAudioInformation",
-      [](BoundObject& self, py::object fileName) {
-        const AutomationString name = ToVariant(FileNameText(fileName), nullptr).text;
-        HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
-        if (Failed(hr)) RaiseSaveFailure(hr, fileName);
-        if (hr == kSavedNotSynced) WarnNotSynced();
-      },
+      [](BoundObject& self, py::object fileName) { SaveReporting(self, fileName, 1); },
       py::arg("fileName"),
       "SaveAudioInformation(fileName)\n\nWrites the properties into the file as SetAudioInformation does, and "
       "raises when the file does not now hold them: AudioInformationOSError (also an OSError, with errno and "
@@ -487,6 +492,9 @@ PYBIND11_MODULE(audioinformation2, m) {
       (PropertyDocstring(*versionGet, versionPut) + std::string(kTagVersionAutoDoc)).c_str());
 
   AddScan(m);
+
+  // File.save(): the save of the method, its warning shown at File.save()'s caller.
+  m.def("_save", [](BoundObject& self, py::object fileName) { SaveReporting(self, fileName, 2); });
 
   // The reason a file just read (with diagnostics on) is not audio of its type, or None.
   m.def(

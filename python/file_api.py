@@ -207,9 +207,11 @@ class File:
 
     def save(self):
         """Writes the tags (and cues) into the file; the file is unchanged when it raises (OSError for
-        the system's refusal, AudioInformationError when the content or type rules the save out)."""
+        the system's refusal, AudioInformationError when the content or type rules the save out).
+        A save that is done but could not be synced after its commit point warns with
+        AudioInformationNotSyncedWarning ("saved, but not synced: ...")."""
         try:
-            self._object.SaveAudioInformation(self.filename)
+            _save(self._object, self.filename)
         except AudioInformationOSError as error:
             raise _os_error(error, self.filename) from None
 

@@ -9,6 +9,7 @@ import resource
 import shutil
 import subprocess
 import tempfile
+import sys
 
 import pytest
 
@@ -251,3 +252,64 @@ def test_a_full_file_system(full_disk, sample, name, settings, changes, reports)
         os.close(filler)
     expect_os_error(full_disk, path, save_in_child(path, settings, changes), errno.ENOSPC)
     unchanged(full_disk, path, before, sorted(["filler", name]))
+
+
+# A save whose sync fails after its commit point: the file holds the new
+# state, and the save warns with AudioInformationNotSyncedWarning at its
+# caller's line. strace fails the save's last sync, the folder's.
+NOT_SYNCED_SAVER = '''
+import json, sys, warnings
+import audioinformation2
+path, surface = sys.argv[1], sys.argv[2]
+with warnings.catch_warnings(record=True) as caught:
+    warnings.simplefilter("always")
+    if surface == "File":
+        f = audioinformation2.File(path)
+        f.tags["title"] = "Not synced"
+        f.save()  # the warning's line
+    else:
+        obj = audioinformation2.AudioInformation2()
+        obj.GetAudioInformation(path)
+        obj.infoTitle = "Not synced"
+        obj.SaveAudioInformation(path)  # the warning's line
+print(json.dumps([[w.category.__name__, str(w.message), w.filename, w.lineno] for w in caught]))
+'''
+
+
+def strace_works():
+    if shutil.which("strace") is None:
+        return False
+    return subprocess.run(["strace", "-qq", "-o", "/dev/null", "true"], capture_output=True).returncode == 0
+
+
+@pytest.mark.parametrize("surface", ["File", "AudioInformation2"])
+@pytest.mark.parametrize("sample", ["pcm-info-cues.wav", "mpeg25-layer3-mono.mp3", "vorbis-mono.ogg"])
+def test_a_save_not_synced_after_its_commit_point_warns(tmp_path, surface, sample):
+    if not strace_works():
+        pytest.skip("strace is not installed or can't trace here (scripts/packages/saves.txt)")
+    script = tmp_path / "saver.py"
+    script.write_text(NOT_SYNCED_SAVER)
+    path = tmp_path / ("song" + pathlib.Path(sample).suffix)
+    command = [sys.executable, str(script), str(path), surface]
+
+    shutil.copyfile(SAMPLES / sample, path)
+    log = tmp_path / "trace"
+    subprocess.run(["strace", "-qq", "-o", str(log), "-e", "trace=fsync"] + command, check=True, capture_output=True)
+    syncs = sum(1 for line in log.read_text().splitlines() if line.startswith("fsync("))
+    assert syncs > 0
+    log.unlink()
+
+    shutil.copyfile(SAMPLES / sample, path)
+    run = subprocess.run(["strace", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                          "-e", "inject=fsync:error=EIO:when=%d" % syncs] + command,
+                         capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    warned = json.loads(run.stdout)
+    line = next(n for n, text in enumerate(NOT_SYNCED_SAVER.splitlines(), 1) if text.endswith("the warning's line")
+                and (surface == "File") == ("f.save()" in text))
+    assert warned == [["AudioInformationNotSyncedWarning",
+                       "saved, but not synced: syncing the folder: Input/output error", str(script), line]]
+    check = AudioInformation2()
+    check.GetAudioInformation(str(path))
+    assert check.infoTitle == "Not synced"
+    assert sorted(os.listdir(tmp_path)) == sorted(["saver.py", path.name])

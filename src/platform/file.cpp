@@ -21,6 +21,7 @@
 
 #include "platform/file_patch.h"
 #include "platform/folder_listing.h"
+#include "platform/linked_file_rewrite.h"
 
 namespace audioinfo {
 namespace {
@@ -252,6 +253,26 @@ bool File::TryHoldEntry(bool exclusive) { return EntryLock(fd_, exclusive ? F_WR
 
 void File::ReleaseEntry() { EntryLock(fd_, F_UNLCK); }
 
+bool File::EntryFree() {
+  // A save takes the read lock's place only once it holds the save lock,
+  // which the flock decides: asking whether one waits is enough.
+  struct flock range {};
+  range.l_type = F_RDLCK;
+  range.l_whence = SEEK_SET;
+  range.l_start = std::numeric_limits<off_t>::max() - 1;
+  range.l_len = 1;
+  while (fd_ >= 0) {
+    if (::fcntl(fd_, F_OFD_GETLK, &range) == 0) {
+      if (range.l_type == F_UNLCK) return true;
+      errno = EWOULDBLOCK;
+      return false;
+    }
+    if (errno != EINTR) return false;
+  }
+  errno = EBADF;
+  return false;
+}
+
 void File::Unlock() {
   if (fd_ >= 0) ::flock(fd_, LOCK_UN);
 }
@@ -450,36 +471,6 @@ bool CopyExtendedAttributes(int from, int to) {
   return true;
 }
 
-// A file with other links keeps its inode: the new bytes are written into it
-// under the journal of an in-place save, from the first byte that differs.
-// Both versions are held in memory, so the file's size is capped.
-constexpr std::int64_t kMostRewrittenInPlace = std::int64_t{256} << 20;
-
-WriteOutcome RewriteInPlace(const File& fresh, File& target) {
-  const std::int64_t newLength = fresh.Size();
-  const std::int64_t oldLength = target.Size();
-  if (newLength < 0 || oldLength < 0) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
-  if (std::max(newLength, oldLength) > kMostRewrittenInPlace) {
-    return WriteOutcome::Refused("the file has other links and is too large to be rewritten in place", ErrFileAccess);
-  }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(newLength));
-  std::vector<std::uint8_t> old(static_cast<std::size_t>(oldLength));
-  errno = 0;
-  if (fresh.ReadAt(0, bytes.data(), bytes.size()) != newLength) {
-    return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the new file");
-  }
-  errno = 0;
-  if (target.ReadAt(0, old.data(), old.size()) != oldLength) {
-    return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
-  }
-  const auto same = std::mismatch(bytes.begin(), bytes.end(), old.begin(), old.end());
-  const auto from = static_cast<std::size_t>(same.first - bytes.begin());
-  PatchPlan plan;
-  plan.newLength = newLength;
-  if (from < bytes.size()) plan.patches.push_back({static_cast<std::int64_t>(from), {bytes.begin() + from, bytes.end()}});
-  return ApplyFilePatches(target, plan);
-}
-
 }  // namespace
 
 WriteOutcome ReplacementFile::Commit() {
@@ -501,8 +492,9 @@ WriteOutcome ReplacementFile::Commit() {
   struct stat st {};
   errno = 0;
   if (::fstat(targetLock_.descriptor(), &st) != 0) return failed("reading the file's owner");
+  // A file with other links keeps its inode (linked_file_rewrite.h).
   if (st.st_nlink > 1) {
-    WriteOutcome outcome = RewriteInPlace(file_, targetLock_);
+    WriteOutcome outcome = RewriteLinkedFileInPlace(file_, targetLock_);
     const int error = errno;
     file_.Close();
     if (!unnamed_) ::unlink(tempPath_.c_str());

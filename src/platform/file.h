@@ -107,11 +107,15 @@ class File final : public ByteSource {
   // Lets go of either lock.
   void Unlock();
   // The entry to the locks: a save that waits holds it exclusively, so no
-  // new reader takes the read lock ahead of it (readers hold it shared only
-  // while they take theirs). False at once (errno EWOULDBLOCK) when held
+  // new reader takes the read lock ahead of it (readers ask EntryFree before
+  // they take theirs). False at once (errno EWOULDBLOCK) when held
   // against the caller; exclusively only on a handle open for writing.
   bool TryHoldEntry(bool exclusive);
   void ReleaseEntry();
+  // Whether no save waits at the entry (a reader then takes its read lock):
+  // one question to the system where it can tell without taking the entry.
+  // False (errno EWOULDBLOCK) while one waits.
+  bool EntryFree();
   // True when the file could be a save's leftover of the given file: made by
   // this user, by an administrator, or by the given file's owner; none when
   // the system could not tell (errno says why).
@@ -149,6 +153,10 @@ class File final : public ByteSource {
   std::uint64_t indexAtOpen_ = 0;
   bool mayBeLink_ = true;
   std::int64_t changedAtNs_ = -1;
+  // Whether this handle holds the save lock. Windows' byte-range locks don't
+  // nest, so a save that locked the file (ReplacementFile) may hand the
+  // handle on to one that locks it again (ApplyFilePatches); flock does nest.
+  bool saveLockHeld_ = false;
 };
 
 // The stamp of the regular file a path names; none when there is none.

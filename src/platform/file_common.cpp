@@ -54,9 +54,7 @@ std::optional<File> File::OpenForReading(const Path& path) {
   for (;;) {
     errno = 0;
     // A save waiting for the lock holds the entry: the reader lets it go first.
-    const bool entered = file->TryHoldEntry(false);
-    const bool locked = entered && file->TryLockForReading();
-    if (entered) file->ReleaseEntry();
+    const bool locked = file->EntryFree() && file->TryLockForReading();
     if (locked) {
       if (!recover) break;
       // A file its scan listed without a side file name beside it, and not
@@ -162,8 +160,10 @@ File::File(File&& other) noexcept
       readOnlyLength_(other.readOnlyLength_),
       indexAtOpen_(other.indexAtOpen_),
       mayBeLink_(other.mayBeLink_),
-      changedAtNs_(other.changedAtNs_) {
+      changedAtNs_(other.changedAtNs_),
+      saveLockHeld_(other.saveLockHeld_) {
   other.fd_ = -1;
+  other.saveLockHeld_ = false;
 }
 
 File& File::operator=(File&& other) noexcept {
@@ -176,7 +176,9 @@ File& File::operator=(File&& other) noexcept {
     indexAtOpen_ = other.indexAtOpen_;
     mayBeLink_ = other.mayBeLink_;
     changedAtNs_ = other.changedAtNs_;
+    saveLockHeld_ = other.saveLockHeld_;
     other.fd_ = -1;
+    other.saveLockHeld_ = false;
   }
   return *this;
 }

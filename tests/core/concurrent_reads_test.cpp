@@ -105,6 +105,12 @@ const Case kCases[] = {
     {"Ogg", "vorbis-mono.ogg", "song.ogg"},
     {"Wma", "tone-tagged.wma", "song.wma"},
     {"Mpc", "sv7-silence.mpc", "song.mpc"},
+    {"Flac", "flac-stereo.flac", "song.flac"},
+    {"Opus", "opus-stereo.opus", "song.opus"},
+    {"Mp4", "aac-mutagen-tagged.m4a", "song.m4a"},
+    {"Aiff", "aiff-id3-markers.aiff", "song.aiff"},
+    {"WavPack", "wavpack-apev2.wv", "song.wv"},
+    {"Ape", "monkey-built-apev2.ape", "song.ape"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, ConcurrentReads, ::testing::ValuesIn(kCases),

@@ -332,6 +332,38 @@ TEST_P(SaveFaults, AnErrorAtAnyCallOfTheSaveFailsItCleanly) {
   }
 }
 
+// The last sync of a save comes after its commit point (the rename of the
+// new file, or the removal of the journal): when it fails, the file is the
+// new one and the save says "saved, but not synced" with exit status 3,
+// never success and never a failed save.
+TEST_P(SaveFaults, AFailedSyncAfterTheCommitIsToldAsNotSynced) {
+  std::vector<Point> points;
+  std::vector<bool> changing;
+  std::size_t saveStart = 0;
+  ASSERT_NO_FATAL_FAILURE(Trace(points, changing, saveStart));
+  const Point* commit = nullptr;
+  const Point* lastSync = nullptr;
+  for (std::size_t i = saveStart; i < points.size(); ++i) {
+    const Point& p = points[i];
+    if ((p.syscall == "rename" || (p.syscall == "unlink" && p.line.find(".undo\"") != std::string::npos)) &&
+        p.line.find(" = 0") != std::string::npos) {
+      commit = &p;
+      lastSync = nullptr;
+    }
+    if (commit && (p.syscall == "fsync" || p.syscall == "fdatasync")) lastSync = &p;
+  }
+  ASSERT_NE(commit, nullptr) << "no commit point in the trace";
+  ASSERT_NE(lastSync, nullptr) << "no sync after the commit point";
+  test::TempDir dir;
+  const std::string path = Fresh(dir);
+  test::Spawned run = test::Spawn(FailedAt(*lastSync, EIO, WriteCommand(path)));
+  const std::string what = "EIO at " + lastSync->syscall + " #" + std::to_string(lastSync->invocation);
+  EXPECT_TRUE(run.exited && run.exitCode == 3) << what << ": exit " << run.exitCode << ": " << run.err;
+  EXPECT_NE(run.err.find("saved, but not synced: "), std::string::npos) << what << ": " << run.err;
+  EXPECT_TRUE(test::ReadBytes(path) == new_) << what << ": the file is not the new one";
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{GetParam().fileName}) << what;
+}
+
 // A save in place killed with its journal still there, then an error at any
 // call of the read that follows: that read either rolls the file back or
 // fails, keeps the journal and prints nothing of the file; the next read
@@ -380,6 +412,7 @@ TEST_P(SaveFaults, AnErrorDuringTheRollBackKeepsTheJournal) {
 }
 
 const std::string kLongText(3000, 'x');
+const std::string kLongerText(20000, 'x');  // more than a FLAC file's padding holds
 
 // Every writer and every path its save can take.
 const SaveCase kCases[] = {
@@ -399,6 +432,13 @@ const SaveCase kCases[] = {
     {"Mp4InPlace", "aac-mutagen-tagged.m4a", "song.m4a", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
     {"Mp4ByCopy", "aac-mutagen-tagged.m4a", "song.m4a", {"--set", "infoComments=" + kLongText}, SavePath::ByCopy, true},
     {"Mp4MoovGrownAtTheEnd", "aac-moov-at-end.m4a", "song.m4a", {"--set", "infoComments=" + kLongText}, SavePath::InPlace, true},
+    {"FlacInPlace", "flac-stereo.flac", "song.flac", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
+    {"FlacByCopy", "flac-stereo.flac", "song.flac", {"--set", "infoComments=" + kLongerText}, SavePath::ByCopy, true},
+    {"OpusInPlace", "opus-stereo.opus", "song.opus", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
+    {"OpusByCopy", "opus-stereo.opus", "song.opus", {"--set", "infoComments=" + kLongText}, SavePath::ByCopy, true},
+    {"AiffInPlace", "aiff-id3-markers.aiff", "song.aiff", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
+    {"WavPackInPlace", "wavpack-apev2.wv", "song.wv", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
+    {"ApeInPlace", "monkey-built-apev2.ape", "song.ape", {"--set", "infoTitle=Faulted"}, SavePath::InPlace, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, SaveFaults, ::testing::ValuesIn(kCases),

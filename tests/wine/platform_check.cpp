@@ -1,5 +1,6 @@
-// The Win32 platform layer, run under Wine: files, replacement files, the
-// simulated full disk, and the 8-bit text rule with the ANSI code page.
+// The Win32 platform layer, run under Wine: files, replacement files (of a
+// file with two names too), the simulated full disk, and the 8-bit text rule
+// with the ANSI code page.
 // Prints one line per check, "summary: N failures", exits with N.
 #include <windows.h>
 
@@ -125,6 +126,31 @@ void TestReplacement(const Path& dir) {
   Check(!ReplacementFile::CreateBeside(dir + "\\no such folder\\x.bin"), "no replacement in a missing folder");
 }
 
+// A file with a second name (a hard link) keeps it: the new content is
+// written into the same file, which both names then show.
+void TestLinkedReplacement(const Path& dir) {
+  const Path target = dir + "\\linked.bin", other = dir + "\\other name.bin";
+  WriteWhole(target, "old content");
+  const std::u16string targetWide = Utf8ToUtf16(target), otherWide = Utf8ToUtf16(other);
+  const bool linked = CreateHardLinkW(reinterpret_cast<const wchar_t*>(otherWide.c_str()),
+                                      reinterpret_cast<const wchar_t*>(targetWide.c_str()), nullptr);
+  Check(linked, "a second name for the file");
+  if (!linked) return;
+  const std::size_t before = EntriesIn(dir);
+  {
+    auto source = File::Open(target, File::Access::Read);
+    auto replacement = ReplacementFile::CreateBeside(target);
+    Check(source && replacement, "a replacement of a file with two names");
+    if (!source || !replacement) return;
+    Check(replacement->file().WriteAt(0, "new and longer ", 15) && CopyFileRange(*source, 4, replacement->file(), 15, 7),
+          "write the new file");
+    Check(replacement->Commit().ok(), "Commit of a file with two names");
+  }
+  Check(ReadWhole(target) == "new and longer content", "the file has the new content");
+  Check(ReadWhole(other) == "new and longer content", "and so has its other name");
+  Check(EntriesIn(dir) == before, "no side file is left");
+}
+
 void TestText() {
   Check(GetACP() == 1252, "the ANSI code page is Windows-1252 here");
   Check(ToAnsi(std::u16string_view(u"Caf\u00e9 \u20ac")) == "Caf\xE9 \x80", "ToAnsi in the ANSI code page");
@@ -148,6 +174,7 @@ int main(int argc, char** argv) {
   Path dir = argv[1];
   TestFiles(dir);
   TestReplacement(dir);
+  TestLinkedReplacement(dir);
   TestText();
   std::printf("summary: %d failures in %d checks\n", failures, checks);
   return failures;

@@ -29,6 +29,14 @@ struct OggHeaderUpdate {
   std::function<std::optional<std::vector<std::uint8_t>>(std::size_t padding)> padded;
 };
 
+// What a save of a state puts into a stream whose headers were read: a
+// refusal, nothing (the comments are the stream's), or the update.
+struct OggCodecSavePlan {
+  WriteOutcome outcome;
+  bool unchanged = false;
+  OggHeaderUpdate update;
+};
+
 // The whole new file into the sink; empty on success, else why not.
 std::string RewriteOggStreamHeaders(const ByteSource& input, OggSink& output, const OggStreamHeaders& headers,
                                     const OggHeaderUpdate& update, Diagnostics& diagnostics);

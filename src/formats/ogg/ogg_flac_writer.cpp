@@ -17,6 +17,41 @@ WriteOutcome Refused(std::string why) { return WriteOutcome::Refused("no Ogg FLA
 
 }  // namespace
 
+OggCodecSavePlan PlanOggFlacSave(const OggStreamHeaders& headers, const AudioState& state, Diagnostics& diagnostics) {
+  OggCodecSavePlan plan;
+  const int at = OggFlacCommentPacket(headers);
+  if (at < 0) {
+    plan.outcome = Refused("the stream has no Vorbis comment block");
+    return plan;
+  }
+  const auto& packet = headers.packets[static_cast<std::size_t>(at)];
+  std::optional<VorbisComments> old = ParseFlacCommentBody(
+      ByteSpan(packet.data() + kFlacBlockHeaderSize, packet.size() - kFlacBlockHeaderSize), diagnostics, -1);
+  if (!old) {
+    plan.outcome = Refused("the Vorbis comment block is damaged");
+    return plan;
+  }
+  VorbisComments updated{old->vendor, MergeVorbisComments(old->entries, state)};
+  if (SameVorbisCommentSet(updated.entries, old->entries)) {
+    plan.unchanged = true;
+    return plan;
+  }
+  std::optional<std::vector<std::uint8_t>> block = BuildFlacCommentBlock(updated, ParseFlacBlockHeader(packet.data()).last);
+  if (!block) {
+    plan.outcome = WriteOutcome::Refused("the comments would not fit a FLAC metadata block (16 MiB)");
+    return plan;
+  }
+  plan.update.packets.assign(headers.packets.begin() + 1, headers.packets.end());
+  plan.update.packets[static_cast<std::size_t>(at - 1)] = *block;
+  // A comment block can't be padded: in place only when it keeps its length.
+  if (at == 1) {
+    plan.update.padded = [block = *block](std::size_t padding) {
+      return padding == 0 ? std::optional<std::vector<std::uint8_t>>(block) : std::nullopt;
+    };
+  }
+  return plan;
+}
+
 WriteOutcome WriteOggFlacFile(AudioState& state, const Path& path) {
   try {
     errno = 0;
@@ -30,26 +65,9 @@ WriteOutcome WriteOggFlacFile(AudioState& state, const Path& path) {
         return Refused(why);
       }
     }
-    const int at = OggFlacCommentPacket(headers);
-    if (at < 0) return Refused("the stream has no Vorbis comment block");
-    const auto& packet = headers.packets[static_cast<std::size_t>(at)];
-    std::optional<VorbisComments> old = ParseFlacCommentBody(
-        ByteSpan(packet.data() + kFlacBlockHeaderSize, packet.size() - kFlacBlockHeaderSize), state.diagnostics, -1);
-    if (!old) return Refused("the Vorbis comment block is damaged");
-    VorbisComments updated{old->vendor, MergeVorbisComments(old->entries, state)};
-    if (SameVorbisCommentSet(updated.entries, old->entries)) return WriteOutcome::Success();
-    std::optional<std::vector<std::uint8_t>> block = BuildFlacCommentBlock(updated, ParseFlacBlockHeader(packet.data()).last);
-    if (!block) return WriteOutcome::Refused("the comments would not fit a FLAC metadata block (16 MiB)");
-    OggHeaderUpdate update;
-    update.packets.assign(headers.packets.begin() + 1, headers.packets.end());
-    update.packets[static_cast<std::size_t>(at - 1)] = *block;
-    // A comment block can't be padded: in place only when it keeps its length.
-    if (at == 1) {
-      update.padded = [&](std::size_t padding) {
-        return padding == 0 ? std::optional<std::vector<std::uint8_t>>(*block) : std::nullopt;
-      };
-    }
-    return SaveOggStreamHeaders(*file, path, headers, update, state.diagnostics);
+    OggCodecSavePlan plan = PlanOggFlacSave(headers, state, state.diagnostics);
+    if (!plan.outcome.ok() || plan.unchanged) return plan.outcome;
+    return SaveOggStreamHeaders(*file, path, headers, plan.update, state.diagnostics);
   } catch (const std::bad_alloc&) {
     return WriteOutcome::SystemError(ENOMEM, "holding the stream's headers");
   }

@@ -5,9 +5,14 @@
 #pragma once
 
 #include "audioinfo/audio_state.h"
+#include "formats/ogg/ogg_codec_save.h"
 #include "platform/write_outcome.h"
 
 namespace audioinfo {
+
+// The save of the state into the stream whose headers were read (the FLAC
+// mapping header and the metadata packets).
+OggCodecSavePlan PlanOggFlacSave(const OggStreamHeaders& headers, const AudioState& state, Diagnostics& diagnostics);
 
 WriteOutcome WriteOggFlacFile(AudioState& state, const Path& path);
 

@@ -11,9 +11,11 @@
 namespace audioinfo {
 namespace {
 
-// Most streams' last pages are a few KiB; one page is at most kOggMaxPageSize.
+// Most streams' last pages are a few KiB (Ogg FLAC's some 60 KiB); one page
+// is at most kOggMaxPageSize, so the second read holds the start of a last
+// page that ends the file.
 constexpr std::size_t kFirstTail = std::size_t{16} << 10;
-constexpr std::size_t kWidestTail = 2 * kOggMaxPageSize;
+constexpr std::size_t kWidestTail = kFirstTail + kOggMaxPageSize;
 
 enum class Found { Granule, OtherStream, Nothing };
 
@@ -47,12 +49,18 @@ std::optional<std::int64_t> OggTailGranule(const BufferedReader& reader, std::ui
   const std::int64_t size = reader.Size();
   if (size <= 0) return std::nullopt;
   std::unique_ptr<std::uint8_t[]> buffer;  // not zeroed: only what was read is looked at
+  std::size_t held = 0;                     // the file's last bytes, read before
   for (std::size_t want : {kFirstTail, kWidestTail}) {
     const std::size_t count = static_cast<std::size_t>(std::min<std::int64_t>(size, static_cast<std::int64_t>(want)));
-    buffer.reset(new std::uint8_t[count]);
-    if (reader.ReadAt(size - static_cast<std::int64_t>(count), buffer.get(), count) != static_cast<std::int64_t>(count)) {
+    std::unique_ptr<std::uint8_t[]> wider(new std::uint8_t[count]);
+    // Only the bytes before those already held are read.
+    if (held > 0) std::memcpy(wider.get() + (count - held), buffer.get(), held);
+    buffer = std::move(wider);
+    const std::size_t fresh = count - held;
+    if (reader.ReadAt(size - static_cast<std::int64_t>(count), buffer.get(), fresh) != static_cast<std::int64_t>(fresh)) {
       return std::nullopt;
     }
+    held = count;
     std::int64_t granule = -1;
     switch (SyncBackwards(buffer.get(), count, serial, granule)) {
       case Found::Granule: return granule;

@@ -6,15 +6,16 @@
 
 #include "formats/flac/flac_reader.h"
 #include "formats/ogg/opus_headers.h"
+#include "formats/ogg/ogg_page_sync.h"
 #include "platform/buffered_reader.h"
 
 namespace audioinfo {
 namespace {
 
 constexpr std::size_t kReadWindow = std::size_t{64} << 10;
-// The header pages of most files fit in the first fill; big comment packets
-// (pictures) take fills that double.
-constexpr std::size_t kHeaderFill = std::size_t{8} << 10;
+// The header pages of most files fit in the first fill, one chunk of the
+// page sync; big comment packets (pictures) take fills that double.
+constexpr std::size_t kHeaderFill = OggPageSync::kChunk;
 
 void GiveUp(AudioState& state) {
   state.ResetState();

@@ -12,34 +12,48 @@
 
 namespace audioinfo {
 
+OggCodecSavePlan PlanOggOpusSave(const OggStreamHeaders& headers, const AudioState& state, Diagnostics& diagnostics) {
+  OggCodecSavePlan plan;
+  std::optional<OpusTags> old = ParseOpusTags(headers.packets[1], diagnostics, headers.pages.front().offset);
+  if (!old) {
+    plan.outcome = WriteOutcome::Refused("no Ogg Opus stream this component takes: the OpusTags header is damaged");
+    return plan;
+  }
+  OpusTags updated{{old->comments.vendor, MergeVorbisComments(old->comments.entries, state)}, old->keptTrailer};
+  if (SameVorbisCommentSet(updated.comments.entries, old->comments.entries)) {
+    plan.unchanged = true;
+    return plan;
+  }
+  std::optional<std::vector<std::uint8_t>> packet = BuildOpusTags(updated);
+  if (!packet) {
+    plan.outcome = WriteOutcome::Refused("the comments would be larger than OpusTags holds");
+    return plan;
+  }
+  plan.update.packets = {std::move(*packet)};
+  // Padding after data an editor must keep would become part of it.
+  if (updated.keptTrailer.empty()) {
+    plan.update.padded = [updated](std::size_t padding) { return BuildOpusTags(updated, padding); };
+  }
+  return plan;
+}
+
 WriteOutcome WriteOggOpusFile(AudioState& state, const Path& path) {
   try {
     errno = 0;
     auto file = File::Open(path, File::Access::ReadWrite);
     if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
     OggStreamHeaders headers;
-    std::optional<OpusTags> old;
     {
       BufferedReader reader(*file);
-      std::string why = ReadOggStreamHeaders(reader, OpusHeaderCount, headers, state.diagnostics);
-      if (why.empty()) {
-        old = ParseOpusTags(headers.packets[1], state.diagnostics, headers.pages.front().offset);
-        if (!old) why = "the OpusTags header is damaged";
-      }
-      if (!why.empty()) {
+      if (std::string why = ReadOggStreamHeaders(reader, OpusHeaderCount, headers, state.diagnostics); !why.empty()) {
         if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
         return WriteOutcome::Refused("no Ogg Opus stream this component takes: " + why);
       }
     }
-    OpusTags updated{{old->comments.vendor, MergeVorbisComments(old->comments.entries, state)}, old->keptTrailer};
-    if (SameVorbisCommentSet(updated.comments.entries, old->comments.entries)) return WriteOutcome::Success();
-    std::optional<std::vector<std::uint8_t>> packet = BuildOpusTags(updated);
-    if (!packet) return WriteOutcome::Refused("the comments would be larger than OpusTags holds");
-    OggHeaderUpdate update;
-    update.packets = {std::move(*packet)};
-    // Padding after data an editor must keep would become part of it.
-    if (updated.keptTrailer.empty()) update.padded = [&](std::size_t padding) { return BuildOpusTags(updated, padding); };
-    return SaveOggStreamHeaders(*file, path, headers, update, state.diagnostics);
+    OggCodecSavePlan plan = PlanOggOpusSave(headers, state, state.diagnostics);
+    if (!plan.outcome.ok() && file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
+    if (!plan.outcome.ok() || plan.unchanged) return plan.outcome;
+    return SaveOggStreamHeaders(*file, path, headers, plan.update, state.diagnostics);
   } catch (const std::bad_alloc&) {
     return WriteOutcome::SystemError(ENOMEM, "holding the stream's headers");
   }

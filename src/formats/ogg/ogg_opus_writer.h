@@ -6,9 +6,13 @@
 #pragma once
 
 #include "audioinfo/audio_state.h"
+#include "formats/ogg/ogg_codec_save.h"
 #include "platform/write_outcome.h"
 
 namespace audioinfo {
+
+// The save of the state into the stream whose headers were read (OpusHead and OpusTags).
+OggCodecSavePlan PlanOggOpusSave(const OggStreamHeaders& headers, const AudioState& state, Diagnostics& diagnostics);
 
 WriteOutcome WriteOggOpusFile(AudioState& state, const Path& path);
 

@@ -378,7 +378,11 @@ class SavePlanner {
                 oldTail_.begin() + std::min<std::int64_t>(chunk.PaddedEnd() - tailStart_,
                                                           static_cast<std::int64_t>(oldTail_.size())),
                 tail.bytes().begin() + static_cast<std::ptrdiff_t>(at));
+      // The pad byte is written as zero: one that is not could read, in the
+      // saved file, as the start of a chunk right after the data, its pad
+      // byte "missing", and the next save would add it.
       if (chunk.padMissing) tail.U8(0);
+      else if ((chunk.size & 1) != 0) tail.bytes()[at + static_cast<std::size_t>(PaddedSize(chunk)) - 1] = 0;
     }
     const std::int64_t riffEnd = layout_.RiffEndInFile();
     if (keptEnd < riffEnd) {

@@ -19,9 +19,10 @@ WriteOutcome WriteInto(AudioState& state, const Path& path) {
   if (plan.patches.patches.empty() && plan.patches.newLength == file->Size()) return WriteOutcome::Success();
   WriteOutcome outcome = ApplyFilePatches(*file, plan.patches);
   if (!outcome.ok()) return outcome;
+  // Past the commit point: a failed close leaves the new bytes in place.
   errno = 0;
-  if (!file->Close()) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "closing the WAV file");
-  return WriteOutcome::Success();
+  if (!file->Close()) return WriteOutcome::SavedNotSynced(errno != 0 ? errno : EIO, "closing the WAV file");
+  return outcome;
 }
 
 }  // namespace

@@ -381,6 +381,15 @@ class HeaderBuilder {
 
 }  // namespace
 
+bool AsfMarkersFit(const AsfHeader& header, const AsfEdits& edits) {
+  if (!edits.markers) return true;
+  const std::uint64_t prerollTime = header.fileProperties ? header.fileProperties->prerollTicks() : 0;
+  for (const AsfMarkerEdit& m : *edits.markers) {
+    if (!m.original && m.mediaTime > std::numeric_limits<std::uint64_t>::max() - prerollTime) return false;
+  }
+  return true;
+}
+
 std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits& edits) {
   return *HeaderBuilder(header, edits, std::nullopt).Build();
 }

@@ -45,6 +45,11 @@ std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits
 std::optional<std::vector<std::uint8_t>> BuildAsfHeaderOfSize(const AsfHeader& header, const AsfEdits& edits,
                                                               std::size_t size);
 
+// False when a new marker's time, which the file holds with the preroll
+// added, would pass what 64 bits hold (a damaged file's preroll): such a
+// marker would read back at another time.
+bool AsfMarkersFit(const AsfHeader& header, const AsfEdits& edits);
+
 // False when the edits leave every text and the markers as they are.
 bool AsfEditsChangeAnything(const AsfEdits& edits);
 

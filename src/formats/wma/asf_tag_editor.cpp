@@ -366,6 +366,9 @@ WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
   }
   // Nothing is written into a file we can't read whole.
   if (header.error != AsfOk) return RefusalFor(header.error);
+  if (!AsfMarkersFit(header, edits)) {
+    return WriteOutcome::Refused("the file's preroll leaves no room for a new marker's time");
+  }
 
   // When the new header fits the old one's room with a Padding Object, only
   // the header is rewritten.
@@ -373,8 +376,9 @@ WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
     if (*fitted == header.bytes) return WriteOutcome::Success();
     WriteOutcome outcome = ApplyFilePatches(*file, PatchPlan{{FilePatch{0, std::move(*fitted)}}, -1});
     if (!outcome.ok()) return outcome;
+    // Past the commit point: a failed close leaves the new header in place.
     errno = 0;
-    if (!file->Close()) return SystemFailure("closing the file");
+    if (!file->Close()) return WriteOutcome::SavedNotSynced(errno != 0 ? errno : EIO, "closing the file");
     return outcome;
   }
   return ReplaceWithCopy(path, *file, header, BuildAsfHeader(header, edits));

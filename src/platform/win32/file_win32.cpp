@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/file_common.h"
 #include "platform/folder_listing.h"
+#include "platform/linked_file_rewrite.h"
 #include "platform/save_recovery.h"
 #include "platform/save_sync.h"
 
@@ -255,7 +256,9 @@ std::optional<FileStamp> File::Stamp() const {
 
 bool File::TryLockForSave() {
   OVERLAPPED at = SaveLockByte();
+  if (fd_ >= 0 && saveLockHeld_) return true;
   if (fd_ >= 0 && LockFileEx(HandleOf(fd_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    saveLockHeld_ = true;
     return true;
   }
   errno = fd_ < 0 ? EBADF : EWOULDBLOCK;
@@ -272,6 +275,7 @@ bool File::TryLockForReading() {
 void File::Unlock() {
   OVERLAPPED at = SaveLockByte();
   if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
+  saveLockHeld_ = false;
 }
 
 // The entry lock: the byte below the save lock's.
@@ -288,6 +292,13 @@ void File::ReleaseEntry() {
   OVERLAPPED at = SaveLockByte();
   at.Offset -= 1;
   if (fd_ >= 0) UnlockFileEx(HandleOf(fd_), 0, 1, 0, &at);
+}
+
+// Win32 has no question without the lock: the entry is taken and let go.
+bool File::EntryFree() {
+  if (!TryHoldEntry(false)) return false;
+  ReleaseEntry();
+  return true;
 }
 
 // Every read asks the system for the length: nothing kept to take anew.
@@ -351,6 +362,7 @@ bool RemoveFile(const Path& path) {
 bool SyncFolder(const Path&) { return true; }
 
 bool File::Close() {
+  saveLockHeld_ = false;
   if (fd_ < 0) return true;
   int fd = fd_;
   fd_ = -1;
@@ -439,6 +451,21 @@ WriteOutcome ReplacementFile::Commit() {
   }
   errno = ENOENT;
   if (target.empty() || GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return failed("replacing the file");
+  // A file with other links keeps its identity (linked_file_rewrite.h).
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(HandleOf(targetLock_.descriptor()), &info)) {
+    NoteLastError();
+    return failed("reading the file's links");
+  }
+  if (info.nNumberOfLinks > 1) {
+    WriteOutcome outcome = RewriteLinkedFileInPlace(file_, targetLock_);
+    const int error = errno;
+    file_.Close();
+    targetLock_.Close();
+    DeleteFileW(temp.c_str());
+    errno = error;
+    return outcome;
+  }
   errno = 0;
   if (SavesSync() && !file_.Sync()) return failed("syncing the new file");
   if (!file_.Close()) return failed("writing the new file");

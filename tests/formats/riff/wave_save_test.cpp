@@ -246,6 +246,28 @@ TEST_F(WaveSaveTest, FiveSavesInARowChangeNothingAfterTheFirst) {
   }
 }
 
+TEST_F(WaveSaveTest, ACopiedChunksPadByteIsZeroSoTheSavedFileReadsTheSameAgain) {
+  // An odd chunk whose pad byte is "m", then a chunk that claims more than
+  // the file holds, in a RIFF that claims more still. Kept as it was, the
+  // pad byte and the bytes after it would read, in the saved file's true
+  // RIFF, as a chunk right after the odd one's data: its pad byte "missing",
+  // which the next save would add.
+  Bytes odd = Chunk("zzzz", Bytes(5, 7));
+  odd.back() = 'm';
+  const Bytes claims = ByteBuilder().Text("AemM").U32LE(0x41000000).Bytes(Bytes(100, 0x81)).Build();
+  Bytes file = Riff("WAVE", {kFmt, kData, odd, claims});
+  StoreLe32(file.data() + 4, 0xF9000082u);
+  std::string path = Put(file);
+  ASSERT_TRUE(ReadChangeSave(path, [](AudioState& s) { s.infoTitle = u"fuzz"; }).ok());
+  const Bytes first = ReadBytes(path);
+  Bytes zeroPadded = Chunk("zzzz", Bytes(5, 7));
+  EXPECT_NE(std::search(first.begin(), first.end(), zeroPadded.begin(), zeroPadded.end()), first.end());
+  // A change and its undoing lay the chunks out again: the same bytes.
+  ASSERT_TRUE(ReadChangeSave(path, [](AudioState& s) { s.infoTitle = u"other"; }).ok());
+  ASSERT_TRUE(ReadChangeSave(path, [](AudioState& s) { s.infoTitle = u"fuzz"; }).ok());
+  EXPECT_EQ(ReadBytes(path), first);
+}
+
 TEST_F(WaveSaveTest, StreamedFilesReadTheirRealLengthAndGetTrueSizes) {
   struct Case {
     const char* name;

@@ -437,6 +437,24 @@ TEST(AsfSave, RefusalsSayWhy) {
   EXPECT_EQ(test::ReadBytes(bad), damaged);
 }
 
+TEST(AsfSave, AMarkerWhoseTimeThePrerollLeavesNoRoomForIsRefused) {
+  // The new marker's presentation time, 3 s plus the preroll, would pass 64 bits.
+  test::AsfFilePropertiesOptions fp;
+  fp.playDuration = 35000000;
+  fp.preroll = std::numeric_limits<std::uint64_t>::max() / 10000 - 100;
+  SavedFile f(test::AsfFile({test::AsfFileProperties(fp), test::AsfStreamProperties({})}, test::AsfDataObject(4, 256)));
+  f.editor.AddMarker(u"M", 3);
+  f.Save();
+  EXPECT_EQ(f.editor.lastSaveOutcome().reason, "the file's preroll leaves no room for a new marker's time");
+  EXPECT_EQ(f.after(), f.before);
+  // Its texts are saved as ever.
+  WmaTagEditorInitial texts;
+  ASSERT_EQ(texts.Open(test::HostName(f.path)), 0);
+  texts.PutTitle(u"T");
+  texts.Save(test::HostName(f.path));
+  EXPECT_TRUE(texts.lastSaveOutcome().ok()) << texts.lastSaveOutcome().reason;
+}
+
 TEST(AsfSave, KeepsThePermissionBits) {
   SavedFile f(RichFile());
   ASSERT_EQ(::chmod(f.path.c_str(), 0640), 0);
