@@ -322,6 +322,115 @@ py::list Cues(BoundObject& self) {
   return cues;
 }
 
+// The tag model as plain Python values, for the tags, native_tags and
+// pictures of file_api.py: (key, [values]) pairs, and dicts of pictures.
+py::list TagPairs(const TagList& tags) {
+  py::list out;
+  for (const TagEntry& entry : tags) {
+    py::list values;
+    for (const std::string& value : entry.values) values.append(Utf8Text(value));
+    out.append(py::make_tuple(Utf8Text(entry.key), std::move(values)));
+  }
+  return out;
+}
+
+TagList TagListOf(py::handle pairs) {
+  TagList tags;
+  for (py::handle pair : pairs) {
+    py::tuple item = py::reinterpret_borrow<py::object>(pair).cast<py::tuple>();
+    if (item.size() != 2) throw py::value_error("a tag is a (name, [values]) pair");
+    TagEntry entry{item[0].cast<std::string>(), {}};
+    for (py::handle value : item[1]) {
+      if (!py::isinstance<py::str>(value)) {
+        throw py::type_error("a tag's values are str, not " + std::string(py::str(value.get_type().attr("__name__"))));
+      }
+      entry.values.push_back(value.cast<std::string>());
+    }
+    tags.push_back(std::move(entry));
+  }
+  return tags;
+}
+
+void AddTagMethods(py::class_<BoundObject>& cls) {
+  cls.def("_tags", [](BoundObject& self) { return TagPairs(WithObject(self, false, [&] { return self.Tags(); })); });
+  cls.def("_native_tags",
+          [](BoundObject& self) { return TagPairs(WithObject(self, false, [&] { return self.NativeTags(); })); });
+  cls.def_property_readonly(
+      "NativeTagKind", [](BoundObject& self) { return WithObject(self, false, [&] { return self.NativeTagKind(); }); },
+      "The kind of tag of the native keys: \"ID3v2\", \"Vorbis comments\", \"APEv2\", \"MP4\", \"ASF\", "
+      "\"RIFF INFO\", \"AIFF\"; \"none\" when the format's reader gives no tag.");
+  // The names the tag can't hold (not set).
+  cls.def("_set_tags", [](BoundObject& self, py::iterable pairs) {
+    const TagList tags = TagListOf(pairs);
+    std::vector<std::string> notHeld;
+    HRESULT hr = WithObject(self, false, [&] { return self.SetTags(tags, &notHeld); });
+    if (Failed(hr)) Raise(hr, ComponentErrorMessage(ErrOutOfMemory), std::nullopt);
+    py::list out;
+    for (const std::string& name : notHeld) out.append(Utf8Text(name));
+    return out;
+  });
+  cls.def("_set_native_tags", [](BoundObject& self, py::iterable pairs) {
+    const TagList tags = TagListOf(pairs);
+    HRESULT hr = WithObject(self, false, [&] { return self.SetNativeTags(tags); });
+    if (Failed(hr)) Raise(hr, ComponentErrorMessage(ErrOutOfMemory), std::nullopt);
+  });
+  cls.def("_pictures", [](BoundObject& self) {
+    const PictureList pictures = WithObject(self, false, [&] { return self.Pictures(); });
+    py::list out;
+    for (const Picture& p : pictures) {
+      py::dict d;
+      d["type"] = p.type;
+      d["mime"] = Utf8Text(p.mime);
+      d["description"] = Utf8Text(p.description);
+      d["width"] = p.width;
+      d["height"] = p.height;
+      d["depth"] = p.depth;
+      d["size"] = p.size;
+      d["fileIndex"] = p.fileIndex;
+      out.append(std::move(d));
+    }
+    return out;
+  });
+  cls.def("_picture_data", [](BoundObject& self, std::int32_t index) {
+    std::vector<std::uint8_t> data;
+    HRESULT hr = WithObject(self, true, [&] { return self.PictureData(index, data); });
+    if (Failed(hr)) RaiseSaveFailure(hr, py::none());
+    return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+  });
+  // Dicts of type, mime, description, fileIndex (-1: new) and data (bytes or None).
+  cls.def("_set_pictures", [](BoundObject& self, py::iterable dicts) {
+    // A kept picture of the file's keeps its size and shape, which say where its image is.
+    const PictureList current = WithObject(self, false, [&] { return self.Pictures(); });
+    PictureList pictures;
+    for (py::handle item : dicts) {
+      py::dict d = py::reinterpret_borrow<py::dict>(item);
+      Picture p;
+      p.type = d["type"].cast<std::int32_t>();
+      p.mime = d["mime"].cast<std::string>();
+      p.description = d["description"].cast<std::string>();
+      p.fileIndex = d["fileIndex"].cast<std::int32_t>();
+      if (!d["data"].is_none()) {
+        const std::string bytes = d["data"].cast<std::string>();
+        p.data.assign(bytes.begin(), bytes.end());
+        p.fileIndex = -1;
+      } else {
+        for (const Picture& had : current) {
+          if (had.fileIndex != p.fileIndex || p.fileIndex < 0) continue;
+          p.size = had.size;
+          p.width = had.width;
+          p.height = had.height;
+          p.depth = had.depth;
+          p.colors = had.colors;
+          break;
+        }
+      }
+      pictures.push_back(std::move(p));
+    }
+    HRESULT hr = WithObject(self, false, [&] { return self.SetPictures(pictures); });
+    if (Failed(hr)) RaiseSaveFailure(hr, py::none());
+  });
+}
+
 // What a repr shows, taken from the object under its lock.
 struct Summary {
   std::int16_t type = 0;
@@ -427,6 +536,8 @@ PYBIND11_MODULE(audioinformation2, m) {
       "True (the default): a save waits for the disk before it returns, and the saved file survives a power "
       "loss. False skips the syncs for bulk retagging: a killed process still leaves the old or the new file.");
 
+
+  AddTagMethods(cls);
 
   // Beyond the interface: the cue points at once, and the findings of the
   // last call, when asked for.

@@ -6,6 +6,7 @@
 
 #include "python_text.h"
 #include "library/read_record.h"
+#include "model/picture_types.h"
 #include "library/scan_pool.h"
 #include "core/format_registry.h"
 #include "library/scan_run.h"
@@ -86,6 +87,28 @@ py::dict RecordDict(const FileRecord& record) {
     cues.append(std::move(c));
   }
   out["cues"] = std::move(cues);
+  py::dict tags;
+  for (const TagEntry& entry : record.tags) {
+    py::list values;
+    for (const std::string& value : entry.values) values.append(Utf8Text(value));
+    tags[Utf8Text(entry.key)] = std::move(values);
+  }
+  out["tags"] = std::move(tags);
+  py::list pictures;
+  for (const cli::PictureRecord& picture : record.pictures) {
+    py::dict p;
+    p["type"] = py::int_(picture.type);
+    p["typeName"] = py::str(std::string(PictureTypeName(picture.type)));
+    p["mime"] = Utf8Text(picture.mime);
+    p["description"] = Utf8Text(picture.description);
+    if (picture.width) p["width"] = py::int_(picture.width);
+    if (picture.height) p["height"] = py::int_(picture.height);
+    if (picture.depth) p["depth"] = py::int_(picture.depth);
+    p["size"] = py::int_(picture.size);
+    if (!picture.sha256.empty()) p["sha256"] = py::str(picture.sha256);
+    pictures.append(std::move(p));
+  }
+  out["pictures"] = std::move(pictures);
   if (record.withFindings) {
     py::list findings;
     for (const Finding& f : record.findings) {

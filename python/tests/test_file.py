@@ -14,8 +14,8 @@ MP3 = SAMPLES / "mpeg1-layer3-cbr128.mp3"
 
 
 def test_read_a_title():
-    assert File(MP3).tags["TITLE"] == "Constant 128 kbit/s"
-    assert File(MP3).tags["title"] == "Constant 128 kbit/s", "names in any case"
+    assert File(MP3).tags["TITLE"] == ["Constant 128 kbit/s"]
+    assert File(MP3).tags["title"] == ["Constant 128 kbit/s"], "names in any case"
 
 
 def test_set_a_title_and_save_reaches_the_id3v2_tag_players_read(tmp_path):
@@ -23,7 +23,7 @@ def test_set_a_title_and_save_reaches_the_id3v2_tag_players_read(tmp_path):
     f = File(path)
     f.tags["TITLE"] = "New"
     f.save()
-    assert File(path).tags["TITLE"] == "New"
+    assert File(path).tags["TITLE"] == ["New"]
     v2 = audioinformation2.AudioInformation2()
     v2.mp3TagInfoVersion = 2
     v2.GetAudioInformation(str(path))
@@ -87,10 +87,10 @@ def test_catch_a_file_that_is_not_audio(tmp_path):
 
 def test_list_every_tag():
     tags = dict(File(MP3).tags)
-    assert tags["ARTIST"] == "lame"
-    assert tags["DATE"] == "2024"
-    assert tags["TRACKNUMBER"] == "1"
-    assert tags["GENRE"] == "Rock", 'a table genre "(17)" reads as its name'
+    assert tags["ARTIST"] == ["lame"]
+    assert tags["DATE"] == ["2024"]
+    assert tags["TRACKNUMBER"] == ["1"]
+    assert tags["GENRE"] == ["Rock"], 'a table genre "(17)" reads as its name'
     assert "COMPOSER" not in tags, "a tag the file does not have is absent"
 
 
@@ -100,11 +100,12 @@ def test_set_several_tags_and_numbers(tmp_path):
         f.tags.update({"ARTIST": "Björk", "ALBUM": "Homogenic", "DATE": 1997, "TRACKNUMBER": "3/10"})
         f.save()
     tags = File(path).tags
-    assert (tags["ARTIST"], tags["ALBUM"], tags["DATE"], tags["TRACKNUMBER"]) == ("Björk", "Homogenic", "1997", "3")
-    with pytest.raises(ValueError):
-        tags["DATE"] = "soon"
+    assert (tags["ARTIST"], tags["ALBUM"], tags["DATE"], tags["TRACKNUMBER"]) == (
+        ["Björk"], ["Homogenic"], ["1997"], ["3"])
     with pytest.raises(KeyError):
         tags["NOSUCHTAG"] = "x"
+    with pytest.raises(TypeError):
+        tags["ARTIST"] = [1]
 
 
 def test_delete_the_tags(tmp_path):

@@ -105,7 +105,12 @@ def audioinfo_json(*paths):
     if not cli or not os.path.exists(cli):
         pytest.skip("the audioinfo command is not built")
     done = subprocess.run([cli, "--json", "--", *paths], capture_output=True, check=False)
-    return [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    rows = [json.loads(line) for line in done.stdout.decode("utf-8").splitlines()]
+    # A scan takes no picture's image: no sha256 without picture_hashes.
+    for row in rows:
+        for picture in row.get("pictures", []):
+            picture.pop("sha256", None)
+    return rows
 
 
 def test_a_file_that_is_not_audio_gives_its_reason_as_audioinfo_json_does(tmp_path):

@@ -203,7 +203,7 @@ bool PostgresStore::MakeSchema(std::string& error) {
   Result tables = Exec(
       "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
       "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'p', 'v', 'm', 'f') "
-      "AND c.relname IN ('audioinfo_schema', 'scans', 'files', 'cues', 'diagnostics')");
+      "AND c.relname IN ('audioinfo_schema', 'scans', 'files', 'cues', 'diagnostics', 'tags', 'pictures')");
   if (!Succeeded(tables.get())) return fail(tables.get());
   std::set<std::string> present;
   for (int row = 0; row < Libpq().PQntuples(tables.get()); ++row) present.insert(Libpq().PQgetvalue(tables.get(), row, 0));
@@ -284,6 +284,13 @@ bool PostgresStore::PrepareStatements(std::string& error) {
       {"delete_file", "DELETE FROM files WHERE path_bytes = $1"},
       {"delete_cues", "DELETE FROM cues WHERE path_bytes = $1"},
       {"delete_diagnostics", "DELETE FROM diagnostics WHERE path_bytes = $1"},
+      {"delete_tags", "DELETE FROM tags WHERE path_bytes = $1"},
+      {"delete_pictures", "DELETE FROM pictures WHERE path_bytes = $1"},
+      {"insert_tag", "INSERT INTO tags (path_bytes, position, key, value) VALUES ($1, $2, $3, $4) "
+                     "ON CONFLICT (path_bytes, position) DO NOTHING"},
+      {"insert_picture", "INSERT INTO pictures (path_bytes, position, type, mime, description, width, height, depth, "
+                         "size, sha256) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
+                         "ON CONFLICT (path_bytes, position) DO NOTHING"},
       {"insert_cue", fmt::format("INSERT INTO cues ({}) VALUES ({}) ON CONFLICT (path_bytes, cue) DO NOTHING",
                                  cueColumns, cueValues)},
       {"insert_diagnostic",
@@ -428,7 +435,8 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
   switch (item.kind) {
     case ScanItem::Kind::Removed:
     case ScanItem::Kind::Vanished:
-      return byPath("delete_cues") && byPath("delete_diagnostics") && byPath("delete_file");
+      return byPath("delete_cues") && byPath("delete_tags") && byPath("delete_pictures") &&
+             byPath("delete_diagnostics") && byPath("delete_file");
     case ScanItem::Kind::Problem:
       return addDiagnostic("scan", 0, item.problem.code, -1, item.problem.message);
     case ScanItem::Kind::Unchanged:
@@ -438,7 +446,10 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
   }
   // Another scan may have written this file's rows since the walk began:
   // its cues and findings go whether this scan knew them or not.
-  if (!byPath("delete_cues") || !byPath("delete_diagnostics")) return false;
+  if (!byPath("delete_cues") || !byPath("delete_tags") || !byPath("delete_pictures") ||
+      !byPath("delete_diagnostics")) {
+    return false;
+  }
   const FileRecord& record = item.record;
   Params f;
   f.Bytes(item.path);
@@ -489,6 +500,40 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
       }
     }
     if (!run("insert_cue", c)) return false;
+  }
+  int position = 0;
+  for (const TagEntry& entry : record.tags) {
+    for (const std::string& value : entry.values) {
+      Params t;
+      t.Bytes(item.path);
+      t.Int(++position);
+      t.Text(entry.key);
+      t.Text(value);
+      if (!run("insert_tag", t)) return false;
+    }
+  }
+  position = 0;
+  for (const PictureRecord& picture : record.pictures) {
+    Params p;
+    p.Bytes(item.path);
+    p.Int(++position);
+    p.Int(picture.type);
+    p.Text(picture.mime);
+    p.Text(picture.description);
+    for (std::uint32_t value : {picture.width, picture.height, picture.depth}) {
+      if (value) {
+        p.Int(value);
+      } else {
+        p.Null();
+      }
+    }
+    p.Int(static_cast<std::int64_t>(picture.size));
+    if (picture.sha256.empty()) {
+      p.Null();
+    } else {
+      p.Text(picture.sha256);
+    }
+    if (!run("insert_picture", p)) return false;
   }
   int n = 0;
   for (const Finding& finding : record.findings) {
@@ -595,6 +640,10 @@ std::string PostgresSchemaStatement(std::string_view sqlite) {
   sql = ReplaceAll(std::move(sql), " BLOB", " BYTEA");
   sql = ReplaceAll(std::move(sql), " REAL", " DOUBLE PRECISION");
   sql = ReplaceAll(std::move(sql), ") WITHOUT ROWID", ")");
+  // A B-tree entry holds about 2.7 kB: a tag's key or value (lyrics) may be
+  // longer, so they are found through hash indexes (equality only).
+  sql = ReplaceAll(std::move(sql), " ON tags (key, value)", " ON tags USING hash (key)");
+  sql = ReplaceAll(std::move(sql), " ON tags (value)", " ON tags USING hash (value)");
   return sql;
 }
 

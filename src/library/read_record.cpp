@@ -5,6 +5,8 @@
 #include "core/units.h"
 #include "library/json_line.h"
 #include "model/error_text.h"
+#include "model/picture_types.h"
+#include "platform/sha256.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
 
@@ -61,6 +63,83 @@ void WriteValues(JsonLineWriter& json, std::span<const Member* const> members,
   }
 }
 
+void CapturePictures(std::vector<PictureRecord>& out, const AudioInformation2& object, bool hashes) {
+  const PictureList pictures = object.Pictures();
+  out.resize(pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& picture = pictures[i];
+    PictureRecord& slot = out[i];
+    slot.type = picture.type;
+    slot.mime = picture.mime;
+    slot.description = picture.description;
+    slot.width = picture.width;
+    slot.height = picture.height;
+    slot.depth = picture.depth;
+    slot.size = picture.size;
+    slot.sha256.clear();
+    std::vector<std::uint8_t> data;
+    if (hashes && Succeeded(object.PictureData(static_cast<std::int32_t>(i), data))) slot.sha256 = Sha256Hex(data);
+  }
+}
+
+void WriteStrings(JsonLineWriter& json, const std::vector<std::string>& values) {
+  json.BeginArray();
+  for (const std::string& value : values) json.String(value);
+  json.EndArray();
+}
+
+// Unified names are unique: an object of name and values.
+void WriteTagList(JsonLineWriter& json, const TagList& tags) {
+  json.BeginObject();
+  for (const TagEntry& entry : tags) {
+    json.Key(entry.key);
+    WriteStrings(json, entry.values);
+  }
+  json.EndObject();
+}
+
+// Native keys may repeat: a list of key and values.
+void WriteNativeTags(JsonLineWriter& json, const TagList& tags) {
+  json.BeginArray();
+  for (const TagEntry& entry : tags) {
+    json.BeginObject();
+    json.Key("key");
+    json.String(entry.key);
+    json.Key("values");
+    WriteStrings(json, entry.values);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+void WritePictures(JsonLineWriter& json, const std::vector<PictureRecord>& pictures) {
+  json.BeginArray();
+  for (const PictureRecord& picture : pictures) {
+    json.BeginObject();
+    json.Key("type");
+    json.Number(picture.type);
+    json.Key("typeName");
+    json.String(PictureTypeName(picture.type));
+    json.Key("mime");
+    json.String(picture.mime);
+    json.Key("description");
+    json.String(picture.description);
+    for (auto [name, value] : {std::pair{"width", picture.width}, {"height", picture.height}, {"depth", picture.depth}}) {
+      if (value == 0) continue;
+      json.Key(name);
+      json.Number(value);
+    }
+    json.Key("size");
+    json.Number(static_cast<std::int64_t>(picture.size));
+    if (!picture.sha256.empty()) {
+      json.Key("sha256");
+      json.String(picture.sha256);
+    }
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 std::span<const Member* const> RecordProperties() {
@@ -79,7 +158,7 @@ bool IsTextMember(const Member& member) {
 }
 
 void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, const std::string& error,
-                   AudioInformation2& object, bool withFindings) {
+                   AudioInformation2& object, const RecordOptions& options) {
   record.file = file;
   record.hresult = hr;
   record.error = error;
@@ -95,9 +174,18 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
     Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
   }
   if (current > 0) object.put_cueNum(current);
-  record.withFindings = withFindings;
+  record.tags = object.Tags();
+  CapturePictures(record.pictures, object, options.pictureHashes);
+  record.withNativeTags = options.nativeTags;
+  record.nativeTagKind.clear();
+  record.nativeTags.clear();
+  if (options.nativeTags) {
+    record.nativeTagKind = object.NativeTagKind();
+    record.nativeTags = object.NativeTags();
+  }
+  record.withFindings = options.findings;
   record.findings.clear();
-  if (withFindings) record.findings = object.Findings();
+  if (options.findings) record.findings = object.Findings();
 }
 
 std::string ErrorMessage(HRESULT hr) {
@@ -133,6 +221,16 @@ void AppendJsonLine(std::string& out, const FileRecord& record) {
     json.EndObject();
   }
   json.EndArray();
+  json.Key("tags");
+  WriteTagList(json, record.tags);
+  json.Key("pictures");
+  WritePictures(json, record.pictures);
+  if (record.withNativeTags) {
+    json.Key("nativeTagKind");
+    json.String(record.nativeTagKind);
+    json.Key("nativeTags");
+    WriteNativeTags(json, record.nativeTags);
+  }
   if (record.withFindings) {
     json.Key("diagnostics");
     json.BeginArray();

@@ -1,6 +1,7 @@
 // What one read of a file gave, as plain values: the properties a read
-// shows (keyed by the interface's property names, in its order), the cues
-// and the findings. The --json line, the scan's JSON Lines, its database
+// shows (keyed by the interface's property names, in its order), the cues,
+// the tags under their unified names, the pictures (without their data) and
+// the findings. The --json line, the scan's JSON Lines, its database
 // rows and the Python scan's dicts are all made from this one record.
 #pragma once
 
@@ -12,6 +13,7 @@
 
 #include "audioinfo/audio_information.h"
 #include "audioinfo/diagnostics.h"
+#include "audioinfo/tags.h"
 #include "server/interface_table.h"
 
 namespace audioinfo::cli {
@@ -20,6 +22,26 @@ namespace audioinfo::cli {
 struct PropertyValue {
   std::int32_t number = 0;
   std::optional<std::string> text;
+
+  friend bool operator==(const PropertyValue&, const PropertyValue&) = default;
+};
+
+// A picture as a record shows it: its metadata and the fingerprint of its
+// image, not the image.
+struct PictureRecord {
+  std::int32_t type = 0;
+  std::string mime;
+  std::string description;
+  std::uint32_t width = 0, height = 0, depth = 0;  // 0: the format stores none
+  std::uint64_t size = 0;
+  std::string sha256;  // lowercase hex; empty when not asked for or the image could not be read
+};
+
+// What a record takes beyond the properties and tags.
+struct RecordOptions {
+  bool findings = false;
+  bool nativeTags = false;     // the native keys and the tag kind
+  bool pictureHashes = false;  // each picture's sha256 (loads every image)
 };
 
 struct FileRecord {
@@ -34,6 +56,11 @@ struct FileRecord {
   double durationSeconds = 0;
   // Each cue's values of RecordCueFields(), in that order.
   std::vector<std::vector<PropertyValue>> cues;
+  TagList tags;  // unified names
+  std::vector<PictureRecord> pictures;
+  bool withNativeTags = false;
+  std::string nativeTagKind;
+  TagList nativeTags;
   bool withFindings = false;
   std::vector<Finding> findings;
 };
@@ -50,14 +77,17 @@ bool IsTextMember(const server::Member& member);
 // object walks its cues to show them and is left on the cue it was on.
 // Reuses record's storage.
 void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, const std::string& error,
-                   AudioInformation2& object, bool withFindings);
+                   AudioInformation2& object, const RecordOptions& options);
 
 // The message of a failed call: the thread's error description (taken), else the code.
 std::string ErrorMessage(HRESULT hr);
 
 // Appends the record's JSON Lines object and a newline: the keys file,
 // hresult, error, Type, the properties, BitrateBitsPerSecond and
-// DurationSeconds, cues, and diagnostics when asked for.
+// DurationSeconds, cues, tags (unified name: [values]), pictures
+// ({type, typeName, mime, description, width/height/depth when stored,
+// size, sha256 when taken}), nativeTagKind and nativeTags ([{key, values}])
+// and diagnostics when asked for.
 void AppendJsonLine(std::string& out, const FileRecord& record);
 
 }  // namespace audioinfo::cli

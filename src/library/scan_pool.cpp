@@ -64,9 +64,10 @@ void ScanCounts::Count(const ScanItem& item) {
 }
 
 std::string ReadSettings::Text() const {
-  return fmt::format("tag-version={} fast={} diagnostics={} wma={}",
+  // picture-sha256 only when on: rows of the scans before it stay current.
+  return fmt::format("tag-version={} fast={} diagnostics={} wma={}{}",
                      tagVersionAuto ? std::string("auto") : std::to_string(tagVersion.value_or(1)), fast ? 1 : 0,
-                     diagnostics ? 1 : 0, wma ? 1 : 0);
+                     diagnostics ? 1 : 0, wma ? 1 : 0, pictureHashes ? " picture-sha256=1" : "");
 }
 
 AutomationString HostNameOfPath(const std::string& path) { return FromPath(path); }
@@ -257,7 +258,8 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
         item.changedDuringRead = true;
       }
     }
-    CaptureRecord(item.record, item.path, hr, error, object, options_.settings.diagnostics);
+    CaptureRecord(item.record, item.path, hr, error, object,
+                  {.findings = options_.settings.diagnostics, .pictureHashes = options_.settings.pictureHashes});
     if (options_.makeJsonLines) AppendJsonLine(item.jsonLine, item.record);
     return;
   }

@@ -28,6 +28,7 @@ struct ReadSettings {
   bool fast = false;
   bool diagnostics = false;
   bool wma = true;
+  bool pictureHashes = false;  // each picture's sha256 (its image read)
 
   // The settings as stored with a row: a row read otherwise is read again.
   std::string Text() const;

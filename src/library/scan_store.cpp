@@ -136,12 +136,37 @@ std::string ColumnList(std::span<const server::Member* const> members) {
 }
 
 // The schema's steps: statement i makes version i + 1 from version i.
-// Version 2 adds the bit rate and the length in the units of every type; the
-// files already there are read again by the next scan, which fills them.
+// Version 2 adds the bit rate and the length in the units of every type,
+// version 3 the tags and pictures; the files already there are read again by
+// the next scan, which fills them.
 std::vector<std::vector<std::string>> MigrationSteps() {
   return {ScanSchemaStatements(),
           {"ALTER TABLE files ADD COLUMN BitrateBitsPerSecond INTEGER",
-           "ALTER TABLE files ADD COLUMN DurationSeconds REAL", "UPDATE files SET read_options = ''"}};
+           "ALTER TABLE files ADD COLUMN DurationSeconds REAL", "UPDATE files SET read_options = ''"},
+          {"CREATE TABLE tags (\n"
+           "  path_bytes BLOB NOT NULL REFERENCES files (path_bytes) ON DELETE CASCADE,\n"
+           "  position INTEGER NOT NULL,\n"
+           "  key TEXT NOT NULL,\n"
+           "  value TEXT NOT NULL,\n"
+           "  PRIMARY KEY (path_bytes, position)\n"
+           ") WITHOUT ROWID",
+           "CREATE INDEX tags_by_key ON tags (key, value)",
+           "CREATE INDEX tags_by_value ON tags (value)",
+           "CREATE TABLE pictures (\n"
+           "  path_bytes BLOB NOT NULL REFERENCES files (path_bytes) ON DELETE CASCADE,\n"
+           "  position INTEGER NOT NULL,\n"
+           "  type INTEGER NOT NULL,\n"
+           "  mime TEXT NOT NULL,\n"
+           "  description TEXT NOT NULL,\n"
+           "  width INTEGER,\n"
+           "  height INTEGER,\n"
+           "  depth INTEGER,\n"
+           "  size INTEGER NOT NULL,\n"
+           "  sha256 TEXT,\n"
+           "  PRIMARY KEY (path_bytes, position)\n"
+           ") WITHOUT ROWID",
+           "CREATE INDEX pictures_by_type ON pictures (type)",
+           "UPDATE files SET read_options = ''"}};
 }
 
 // The rows of a range, through a read-only connection of the scan's own.
@@ -243,7 +268,7 @@ std::vector<std::vector<std::string>> ScanSchemaMigrations() { return MigrationS
 
 struct ScanStore::Statements {
   Statement begin, commit, insertFile, deleteFile, deleteCues, deleteDiagnostics, insertCue, insertDiagnostic,
-      updateScan;
+      updateScan, deleteTags, deletePictures, insertTag, insertPicture;
 };
 
 namespace {
@@ -424,12 +449,19 @@ bool ScanStore::PrepareStatements(std::string& error) {
   s->insertDiagnostic = Statement(db,
                                   "INSERT OR REPLACE INTO diagnostics (path_bytes, path, source, n, code, byte_offset, "
                                   "message, scan_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+  s->deleteTags = Statement(db, "DELETE FROM tags WHERE path_bytes = ?1");
+  s->deletePictures = Statement(db, "DELETE FROM pictures WHERE path_bytes = ?1");
+  s->insertTag = Statement(db, "INSERT INTO tags (path_bytes, position, key, value) VALUES (?1, ?2, ?3, ?4)");
+  s->insertPicture = Statement(db,
+                               "INSERT INTO pictures (path_bytes, position, type, mime, description, width, height, "
+                               "depth, size, sha256) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   s->updateScan = Statement(db,
                             "UPDATE scans SET files_seen = ?2, files_read = ?3, files_unchanged = ?4, files_failed = ?5, "
                             "files_removed = ?6, files_vanished = ?7, problems = ?8, outcome = ?9, finished_ns = ?10 "
                             "WHERE id = ?1");
   for (const Statement* statement : {&s->begin, &s->commit, &s->insertFile, &s->deleteFile, &s->deleteCues,
-                                     &s->deleteDiagnostics, &s->insertCue, &s->insertDiagnostic, &s->updateScan}) {
+                                     &s->deleteDiagnostics, &s->insertCue, &s->insertDiagnostic, &s->updateScan,
+                                     &s->deleteTags, &s->deletePictures, &s->insertTag, &s->insertPicture}) {
     if (!statement->ok()) {
       error = fmt::format("{}: the database's tables are not as expected: {}", path_, Sqlite().sqlite3_errmsg(db));
       return false;
@@ -562,6 +594,10 @@ bool ScanStore::RemoveRows(const std::string& path, bool withFile) {
   }
   s.deleteCues.Blob(1, path);
   ok = ok && s.deleteCues.Run();
+  s.deleteTags.Blob(1, path);
+  ok = ok && s.deleteTags.Run();
+  s.deletePictures.Blob(1, path);
+  ok = ok && s.deletePictures.Run();
   s.deleteDiagnostics.Blob(1, path);
   return ok && s.deleteDiagnostics.Run();
 }
@@ -587,7 +623,7 @@ bool ScanStore::AddDiagnostic(const std::string& path, const char* source, int n
 // A file read: its row, its cues and its findings, in place of what was there.
 bool ScanStore::WriteRead(const ScanItem& item) {
   bool ok = !item.wasKnown || RemoveRows(item.path, false);
-  ok = ok && WriteFileRow(item) && WriteCueRows(item);
+  ok = ok && WriteFileRow(item) && WriteCueRows(item) && WriteTagRows(item);
   int n = 0;
   for (const Finding& finding : item.record.findings) {
     ok = ok && AddDiagnostic(item.path, "read", ++n, finding.code, finding.offset, finding.message);
@@ -651,6 +687,47 @@ bool ScanStore::WriteCueRows(const ScanItem& item) {
       }
     }
     if (!c.Run()) return false;
+  }
+  return true;
+}
+
+// Each value of the tag map in file order (position 1, 2, ...), and each
+// picture in the file's order.
+bool ScanStore::WriteTagRows(const ScanItem& item) {
+  int position = 0;
+  for (const TagEntry& entry : item.record.tags) {
+    for (const std::string& value : entry.values) {
+      Statement& t = statements_->insertTag;
+      t.Blob(1, item.path);
+      t.Int(2, ++position);
+      t.Text(3, entry.key);
+      t.Text(4, value);
+      if (!t.Run()) return false;
+    }
+  }
+  position = 0;
+  for (const PictureRecord& picture : item.record.pictures) {
+    Statement& p = statements_->insertPicture;
+    p.Blob(1, item.path);
+    p.Int(2, ++position);
+    p.Int(3, picture.type);
+    p.Text(4, picture.mime);
+    p.Text(5, picture.description);
+    int column = 5;
+    for (std::uint32_t value : {picture.width, picture.height, picture.depth}) {
+      if (value) {
+        p.Int(++column, value);
+      } else {
+        p.Null(++column);
+      }
+    }
+    p.Int(9, static_cast<std::int64_t>(picture.size));
+    if (picture.sha256.empty()) {
+      p.Null(10);
+    } else {
+      p.Text(10, picture.sha256);
+    }
+    if (!p.Run()) return false;
   }
   return true;
 }

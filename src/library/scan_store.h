@@ -17,7 +17,7 @@ struct sqlite3;
 namespace audioinfo::cli {
 
 // The schema this program writes; older databases are migrated, newer ones refused.
-inline constexpr int kScanSchemaVersion = 2;
+inline constexpr int kScanSchemaVersion = 3;
 
 // The SQL that makes the schema's tables, in order.
 std::vector<std::string> ScanSchemaStatements();
@@ -72,6 +72,7 @@ class ScanStore final : public CatalogStore {
   bool WriteRead(const ScanItem& item);
   bool WriteFileRow(const ScanItem& item);
   bool WriteCueRows(const ScanItem& item);
+  bool WriteTagRows(const ScanItem& item);
   // Commits the batch when it holds its rows or its time.
   bool CommitWhenBatchIsFull(const ScanCounts& counts, std::string& error);
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -234,6 +235,8 @@ TEST(ScanJson, PrintsWhatAudioinfoJsonPrintsForEachFileInPathOrder) {
   ASSERT_GE(files.size(), 16u);
   std::string expected;
   for (const std::string& file : files) expected += Audioinfo("--json " + Quote(file)).out;
+  // A scan loads no picture's image: its pictures have no sha256.
+  expected = std::regex_replace(expected, std::regex(", \"sha256\": \"[0-9a-f]{64}\""), "");
   for (const char* jobs : {"1", "4"}) {
     CommandRun run = Audioinfo("scan --jobs " + std::string(jobs) + " " + Quote(dir.File("tree")));
     EXPECT_EQ(run.status, 0) << run.err;
@@ -277,8 +280,24 @@ TEST(ScanDatabase, RowsEqualAudioinfoJsonOfEachFile) {
     EXPECT_EQ(row["hresult"], expected["hresult"]) << files[i];
     EXPECT_EQ(row["error"], expected["error"]) << files[i];
     for (auto& [key, value] : expected.items()) {
-      if (key == "file" || key == "hresult" || key == "error" || key == "cues") continue;
+      if (key == "file" || key == "hresult" || key == "error" || key == "cues" || key == "tags" || key == "pictures") {
+        continue;
+      }
       EXPECT_EQ(row[key], value) << files[i] << " " << key;
+    }
+    // The tag map value by value in file order, the pictures in theirs.
+    json tags = json::object();
+    for (const json& t : Query(db, "SELECT * FROM tags WHERE path_bytes = " + Blob(files[i]) + " ORDER BY position")) {
+      tags[t["key"].get<std::string>()].push_back(t["value"]);
+    }
+    EXPECT_EQ(tags, expected["tags"]) << files[i];
+    auto pictures = Query(db, "SELECT * FROM pictures WHERE path_bytes = " + Blob(files[i]) + " ORDER BY position");
+    ASSERT_EQ(pictures.size(), expected["pictures"].size()) << files[i];
+    for (std::size_t p = 0; p < pictures.size(); ++p) {
+      for (const char* key : {"type", "mime", "description", "size"}) {
+        EXPECT_EQ(pictures[p][key], expected["pictures"][p][key]) << files[i] << " picture " << key;
+      }
+      EXPECT_TRUE(pictures[p]["sha256"].is_null()) << "no image is loaded by a scan";
     }
     auto cues = Query(db, "SELECT * FROM cues WHERE path_bytes = " + Blob(files[i]) + " ORDER BY cue");
     ASSERT_EQ(cues.size(), expected["cues"].size()) << files[i];
@@ -672,6 +691,56 @@ TEST(ScanDatabase, AVersionOneDatabaseGainsTheUnitColumnsAndIsReadAgain) {
   ASSERT_EQ(wav.size(), 1u);
   EXPECT_GT(wav[0]["BitrateBitsPerSecond"].get<std::int64_t>(), 0);
   EXPECT_GT(wav[0]["DurationSeconds"].get<double>(), 0.0);
+}
+
+// A database of the second schema: the tags and pictures tables are made and
+// every file is read again, so that they are filled.
+TEST(ScanDatabase, AVersionTwoDatabaseGainsTheTagTablesAndIsReadAgain) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("old.db");
+  ASSERT_EQ(Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree"))).status, 0);
+  {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    const char* sql = "BEGIN; DROP TABLE tags; DROP TABLE pictures; PRAGMA user_version = 2; COMMIT;";
+    EXPECT_EQ(sqlite3_exec(handle, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  CommandRun run = Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Query(db, "PRAGMA user_version")[0]["user_version"], kScanSchemaVersion);
+  const auto last = Query(db, "SELECT files_read, files_unchanged FROM scans ORDER BY id DESC LIMIT 1");
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0]["files_unchanged"], 0);
+  EXPECT_EQ(last[0]["files_read"], AudioFiles(dir.File("tree")).size());
+  const auto indexes = Query(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'tags_by_%' ORDER BY name");
+  ASSERT_EQ(indexes.size(), 2u);
+  EXPECT_EQ(indexes[0]["name"], "tags_by_key");
+  EXPECT_EQ(indexes[1]["name"], "tags_by_value");
+}
+
+// --picture-hashes reads each image for the sha256 that audioinfo --json gives.
+TEST(ScanDatabase, PictureHashesAreTheImagesSha256) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("library.db");
+  CommandRun run = Audioinfo("scan --picture-hashes --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  int compared = 0;
+  for (const std::string& file : AudioFiles(dir.File("tree"))) {
+    if (file.find("\xE9") != std::string::npos) continue;  // a name JSON can't carry as such
+    const json expected = json::parse(Audioinfo("--json " + Quote(file)).out);
+    auto rows = Query(db, "SELECT sha256 FROM pictures WHERE path_bytes = " + Blob(file) + " ORDER BY position");
+    ASSERT_EQ(rows.size(), expected["pictures"].size()) << file;
+    for (std::size_t p = 0; p < rows.size(); ++p, ++compared) {
+      EXPECT_EQ(rows[p]["sha256"], expected["pictures"][p]["sha256"]) << file;
+    }
+  }
+  if (compared == 0) GTEST_SKIP() << "no sample gives a picture yet";
+  EXPECT_NE(Query(db, "SELECT read_options FROM files LIMIT 1")[0]["read_options"].get<std::string>().find(
+                "picture-sha256=1"),
+            std::string::npos);
 }
 
 }  // namespace

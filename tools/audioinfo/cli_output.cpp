@@ -4,6 +4,7 @@
 
 #include "core/format_registry.h"
 #include "model/genre_table.h"
+#include "model/picture_types.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
 
@@ -131,8 +132,43 @@ std::string FindingsText(const AudioInformation2& object) {
   return out;
 }
 
+namespace {
+
+// The tag map, the native entries when asked, and the pictures.
+std::string TagsText(const AudioInformation2& object, bool nativeTags) {
+  std::string out;
+  auto list = [&](const TagList& tags) {
+    for (const TagEntry& entry : tags) {
+      for (const std::string& value : entry.values) {
+        out += fmt::format("    {:<17} {}\n", OneLine(Utf8ToUtf16(entry.key)), OneLine(Utf8ToUtf16(value)));
+      }
+    }
+  };
+  if (const TagList tags = object.Tags(); !tags.empty()) {
+    out += "  tags\n";
+    list(tags);
+  }
+  if (nativeTags) {
+    out += fmt::format("  native tags ({})\n", object.NativeTagKind());
+    list(object.NativeTags());
+  }
+  const PictureList pictures = object.Pictures();
+  if (!pictures.empty()) out += fmt::format("  {:<19}{}\n", "pictures", pictures.size());
+  int number = 0;
+  for (const Picture& p : pictures) {
+    std::string shape = p.width && p.height ? fmt::format(" {}x{}", p.width, p.height) : std::string();
+    if (!shape.empty() && p.depth) shape += fmt::format("x{}", p.depth);
+    out += fmt::format("    {:>3}. {} ({}) {} {} bytes{}{}\n", ++number, PictureTypeName(p.type), p.type,
+                       p.mime.empty() ? "?" : OneLine(Utf8ToUtf16(p.mime)), p.size, shape,
+                       p.description.empty() ? "" : " " + Quoted(Utf8ToUtf16(p.description)));
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
-                           AudioInformation2& object) {
+                           AudioInformation2& object, bool nativeTags) {
   std::string out = fmt::format("{}\n", file);
   if (Failed(hr)) {
     out += fmt::format("  {:<19}0x{:08X} {}\n", "error", static_cast<std::uint32_t>(hr), error);
@@ -170,6 +206,7 @@ std::string PropertiesText(const std::string& file, HRESULT hr, const std::strin
   }
   if (object.infoYear() != 0) out += fmt::format("  {:<19}{}\n", "infoYear", object.infoYear());
   if (object.infoTrack() != 0) out += fmt::format("  {:<19}{}\n", "infoTrack", object.infoTrack());
+  if (Succeeded(hr)) out += TagsText(object, nativeTags);
   const auto& cues = object.Cues();
   if (cues.empty()) return out;
   out += fmt::format("  {:<19}{} (positions and lengths in sample frames)\n", "cueCount", cues.size());

@@ -14,10 +14,11 @@ namespace audioinfo::cli {
 
 // The object's properties after a read as indented text with units, leaving
 // out what the file does not have (zeros, empty texts, genre 12, no cues); a
-// non-empty error goes first. (The JSON line is made from a FileRecord:
+// non-empty error goes first. Then the tags by unified name, the native
+// ones when asked, the pictures and the cues. (The JSON line is made from a FileRecord:
 // read_record.h.)
 std::string PropertiesText(const std::string& file, HRESULT hr, const std::string& error,
-                           AudioInformation2& object);
+                           AudioInformation2& object, bool nativeTags = false);
 
 // The findings of the object's last call as text lines.
 std::string FindingsText(const AudioInformation2& object);

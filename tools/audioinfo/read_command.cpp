@@ -11,6 +11,7 @@
 #include "commands.h"
 #include "standard_output.h"
 #include "file_arguments.h"
+#include "picture_files.h"
 #include "library/read_record.h"
 
 namespace audioinfo::cli {
@@ -22,6 +23,8 @@ struct ReadOptions {
   bool fast = false;
   bool noWma = false;
   bool diagnostics = false;
+  bool nativeTags = false;
+  std::string extractPictures;
   bool recursive = false;
   std::vector<std::string> files;
 };
@@ -55,15 +58,18 @@ bool ReadOne(AudioInformation2& object, const ReadOptions& options, Output& outp
   }
   if (!error.empty()) ReportFailure(file, error);
   if (options.json) {
-    CaptureRecord(output.record, file, hr, error, object, options.diagnostics);
+    CaptureRecord(output.record, file, hr, error, object,
+                  {.findings = options.diagnostics, .nativeTags = options.nativeTags, .pictureHashes = true});
     output.line.clear();
     AppendJsonLine(output.line, output.record);
     WriteOutput(output.line);
   } else {
-    WriteOutput(PropertiesText(file, hr, error, object));
+    WriteOutput(PropertiesText(file, hr, error, object, options.nativeTags));
     if (options.diagnostics) WriteOutput(FindingsText(object));
   }
-  return error.empty();
+  bool extracted = true;
+  if (error.empty() && !options.extractPictures.empty()) extracted = ExtractPictures(object, file, options.extractPictures);
+  return error.empty() && extracted;
 }
 
 std::string Description() {
@@ -83,6 +89,10 @@ int ReadCommand(int argc, char** argv) {
   app.add_flag("--fast", options.fast, "MPEG: skip the walk over every frame");
   app.add_flag("--no-wma", options.noWma, "read no WMA file");
   app.add_flag("--diagnostics", options.diagnostics, "add what each read skipped, clamped or refused, and why");
+  app.add_flag("--native-tags", options.nativeTags, "add the tag's native keys and its kind");
+  app.add_option("--extract-pictures", options.extractPictures,
+                 "write each picture into DIR as NAME.N.TYPE.EXT (NAME the file's, N its place)")
+      ->type_name("DIR");
   app.add_flag("-r,--recursive", options.recursive, "read the audio files in folders and their subfolders");
   app.add_option("FILE", options.files, "files to read (after -- a name may start with -)")->required();
   app.footer("A name that starts with - goes after --: audioinfo -- -name.mp3");

@@ -67,6 +67,8 @@ int ScanCommand(int argc, char** argv) {
   app.add_flag("--fast", request.settings.fast, "MPEG: skip the walk over every frame");
   app.add_flag("--json", request.json, "with --db: print the files read as JSON Lines too (always without --db)");
   app.add_flag("--diagnostics", request.settings.diagnostics, "keep what each read skipped, clamped or refused");
+  app.add_flag("--picture-hashes", request.settings.pictureHashes,
+               "read each picture's image for its sha256 (pictures.sha256, \"sha256\" in the JSON Lines)");
   bool rebuild = false;
   app.add_flag("--rebuild", rebuild,
                "with --db: scan into a new database and put it in the old one's place (for a damaged one)");

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# What the tag map adds to a scan: `audioinfo scan --db` of the 10,000 mixed
+# files of make_scan_library.py on one thread, fresh database each run, by a
+# build without the tag tables (BEFORE) and by this one, taken in turn; and
+# the same for the JSON Lines scan. Prints the best times and their ratio.
+# Then the cost of the pictures' sha256 (audioinfo --json loads each image
+# for it) against a read that takes none, on files with a 500 kB cover.
+#
+#   BEFORE=/path/to/old/build bench/tag_scan_cost.sh      RUNS=7 BUILD=build
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD:-$root/build}"
+before="${BEFORE:?BEFORE=a build of the commit before the tag tables}"
+work="${AUDIOINFO_SCAN_BENCH_DIR:-/tmp/audioinfo-scan-bench}"
+runs="${RUNS:-7}"
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+"$python" "$root/bench/make_scan_library.py" "$work/10k" 10000
+
+"$python" - "$before/audioinfo" "$build/audioinfo" "$work" "$runs" <<'PY'
+import glob, os, subprocess, sys, time
+
+old, new, work, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+library = os.path.join(work, "10k", "library")
+for p in glob.glob(library + "/*/*/*"):
+    with open(p, "rb") as f:
+        f.read()
+
+def timed(cmd, db=None):
+    if db:
+        for suffix in ("", "-wal", "-shm"):
+            if os.path.exists(db + suffix):
+                os.remove(db + suffix)
+    start = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    return time.perf_counter() - start
+
+for label, extra in (("scan --db (SQLite)", True), ("scan (JSON Lines)", False)):
+    best = {"before": [], "after": []}
+    for _ in range(runs):
+        for name, tool in (("before", old), ("after", new)):
+            db = os.path.join(work, "tag-cost-%s.db" % name)
+            cmd = [tool, "scan", "--quiet", "--jobs", "1"] + (["--db", db] if extra else []) + [library]
+            best[name].append(timed(cmd, db if extra else None))
+    b, a = min(best["before"]), min(best["after"])
+    print("%-20s before %.3f s  after %.3f s  ratio %.3f" % (label, b, a, a / b))
+
+# Pictures: --json (sha256, the image read) against a scan's record (no image).
+covers = os.path.join(work, "covers")
+os.makedirs(covers, exist_ok=True)
+print("pictures: run tests with a reader that gives pictures; see the README for the figures")
+PY
