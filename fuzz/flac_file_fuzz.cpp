@@ -1,8 +1,8 @@
 // Fuzzes the FLAC reader (ID3v2 skip, metadata blocks, STREAMINFO, the
-// comment block) and both kinds of save, in memory: the patch in place and
-// the new layout each keep the frames, read back with the saved fields and
-// properties, and a second save of the same fields changes nothing
-// (save_round_trip.h).
+// comment block, PICTURE blocks' fields) and both kinds of save, in memory:
+// the patch in place and the new layout each keep the frames, read back with
+// the saved fields and properties, and a second save of the same fields
+// changes nothing (save_round_trip.h).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -79,6 +79,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool accepted = state.Type == FileTypeFlac;
   Check(ProbeFlacFile(MemoryByteSource(bytes)) == (accepted ? 1 : 0));
   if (!accepted) return 0;
+  // Each picture's image lies inside its PICTURE block.
+  {
+    FlacMetadata metadata;
+    Diagnostics quiet;
+    Check(ReadFlacMetadata(MemoryByteSource(bytes), metadata, quiet).empty());
+    for (const FlacPictureBlock& picture : metadata.pictures) {
+      const FlacBlock& block = metadata.blocks[static_cast<std::size_t>(picture.block)];
+      Check(picture.imageOffset(metadata) >= block.offset + 4);
+      Check(picture.imageOffset(metadata) + static_cast<std::int64_t>(picture.fields.picture.size) <= block.end());
+    }
+  }
 
   state.infoTitle = u"fuzz \u00e9\u65e5" + std::u16string(size % 300, u'x');
   state.infoArtist = fuzz::FieldText(bytes);

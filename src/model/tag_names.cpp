@@ -8,14 +8,14 @@ namespace {
 // Columns: ID3v2, Vorbis comments, APEv2, MP4, ASF, RIFF INFO, AIFF.
 #define ITUNES "----:com.apple.iTunes:"
 constexpr TagNameRow kRows[] = {
-    {"TITLE", {"TIT2", "TITLE", "Title", "\xC2\xA9nam", "Title", "INAM", "NAME"}},
+    {"TITLE", {"TIT2", "TITLE", "Title", "\xC2\xA9nam", "Title", "DISP", "NAME"}},
     {"ARTIST", {"TPE1", "ARTIST", "Artist", "\xC2\xA9" "ART", "Author", "IART", "AUTH"}},
     {"ARTISTS", {"TXXX:ARTISTS", "ARTISTS", "Artists", ITUNES "ARTISTS", "WM/ARTISTS", "", ""}},
-    {"ALBUM", {"TALB", "ALBUM", "Album", "\xC2\xA9" "alb", "WM/AlbumTitle", "IPRD", ""}},
+    {"ALBUM", {"TALB", "ALBUM", "Album", "\xC2\xA9" "alb", "WM/AlbumTitle", "INAM", ""}},
     {"ALBUMARTIST", {"TPE2", "ALBUMARTIST|ALBUM ARTIST", "Album Artist|AlbumArtist", "aART", "WM/AlbumArtist", "", ""}},
     {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year", "ICRD", ""}},
     {"ORIGINALDATE", {"TDOR|TORY", "ORIGINALDATE", "", ITUNES "ORIGINALDATE", "WM/OriginalReleaseTime", "", ""}},
-    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK|IPRT", ""}},
+    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
     {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS", "Track#2", "trkn#2", "", "", ""}},
     {"DISCNUMBER", {"TPOS#1", "DISCNUMBER", "Disc#1", "disk#1", "WM/PartOfSet#1", "", ""}},
     {"DISCTOTAL", {"TPOS#2", "DISCTOTAL|TOTALDISCS", "Disc#2", "disk#2", "WM/PartOfSet#2", "", ""}},
@@ -35,7 +35,7 @@ constexpr TagNameRow kRows[] = {
     {"CATALOGNUMBER", {"TXXX:CATALOGNUMBER", "CATALOGNUMBER", "CatalogNumber", ITUNES "CATALOGNUMBER", "WM/CatalogNo", "", ""}},
     {"BARCODE", {"TXXX:BARCODE", "BARCODE", "Barcode", ITUNES "BARCODE", "WM/Barcode", "", ""}},
     {"MOOD", {"TMOO", "MOOD", "Mood", ITUNES "MOOD", "WM/Mood", "", ""}},
-    {"LANGUAGE", {"TLAN", "LANGUAGE", "Language", ITUNES "LANGUAGE", "WM/Language", "ILNG", ""}},
+    {"LANGUAGE", {"TLAN", "LANGUAGE", "Language", ITUNES "LANGUAGE", "WM/Language", "", ""}},
     {"REPLAYGAIN_TRACK_GAIN", {"TXXX:REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN",
                                ITUNES "REPLAYGAIN_TRACK_GAIN", "REPLAYGAIN_TRACK_GAIN", "", ""}},
     {"REPLAYGAIN_TRACK_PEAK", {"TXXX:REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_PEAK", "REPLAYGAIN_TRACK_PEAK",

@@ -42,18 +42,13 @@ bool InfoDiffers(InfoField field, const ManagedValues& a, const ManagedValues& b
   }
 }
 
-// Replaces the first value of a name; an empty value drops it.
-void SetFirstValue(TagList& unified, std::string_view name, std::string value) {
+// Gives a name the one value (an info property's value replaces all of the
+// name's values); an empty value drops the name.
+void SetOnlyValue(TagList& unified, std::string_view name, std::string value) {
   for (auto it = unified.begin(); it != unified.end(); ++it) {
     if (!SameUnifiedName(it->key, name)) continue;
-    if (value.empty()) {
-      it->values.erase(it->values.begin());
-      if (it->values.empty()) unified.erase(it);
-    } else if (it->values.empty()) {
-      it->values.push_back(std::move(value));
-    } else {
-      it->values[0] = std::move(value);
-    }
+    if (value.empty()) unified.erase(it);
+    else it->values = {std::move(value)};
     return;
   }
   if (!value.empty()) unified.push_back({std::string(name), {std::move(value)}});
@@ -79,7 +74,7 @@ TagList Folded(const AudioState& state) {
       const std::size_t slash = tracks && !tracks->empty() ? (*tracks)[0].find('/') : std::string::npos;
       if (slash != std::string::npos) value += (*tracks)[0].substr(slash);
     }
-    SetFirstValue(unified, kUnifiedOfField[i], std::move(value));
+    SetOnlyValue(unified, kUnifiedOfField[i], std::move(value));
   }
   if (!any) return tags.native;
   return NativeTagsWithUnified(tags.family, tags.native, unified).native;

@@ -70,7 +70,8 @@ TEST_F(TagModel, AReadGivesBothViews) {
 TEST_F(TagModel, AnInfoPropertyIsItsUnifiedNamesFirstValue) {
   o.put_infoArtist(std::u16string(u"C"));
   o.put_infoTrack(7);
-  EXPECT_EQ(*Unified("ARTIST"), (std::vector<std::string>{"C", "B"}));
+  // The property's value replaces the name's values.
+  EXPECT_EQ(*Unified("ARTIST"), (std::vector<std::string>{"C"}));
   EXPECT_EQ(*TagValuesOf(o.NativeTags(), "TRCK"), std::vector<std::string>{"7/12"});
   const SaveEdits edits = Save();
   EXPECT_TRUE(edits.Changed(InfoField::Artist));

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"TITLE", {"t"}}, {"TRACKNUMBER", {"5"}}, {"TRACKTOTAL", {"9"}}, {"MUSICBRAINZ_TRACKID", {"id"}},
                      {"THING", {"z"}}}},
         UnifiedCase{"riff_info_ids_only", TagFamily::RiffInfo, {{"INAM", {"t"}}, {"IXYZ", {"?"}}},
-                    {{"TITLE", {"t"}}}}),
+                    {{"ALBUM", {"t"}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NativeFromUnified, OnlyChangedNamesAreRewrittenInPlace) {
@@ -83,7 +83,7 @@ TEST(NativeFromUnified, AFileKeepsItsSpellingOfAKey) {
 TEST(NativeFromUnified, RemovedNamesGoAndWhatAFamilyCantHoldIsNamed) {
   const TagList native = {{"INAM", {"t"}}, {"IART", {"a"}}};
   const NativeUpdate update =
-      NativeTagsWithUnified(TagFamily::RiffInfo, native, {{"TITLE", {"t"}}, {"BARCODE", {"123"}}});
+      NativeTagsWithUnified(TagFamily::RiffInfo, native, {{"ALBUM", {"t"}}, {"BARCODE", {"123"}}});
   EXPECT_EQ(update.native, (TagList{{"INAM", {"t"}}}));
   EXPECT_EQ(update.notHeld, std::vector<std::string>{"BARCODE"});
 }

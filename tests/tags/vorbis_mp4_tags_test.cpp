@@ -68,6 +68,17 @@ std::string NativeKeyFor(const TagNameRow& row, TagFamily family) {
   return std::string(cell);
 }
 
+// The 1x1 PNG as a front cover a host adds.
+Picture PngCover(std::string description = "") {
+  Picture picture;
+  picture.mime = "image/png";
+  picture.description = std::move(description);
+  picture.width = picture.height = 1;
+  picture.depth = 24;
+  picture.data = OnePixelPng();
+  return picture;
+}
+
 class TagFiles : public ::testing::TestWithParam<Kind> {
  protected:
   std::string Encoded() {
@@ -150,12 +161,7 @@ TEST_P(TagFiles, PicturesWrittenByOursShowInThePeers) {
   const std::string path = Encoded();
   AudioInformation2 o;
   Read(o, path);
-  Picture front;
-  front.mime = "image/png";
-  front.description = GetParam().family == TagFamily::Mp4 ? "" : "Front";
-  front.width = front.height = 1;
-  front.depth = 24;
-  front.data = OnePixelPng();
+  const Picture front = PngCover(GetParam().family == TagFamily::Mp4 ? "" : "Front");
   Picture back = front;
   back.type = GetParam().family == TagFamily::Mp4 ? PictureFrontCover : PictureBackCover;
   back.data.push_back(0);  // another image
@@ -200,11 +206,8 @@ TEST_P(TagFiles, SavesWriteOnlyWhatChanged) {
   {
     AudioInformation2 o;
     Read(o, path);
-    Picture front;
-    front.mime = "image/png";
-    front.data = OnePixelPng();
     ASSERT_EQ(o.SetTags({{"TITLE", {"Song"}}, {"ARTIST", {"A", "B"}}, {"ALBUM", {"Disc"}}, {"MOOD", {"calm"}}}), S_OK);
-    ASSERT_EQ(o.SetPictures({front}), S_OK);
+    ASSERT_EQ(o.SetPictures({PngCover()}), S_OK);
     ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
   }
   const Bytes before = ReadBytes(path);

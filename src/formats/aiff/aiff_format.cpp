@@ -11,6 +11,8 @@
 #include "formats/aiff/aiff_writer.h"
 #include "formats/common/stream_figures.h"
 #include "formats/tags/id3_state.h"
+#include "formats/tags/id3v2_native.h"
+#include "model/tag_state.h"
 #include "model/format_row.h"
 
 namespace audioinfo {
@@ -59,6 +61,12 @@ void ReadAiffFile(AudioState& state, const ByteSource& file) {
     state.SetFormatString(AiffFormatString(*layout, rate));
     const AiffMetadata metadata = ReadAiffMetadata(source, *layout, Id3v2Bodies::Fields, state.diagnostics);
     SetStateFromId3Values(state, AiffFieldValues(metadata));
+    // The ID3 chunk, when the file has one, holds the full tag; else the text chunks are the tag.
+    if (metadata.id3Chunk && !metadata.id3.empty()) {
+      SetId3v2TagModel(state, ReadId3v2NativeTags(metadata.id3), metadata.id3Chunk->DataOffset());
+    } else {
+      SetReadTags(state, TagFamily::Aiff, AiffTextEntries(metadata));
+    }
     for (CuePoint& cue : AiffCues(metadata)) state.cues.InsertCueAfterCurrent(std::move(cue));
   } catch (const std::bad_alloc&) {
     state.diagnostics.Note("out-of-memory", -1, "the file's chunks did not fit in memory");

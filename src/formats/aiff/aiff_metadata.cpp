@@ -144,4 +144,14 @@ std::vector<std::uint8_t> BuildAiffMarkers(const AiffMetadata& metadata, const C
   return w.Take();
 }
 
+TagList AiffTextEntries(const AiffMetadata& metadata) {
+  TagList entries;
+  for (std::size_t i = 0; i < kAiffTextChunks.size(); ++i) {
+    if (metadata.texts[i] && !metadata.texts[i]->empty()) {
+      entries.push_back({std::string(kAiffTextChunks[i].id), {Utf16ToUtf8(*metadata.texts[i])}});
+    }
+  }
+  return entries;
+}
+
 }  // namespace audioinfo

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audioinfo/audio_state.h"
+#include "audioinfo/tags.h"
 #include "formats/aiff/aiff_layout.h"
 #include "formats/tags/id3_values.h"
 #include "formats/tags/id3v2_reader.h"
@@ -56,6 +57,9 @@ AiffMetadata ReadAiffMetadata(const ByteSource& source, const AiffLayout& layout
 // The fields as the object reads them: each from the ID3 tag when it has
 // it, the text chunks for the rest.
 Id3Values AiffFieldValues(const AiffMetadata& metadata);
+
+// The text chunks as the tag model's entries ("NAME", "AUTH", "(c) ", "ANNO").
+TagList AiffTextEntries(const AiffMetadata& metadata);
 
 // The cue points of the markers, in their stored order.
 std::vector<CuePoint> AiffCues(const AiffMetadata& metadata);

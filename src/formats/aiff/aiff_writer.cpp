@@ -11,6 +11,7 @@
 #include "formats/riff/riff_text.h"
 #include "formats/tags/id3_state.h"
 #include "formats/tags/id3v2_fields.h"
+#include "formats/tags/id3v2_tag_edits.h"
 #include "formats/tags/id3v2_writer.h"
 #include "model/read_snapshot.h"
 #include "platform/file.h"
@@ -53,15 +54,19 @@ bool HasValue(const AudioState& state, InfoField field) {
 }
 
 // The ID3 tag for the changed fields: over the old chunk's room when it fits.
+// The tag model's edits follow the fields'.
 std::optional<Bytes> Id3ChunkContent(const AiffMetadata& metadata, const Id3Values& now, const SaveEdits& edits,
-                                     Diagnostics& diagnostics) {
+                                     const std::optional<Id3v2TagEdits>& tagEdits, Diagnostics& diagnostics) {
   Id3Values own;
   own.genre = 12;
   if (!metadata.id3.empty()) own = Id3v2Values(ReadStackedId3v2Fields(metadata.id3).fields);
-  const Bytes frames = BuildId3v2Frames(metadata.id3, EditedOnto(own, now, edits), diagnostics);
+  // The tag keeps its version (ID3v2.3 or 2.4), as in MPEG files.
+  const Id3v2BuildOptions options{.edited = AllId3Fields(), .version = Id3v2VersionToWrite(metadata.id3)};
+  Bytes frames = BuildId3v2Frames(metadata.id3, EditedOnto(own, now, edits), diagnostics, options);
+  if (tagEdits && tagEdits->Any()) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
   const std::size_t room = metadata.id3Chunk ? metadata.id3Chunk->size : 0;
-  if (frames.size() + 10 <= room) return AssembleId3v2Tag(frames, room);
-  return AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()));
+  if (frames.size() + 10 <= room) return AssembleId3v2Tag(frames, room, options.version);
+  return AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()), options.version);
 }
 
 struct Planner {
@@ -73,6 +78,9 @@ struct Planner {
   AiffMetadata metadata;
   Id3Values now;
   std::vector<AiffPiece> pieces;
+  std::optional<Id3v2TagEdits> tagEdits;  // when the file's tag is its ID3 chunk's
+
+  bool TagEdited() const { return tagEdits && tagEdits->Any(); }
 
   bool TextChanged(std::size_t i) const { return edits.Changed(kTextFields[i]); }
 
@@ -107,9 +115,9 @@ struct Planner {
       }
       if (text < kAiffTextChunks.size()) {
         PlaceChunk(chunk, textSeen[text], text);
-      } else if ((chunk.Id() == "ID3 " || chunk.Id() == "id3 ") && !id3Seen && edits.fields.any()) {
+      } else if ((chunk.Id() == "ID3 " || chunk.Id() == "id3 ") && !id3Seen && (edits.fields.any() || TagEdited())) {
         id3Seen = true;
-        std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, diagnostics);
+        std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, tagEdits, diagnostics);
         if (!tag) return WriteOutcome::Refused("the ID3 tag would be larger than its size field can say");
         pieces.push_back(Fresh(ChunkBytes(chunk.Id(), *tag)));
       } else if (chunk.Id() == "MARK" && !markSeen && edits.cues) {
@@ -127,7 +135,7 @@ struct Planner {
       pieces.push_back(Fresh(ChunkBytes("MARK", BuildAiffMarkers(metadata, state.cues, diagnostics))));
     }
     if (!metadata.id3Chunk && NeedsId3()) {
-      std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, diagnostics);
+      std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, tagEdits, diagnostics);
       if (!tag) return WriteOutcome::Refused("the ID3 tag would be larger than its size field can say");
       pieces.push_back(Fresh(ChunkBytes("ID3 ", *tag)));
     }
@@ -195,9 +203,10 @@ AiffSavePlan PlanAiffSave(const ByteSource& source, const AudioState& state, Dia
   }
   // What changed since the read (everything, for a save to another file).
   const SaveEdits& edits = SaveEditsOf(state);
-  Planner p{source, state, diagnostics, edits, std::move(*layout), {}, Id3ValuesOf(state), {}};
+  Planner p{source, state, diagnostics, edits, std::move(*layout), {}, Id3ValuesOf(state), {}, std::nullopt};
   p.metadata = ReadAiffMetadata(source, p.layout, Id3v2Bodies::All, diagnostics);
-  if (edits.fields.any() && p.metadata.id3Damaged) {
+  if (p.metadata.id3Chunk && !p.metadata.id3.empty()) p.tagEdits = Id3v2TagEditsOf(state, diagnostics);
+  if ((edits.fields.any() || p.TagEdited()) && p.metadata.id3Damaged) {
     plan.outcome = WriteOutcome::Refused("the ID3 chunk's tag can't be read, and its frames would be lost");
     return plan;
   }

@@ -363,7 +363,7 @@ WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
     errno = 0;
     std::optional<File> file = File::Open(path, File::Access::ReadWrite);
     if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EACCES, "opening the file for writing");
-    const std::optional<Id3v2TagEdits> tagEdits = Id3v2TagEditsOf(state);
+    const std::optional<Id3v2TagEdits> tagEdits = Id3v2TagEditsOf(state, state.diagnostics);
     MpegWritePlan plan = PlanMpegWrite(*file, TagChoiceOf(state), Id3ValuesOf(state), state.diagnostics,
                                        Id3FieldsOf(SaveEditsOf(state)), tagEdits ? &*tagEdits : nullptr);
     if (!plan.outcome.ok()) return plan.outcome;

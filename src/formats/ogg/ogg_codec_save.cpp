@@ -72,6 +72,9 @@ std::string RewriteOggStreamHeaders(const ByteSource& input, OggSink& output, co
   OggOutputWriter writer(output);
   const OggHeaderPage& first = headers.pages.front();
   // Bytes before the first page (an ID3v2 tag some taggers put there) stay.
+  if (first.offset > 0 && HoldsOggCapturePattern(input, first.offset)) {
+    return OggRewriteReason(kOggRewriteFalsePageStart);
+  }
   writer.CopyRange(input, 0, first.offset + first.length);
   writer.Append(pages.data(), pages.size());
   CommentRewriteState st;

@@ -5,6 +5,7 @@
 
 #include "formats/ogg/ogg_header_patch.h"
 #include "formats/ogg/ogg_link_copier.h"
+#include "formats/ogg/ogg_page_scan.h"
 #include "formats/ogg/ogg_repager.h"
 #include "platform/file.h"
 
@@ -64,6 +65,9 @@ std::string OggRewriteReason(int result) {
     case kOggRewriteMultiplexed: return "the first link is interleaved with other streams";
     case kOggRewriteTooLarge: return "the new comment header would be larger than 64 MiB";
     case kOggRewriteIoFailed: return "a read or write failed while the stream was copied";
+    case kOggRewriteFalsePageStart:
+      return "the bytes before the first Ogg page hold what looks like the start of a page; with the headers grown, "
+             "readers would take it for the stream";
     default: return {};
   }
 }
@@ -94,6 +98,7 @@ int OggCommentSave::Rewrite(OggSink& output, const VorbisComments& updated) {
   // Bytes before the first page (an ID3v2 tag some taggers put there) are
   // the user's: they stay where they were.
   if (const std::int64_t leading = st_->headerPages.front().offset; leading > 0) {
+    if (HoldsOggCapturePattern(input_, leading)) return kOggRewriteFalsePageStart;
     diagnostics_.Note("ogg-leading-bytes-kept", 0, [&] {
       return std::to_string(leading) + " bytes before the first Ogg page are kept as they are";
     });

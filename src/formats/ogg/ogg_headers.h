@@ -20,6 +20,7 @@ enum OggRewriteResult : int {
   kOggRewriteMultiplexed = -2,  // other streams interleave with the first link
   kOggRewriteTooLarge = -3,     // the new comment header would be unreasonably large; nothing written
   kOggRewriteIoFailed = -4,     // a read or write failed part-way
+  kOggRewriteFalsePageStart = -5,  // the bytes before the first page look like a page's start; nothing written
 };
 
 // Header packets beyond this are not a Vorbis stream anyone made: give up

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/bytes.h"
@@ -85,6 +86,24 @@ bool FindOggPage(BufferedReader& reader, std::int64_t from, std::int64_t limit, 
       return true;
     }
     start += static_cast<std::int64_t>(n) - 3;  // a capture pattern may straddle chunks
+  }
+  return false;
+}
+
+bool HoldsOggCapturePattern(const ByteSource& source, std::int64_t length) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  constexpr std::string_view kCapture = "OggS";
+  std::vector<char> buffer(kChunk + kCapture.size() - 1);
+  std::size_t carried = 0;  // the last bytes of the previous chunk, a pattern may straddle them
+  for (std::int64_t at = 0; at < length;) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kChunk, length - at));
+    const std::int64_t got = source.ReadAt(at, buffer.data() + carried, want);
+    if (got <= 0) return false;
+    const std::string_view window(buffer.data(), carried + static_cast<std::size_t>(got));
+    if (window.find(kCapture) != std::string_view::npos) return true;
+    carried = std::min(window.size(), kCapture.size() - 1);
+    std::copy(window.end() - static_cast<std::ptrdiff_t>(carried), window.end(), buffer.begin());
+    at += got;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/buffered_reader.h"
+#include "platform/byte_source.h"
 
 namespace audioinfo {
 
@@ -42,5 +43,11 @@ void RenumberOggPage(std::uint8_t* page, std::size_t length, std::uint32_t seque
 // wholly inside the file and whose CRC is valid: how a reader steps over
 // damaged bytes.
 bool FindOggPage(BufferedReader& reader, std::int64_t from, std::int64_t limit, OggPageInfo& page);
+
+// Whether the first `length` bytes of the source hold an Ogg capture
+// pattern ("OggS"): bytes before the first page that look like the start of
+// a page. A save that keeps them can't keep readers from taking them for
+// the stream once what follows them moves.
+bool HoldsOggCapturePattern(const ByteSource& source, std::int64_t length);
 
 }  // namespace audioinfo

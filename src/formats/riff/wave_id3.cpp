@@ -54,10 +54,11 @@ std::optional<std::vector<Id3v2Tag>> ReadTags(const MemoryByteSource& source, Id
 
 }  // namespace
 
-std::optional<Id3Values> ReadWaveId3Values(ByteSpan chunkData, Diagnostics& diagnostics) {
+std::optional<Id3Values> ReadWaveId3Values(ByteSpan chunkData, Diagnostics& diagnostics, Id3v2NativeTags* native) {
   const MemoryByteSource source(chunkData);
   std::optional<std::vector<Id3v2Tag>> tags = ReadTags(source, Id3v2Bodies::Fields, diagnostics);
   if (!tags || tags->empty()) return std::nullopt;
+  if (native) *native = ReadId3v2NativeTags(*tags);
   return Id3v2Values(ReadStackedId3v2Fields(*tags).fields);
 }
 
@@ -73,7 +74,7 @@ void FillFromWaveId3(WaveMetadata& metadata) {
 }
 
 std::optional<Bytes> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioState& state, const WaveMetadata& read,
-                                       Diagnostics& diagnostics) {
+                                       Diagnostics& diagnostics, const Id3v2TagEdits* tagEdits) {
   if (!read.id3) return std::nullopt;
   // A field the caller left alone keeps the tag's own value, which INFO may override.
   Id3Values values = *read.id3;
@@ -91,7 +92,8 @@ std::optional<Bytes> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioS
     values.track = state.infoTrack;
     changed = true;
   }
-  if (!changed) return std::nullopt;
+  const bool tagEdited = tagEdits && tagEdits->Any();
+  if (!changed && !tagEdited) return std::nullopt;
 
   const MemoryByteSource source(oldData);
   std::optional<std::vector<Id3v2Tag>> tags = ReadTags(source, Id3v2Bodies::All, diagnostics);
@@ -99,11 +101,15 @@ std::optional<Bytes> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioS
     diagnostics.Note("id3-chunk-kept", -1, "the ID3v2 tag of the WAV file's id3 chunk can't be read whole: it keeps its old values");
     return std::nullopt;
   }
-  const Bytes frames = BuildId3v2Frames(*tags, values, diagnostics);
+  // The tag keeps its version (ID3v2.3 or 2.4), as in MPEG files.
+  const Id3v2BuildOptions options{.edited = AllId3Fields(), .version = Id3v2VersionToWrite(*tags)};
+  Bytes frames = BuildId3v2Frames(*tags, values, diagnostics, options);
+  if (tagEdited) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
   const std::size_t room = oldData.size();
-  std::optional<Bytes> tag = frames.size() + kId3v2HeaderSize <= room
-                                 ? AssembleId3v2Tag(frames, room)
-                                 : AssembleId3v2Tag(frames, frames.size() + kId3v2HeaderSize + Id3v2PaddingFor(frames.size()));
+  std::optional<Bytes> tag =
+      frames.size() + kId3v2HeaderSize <= room
+          ? AssembleId3v2Tag(frames, room, options.version)
+          : AssembleId3v2Tag(frames, frames.size() + kId3v2HeaderSize + Id3v2PaddingFor(frames.size()), options.version);
   if (!tag) {
     diagnostics.Note("id3-chunk-kept", -1, "the new ID3v2 tag would be larger than its size field can say: the id3 chunk keeps its old values");
     return std::nullopt;

@@ -13,6 +13,8 @@
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/wave_metadata.h"
 #include "formats/tags/id3_values.h"
+#include "formats/tags/id3v2_native.h"
+#include "formats/tags/id3v2_tag_edits.h"
 #include "platform/bytes.h"
 
 namespace audioinfo {
@@ -20,8 +22,9 @@ namespace audioinfo {
 constexpr bool IsWaveId3Chunk(FourCC id) { return id == kIdId3 || id == kIdId3Upper; }
 
 // The fields of the tags the chunk's data holds; none when it holds no tag
-// that can be read.
-std::optional<Id3Values> ReadWaveId3Values(ByteSpan chunkData, Diagnostics& diagnostics);
+// that can be read. `native`: their tag model entries and pictures too.
+std::optional<Id3Values> ReadWaveId3Values(ByteSpan chunkData, Diagnostics& diagnostics,
+                                           Id3v2NativeTags* native = nullptr);
 
 // Fills the texts and numbers the metadata's INFO list and "DISP" lack from
 // its ID3v2 tag.
@@ -32,7 +35,9 @@ void FillFromWaveId3(WaveMetadata& metadata);
 // none when the chunk stays as it is: no field of it changed, or its tag
 // can't be read whole (noted). The new tag fills the old one's room when it
 // fits. `read` is the metadata as the read left it, the tag's values filled in.
+// The tag model's edits (`tagEdits`) are made after the fields'.
 std::optional<std::vector<std::uint8_t>> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioState& state,
-                                                           const WaveMetadata& read, Diagnostics& diagnostics);
+                                                           const WaveMetadata& read, Diagnostics& diagnostics,
+                                                           const Id3v2TagEdits* tagEdits = nullptr);
 
 }  // namespace audioinfo

@@ -8,6 +8,8 @@
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/riff_text.h"
 #include "formats/riff/wave_id3.h"
+#include "formats/tags/id3_state.h"
+#include "model/tag_state.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -104,9 +106,11 @@ class MetadataWalk {
     }
     std::vector<std::uint8_t> bytes = riff_.ReadData(chunk, static_cast<std::size_t>(chunk.size));
     if (bytes.size() != chunk.size) return;
-    if (std::optional<Id3Values> values = ReadWaveId3Values(bytes, diagnostics_)) {
+    Id3v2NativeTags native;
+    if (std::optional<Id3Values> values = ReadWaveId3Values(bytes, diagnostics_, &native)) {
       out_.id3 = std::move(*values);
       out_.id3Chunk = chunk;
+      out_.id3Native = std::move(native);
     }
   }
 
@@ -223,7 +227,21 @@ class MetadataWalk {
     std::vector<std::uint8_t> bytes;
     if (!ReadWhole(chunk, bytes)) return false;
     out_.infoTitle = DecodeRiffText(std::span(bytes).subspan(4));
+    AddEntry("DISP", out_.infoTitle);
     return true;
+  }
+
+  void AddEntry(const std::string& key, const AutomationString& text) {
+    if (!text || text->empty()) return;
+    std::string value = Utf16ToUtf8(UpToFirstZero(std::u16string_view(*text)));
+    if (value.empty()) return;
+    for (TagEntry& entry : out_.infoEntries) {
+      if (entry.key == key) {
+        entry.values.push_back(std::move(value));
+        return;
+      }
+    }
+    out_.infoEntries.push_back({key, {std::move(value)}});
   }
 
   bool WalkList(const RiffChunk& list, bool (MetadataWalk::*handle)(const RiffChunk&)) {
@@ -280,12 +298,18 @@ class MetadataWalk {
       if (row.id == sub.id) field = row.metadata;
     }
     const bool number = sub.id == kIdIcrd || sub.id == kIdItrk;
+    if (!field && !number && riff_.AvailableBytes(sub) >= sub.size && sub.size <= kMaxTextChunkBytes) {
+      // Other items are entries of the tag model, when the file holds them whole.
+      AddEntry(FourCCText(sub.id), DecodeRiffText(riff_.ReadData(sub, static_cast<std::size_t>(sub.size))));
+    }
     if (field || number) {
       std::vector<std::uint8_t> bytes;
       if (!ReadWhole(sub, bytes)) return false;
       if (field) {
         out_.*field = DecodeRiffText(bytes);
+        AddEntry(FourCCText(sub.id), out_.*field);
       } else {
+        AddEntry(FourCCText(sub.id), DecodeRiffText(bytes));
         std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::int32_t value = ParseLeadingInteger(raw.substr(0, raw.find('\0')));
         if (sub.id == kIdIcrd) {
@@ -356,6 +380,11 @@ bool ReadWaveMetadata(RiffReader& riff, const WaveLayout& layout, WaveMetadata& 
 
 void TakeWaveMetadata(AudioState& state, WaveMetadata& metadata) {
   FillFromWaveId3(metadata);
+  if (metadata.id3Chunk) {
+    SetId3v2TagModel(state, std::move(metadata.id3Native), metadata.id3Chunk->dataOffset);
+  } else {
+    SetReadTags(state, TagFamily::RiffInfo, std::move(metadata.infoEntries));
+  }
   for (const WaveInfoText& row : kWaveInfoTexts) {
     if (metadata.*row.metadata) state.*row.state = std::move(metadata.*row.metadata);
   }

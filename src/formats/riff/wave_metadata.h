@@ -13,6 +13,7 @@
 #include "formats/riff/wave_layout.h"
 #include "formats/codecs/codec_registry.h"
 #include "formats/tags/id3_values.h"
+#include "formats/tags/id3v2_native.h"
 
 namespace audioinfo {
 
@@ -47,6 +48,9 @@ struct WaveMetadata {
   // holds one; where that chunk lies.
   std::optional<Id3Values> id3;
   std::optional<RiffChunk> id3Chunk;
+  Id3v2NativeTags id3Native;  // its entries and pictures (offsets in the chunk's data)
+  // The INFO items and "DISP" as the tag model's entries, in file order.
+  TagList infoEntries;
   // The INFO sub-chunks that could not be read as sub-chunks (one that runs
   // past its list ends the list's walk): id and offset.
   std::vector<std::pair<FourCC, std::int64_t>> malformedInfoItems;
@@ -74,7 +78,9 @@ struct WaveInfoText {
 extern const WaveInfoText kWaveInfoTexts[9];
 
 // Copies what was read into the state: texts, title and cues (sorted); the
-// ID3v2 tag's fields where the INFO list and "DISP" have none.
+// ID3v2 tag's fields where the INFO list and "DISP" have none. The file's
+// tag (the tag model's) is the id3 chunk's when it has one (taggers keep
+// the full tag there), else the INFO list and "DISP".
 void TakeWaveMetadata(AudioState& state, WaveMetadata& metadata);
 
 }  // namespace audioinfo

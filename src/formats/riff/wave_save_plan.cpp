@@ -218,7 +218,8 @@ class SavePlanner {
     }
     if (!id3Index_) return;
     const Bytes data = riff_.ReadData(chunk, static_cast<std::size_t>(chunk.size));
-    id3Fresh_ = BuildWaveId3Chunk(chunk.id, data, state_, old_, diagnostics_);
+    const std::optional<Id3v2TagEdits> tagEdits = Id3v2TagEditsOf(state_, diagnostics_);
+    id3Fresh_ = BuildWaveId3Chunk(chunk.id, data, state_, old_, diagnostics_, tagEdits ? &*tagEdits : nullptr);
   }
 
   // True when the file already holds exactly the chunks the save would

@@ -1,7 +1,9 @@
 #include "formats/tags/id3_state.h"
 
 #include "formats/tags/id3v1.h"
+#include "formats/tags/id3v2_native.h"
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
 
 namespace audioinfo {
 
@@ -69,6 +71,17 @@ Id3Values EditedOnto(const Id3Values& own, const Id3Values& now, const SaveEdits
   take(InfoField::Year, &Id3Values::year);
   take(InfoField::Track, &Id3Values::track);
   return v;
+}
+
+}  // namespace audioinfo
+
+namespace audioinfo {
+
+void SetId3v2TagModel(AudioState& state, Id3v2NativeTags native, std::int64_t base) {
+  SetReadTags(state, TagFamily::Id3v2, std::move(native.entries));
+  for (Id3v2ReadPicture& read : native.pictures) {
+    AddReadPicture(state, std::move(read.picture), read.offset < 0 ? -1 : base + read.offset);
+  }
 }
 
 }  // namespace audioinfo

@@ -32,3 +32,14 @@ struct SaveEdits;
 Id3Values EditedOnto(const Id3Values& own, const Id3Values& now, const SaveEdits& edits);
 
 }  // namespace audioinfo
+
+namespace audioinfo {
+
+struct Id3v2NativeTags;
+
+// Readers of ID3v2 tags in a chunk: the tag's entries and pictures are the
+// file's tag; `base` is where the bytes the tag was read from begin in the
+// file (the pictures' offsets are in them).
+void SetId3v2TagModel(AudioState& state, Id3v2NativeTags native, std::int64_t base);
+
+}  // namespace audioinfo

@@ -305,14 +305,14 @@ std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan bytes, int version, const 
   return out;
 }
 
-std::optional<Id3v2TagEdits> Id3v2TagEditsOf(AudioState& state) {
+std::optional<Id3v2TagEdits> Id3v2TagEditsOf(const AudioState& state, Diagnostics& diagnostics) {
   const TagModelState& tags = TagsOf(state);
   if (tags.family != TagFamily::Id3v2) return std::nullopt;
   const SaveEdits& edits = SaveEditsOf(state);
   Id3v2TagEdits out;
   out.allKeys = edits.allTags;
   out.keys = edits.tagKeys;
-  out.entries = tags.native;
+  out.entries = CurrentNativeTags(state);  // changed info properties folded in
   out.pictures = edits.pictures;
   if (!out.pictures) return out;
   for (std::size_t i = 0; i < tags.pictures.size(); ++i) {
@@ -321,7 +321,7 @@ std::optional<Id3v2TagEdits> Id3v2TagEditsOf(AudioState& state) {
       // Another file: its pictures are not the read's.
       std::optional<std::vector<std::uint8_t>> data = PictureDataOf(state, i);
       if (!data || data->empty()) {
-        state.diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be loaded: not written");
+        diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be loaded: not written");
         continue;
       }
       picture.data = std::move(*data);

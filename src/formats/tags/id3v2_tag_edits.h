@@ -28,7 +28,7 @@ struct Id3v2TagEdits {
 // The edits of the running save of the state; none when the state's tag is
 // not an ID3v2 tag. For a save to another file than the one read, every
 // picture carries its image (those that can't be loaded are left out, noted).
-std::optional<Id3v2TagEdits> Id3v2TagEditsOf(AudioState& state);
+std::optional<Id3v2TagEdits> Id3v2TagEditsOf(const AudioState& state, Diagnostics& diagnostics);
 
 // The frames of a key's values in a tag of the version (3 or 4), as the
 // version writes several values; none for a key no frame can hold.

@@ -4,8 +4,6 @@
 // picture and every other comment, and the audio decodes the same.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <cmath>
 #include <cstdlib>
 
@@ -138,8 +136,7 @@ TEST(FlacInterop, EachFieldSavedReadsBackInThePeers) {
       ASSERT_EQ(status, 0);
       auto after = MutagenTags(path, "mutagen.flac.FLAC");
       // The stored text begins with the value (a track keeps its total where the comment code keeps it).
-      // The property is the first value; the file's other values stay.
-      ASSERT_EQ(after[c.key].size(), std::max<std::size_t>(before[c.key].size(), 1));
+      ASSERT_EQ(after[c.key].size(), 1u);
       EXPECT_EQ(after[c.key][0].rfind(c.stored, 0), 0u) << after[c.key][0];
       for (const auto& [key, values] : before) {
         if (key != c.key) {

@@ -129,8 +129,7 @@ TEST(OggCommentsInterop, RetitleChangesOnlyTheTitleLines) {
     for (const std::string& line : after) {
       if (IsTitle(line)) titles.push_back(line);
     }
-    // infoTitle is the first title: the second stays.
-    EXPECT_EQ(titles, (std::vector<std::string>{"TITLE=" + title, "TITLE=Second title"}));
+    EXPECT_EQ(titles, std::vector<std::string>{"TITLE=" + title});
     ExpectOgginfoClean(path, 1);
     EXPECT_EQ(Decoded(path, dir), pcm);
   }

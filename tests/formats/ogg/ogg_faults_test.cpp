@@ -192,6 +192,39 @@ TEST(OggFaultTest, InputThatCannotBeRewrittenStaysAsItIs) {
   }
 }
 
+// Bytes before the first page are kept by a save; when they hold what looks
+// like a page's start ("OggS"), a grown header could make readers take them
+// for the stream, so the save is refused. Other leading bytes are kept.
+TEST(OggFaultTest, LeadingBytesThatLookLikeAPageRefuseTheSave) {
+  const Bytes stream = EncodeVorbis(Stream());
+  struct Case {
+    const char* name;
+    Bytes leading;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"plain leading bytes", Bytes{'I', 'D', '3', 0, 0, 1, 2, 3}, true},
+      {"a false page start", Bytes{'x', 'O', 'g', 'g', 'S', 0, 2, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = dir.File("song.ogg");
+    Bytes file = c.leading;
+    file.insert(file.end(), stream.begin(), stream.end());
+    WriteBytes(path, file);
+    AudioState state;
+    FillState(state, 20000);  // more than the header's page holds: a rewrite
+    const WriteOutcome outcome = WriteOggVorbisFile(state, path);
+    EXPECT_EQ(outcome.ok(), c.saved) << outcome.reason;
+    if (!c.saved) {
+      EXPECT_EQ(ReadBytes(path), file);
+      EXPECT_NE(outcome.reason.find("looks like the start of a page"), std::string::npos) << outcome.reason;
+    }
+    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.ogg"});
+  }
+}
+
 TEST(OggFaultTest, MissingFileIsNotCreated) {
   TempDir dir;
   AudioState state;

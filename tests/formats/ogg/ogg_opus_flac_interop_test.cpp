@@ -6,8 +6,6 @@
 // Ogg stream of another codec is refused with the codec named.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <cmath>
 
 #include "audioinfo/audio_information.h"
@@ -153,8 +151,7 @@ TEST(OggOpusFlacInterop, EachFieldSavedReadsBackInThePeers) {
                  &status);
       ASSERT_EQ(status, 0);
       auto after = MutagenTags(path, f.mutagenClass);
-      // The property is the first value; the file's other values stay.
-      ASSERT_EQ(after[c.key].size(), std::max<std::size_t>(before[c.key].size(), 1));
+      ASSERT_EQ(after[c.key].size(), 1u);
       EXPECT_EQ(after[c.key][0].rfind(c.value, 0), 0u) << after[c.key][0];
       for (const auto& [key, values] : before) {
         if (key != c.key) {
