@@ -2,7 +2,8 @@
 // in memory: open, change texts and markers, lay out the new header (in the
 // old one's room where it fits, else as a rewritten copy), and open the
 // result again, which must read back with the texts and markers saved; a
-// second save of them changes nothing (save_round_trip.h).
+// second save of them changes nothing (save_round_trip.h); then the tag
+// model's attribute edits over the header read.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,10 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "formats/wma/asf_attribute_writer.h"
 #include "formats/wma/asf_header.h"
 #include "formats/wma/asf_header_writer.h"
 #include "formats/wma/asf_tag_editor.h"
 #include "platform/byte_source.h"
+#include "platform/text/utf.h"
 #include "save_round_trip.h"
 
 namespace {
@@ -98,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   Diagnostics diagnostics;
   diagnostics.Enable(true);
-  (void)ReadAsfHeader(source, diagnostics);
+  const AsfHeader header = ReadAsfHeader(source, diagnostics);
 
   WmaTagEditorInitial editor;
   editor.OpenSource(source, kName);
@@ -124,5 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (text.size() >= 30000) return 0;
   }
   fuzz::CheckSaveRoundTrip(input, view, Saved, Read, [](const AsfView& v) { return v; });
+
+  // The tag model's edits: the first entry's name with two values, a name
+  // the file lacks, the first picture kept and a new one. The header must
+  // read soundly after them.
+  const AsfTagModel& model = editor.tagModel();
+  std::vector<AsfAttributeEdit> attributes;
+  if (!model.entries.empty()) {
+    attributes.push_back({Utf8ToUtf16(model.entries.front().key), {{u"1", {}, -1}, {u"two", {}, -1}}});
+  }
+  attributes.push_back({u"Fuzz/New", {{u"new", {}, -1}}});
+  attributes.push_back({u"WM/Picture", {{u"", {}, 0}, {u"", Bytes(16, 1), -1}}});
+  Bytes tagged = ApplyAsfAttributeEdits(header, attributes);
+  tagged.insert(tagged.end(), input.begin() + static_cast<std::ptrdiff_t>(header.headerSize()), input.end());
+  fuzz::Check(Read(tagged).error == 0);
   return 0;
 }

@@ -13,7 +13,7 @@ constexpr TagNameRow kRows[] = {
     {"ARTISTS", {"TXXX:ARTISTS", "ARTISTS", "Artists", ITUNES "ARTISTS", "WM/ARTISTS", "", ""}},
     {"ALBUM", {"TALB", "ALBUM", "Album", "\xC2\xA9" "alb", "WM/AlbumTitle", "INAM", ""}},
     {"ALBUMARTIST", {"TPE2", "ALBUMARTIST|ALBUM ARTIST", "Album Artist|AlbumArtist", "aART", "WM/AlbumArtist", "", ""}},
-    {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year", "ICRD", ""}},
+    {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year|date", "ICRD", ""}},
     {"ORIGINALDATE", {"TDOR|TORY", "ORIGINALDATE", "", ITUNES "ORIGINALDATE", "WM/OriginalReleaseTime", "", ""}},
     {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
     {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS", "Track#2", "trkn#2", "", "", ""}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/byte_source.h"
 #include "platform/text.h"
 
 namespace audioinfo::test {
@@ -152,6 +153,17 @@ Bytes Id3v2TagBytesRawSize(std::array<std::uint8_t, 4> sizeBytes, const Bytes& b
   for (std::uint8_t b : sizeBytes) out.push_back(b);
   out.insert(out.end(), body.begin(), body.end());
   return out;
+}
+
+std::vector<Id3v2Tag> ReadId3v2TagsOf(const Bytes& bytes, Id3v2Bodies bodies) {
+  MemoryByteSource source(bytes);
+  Diagnostics quiet;
+  std::vector<Id3v2Tag> tags;
+  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, bodies, quiet);
+    if (tag) tags.push_back(std::move(*tag));
+  }
+  return tags;
 }
 
 }  // namespace audioinfo::test

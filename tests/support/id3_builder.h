@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/tags/id3v2_reader.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -55,5 +56,8 @@ Bytes Id3v2TagBytes(const Bytes& frames, int padding = 0, int majorVersion = 3, 
 Bytes Id3v2TagBytesRawSize(std::array<std::uint8_t, 4> sizeBytes, const Bytes& body, int majorVersion = 3);
 
 Bytes TextBytes(std::string_view text);
+
+// The ID3v2 tags at the start of the bytes, as the reader reads them.
+std::vector<Id3v2Tag> ReadId3v2TagsOf(const Bytes& bytes, Id3v2Bodies bodies);
 
 }  // namespace audioinfo::test

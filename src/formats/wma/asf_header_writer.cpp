@@ -399,6 +399,8 @@ std::optional<std::vector<std::uint8_t>> BuildAsfHeaderOfSize(const AsfHeader& h
   return HeaderBuilder(header, edits, size).Build();
 }
 
-bool AsfEditsChangeAnything(const AsfEdits& edits) { return AnyEdit(edits) || edits.markers.has_value(); }
+bool AsfEditsChangeAnything(const AsfEdits& edits) {
+  return AnyEdit(edits) || edits.markers.has_value() || !edits.attributes.empty();
+}
 
 }  // namespace audioinfo

@@ -23,11 +23,31 @@ struct AsfMarkerEdit {
   bool operator==(const AsfMarkerEdit&) const = default;
 };
 
+// One value the tag model writes under an attribute name.
+struct AsfAttributeValue {
+  // A text, stored as the type the name's first old record had where it
+  // holds it (a decimal in a DWORD), else as a string.
+  std::u16string text;
+  // A byte array instead (a WM/Picture built from its parts)...
+  std::optional<std::vector<std::uint8_t>> bytes;
+  // ...or the value of the file's keptPicture-th WM/Picture record, as it is.
+  std::int32_t keptPicture = -1;
+};
+
+// The records of a name replaced by these values (none: removed).
+struct AsfAttributeEdit {
+  std::u16string name;
+  std::vector<AsfAttributeValue> values;
+};
+
 struct AsfEdits {
   // Set for the texts that change; an empty text removes the value.
   std::array<std::optional<std::u16string>, kTagFieldCount> texts;
   // Set when the markers are replaced by this list.
   std::optional<std::vector<AsfMarkerEdit>> markers;
+  // The tag model's changed names, applied after the texts and markers
+  // (asf_attribute_writer.h).
+  std::vector<AsfAttributeEdit> attributes;
 };
 
 // The longest text each place can hold, in characters without the terminator.
@@ -50,7 +70,7 @@ std::optional<std::vector<std::uint8_t>> BuildAsfHeaderOfSize(const AsfHeader& h
 // marker would read back at another time.
 bool AsfMarkersFit(const AsfHeader& header, const AsfEdits& edits);
 
-// False when the edits leave every text and the markers as they are.
+// False when the edits leave every text, attribute and the markers as they are.
 bool AsfEditsChangeAnything(const AsfEdits& edits);
 
 }  // namespace audioinfo

@@ -9,6 +9,7 @@
 #include <string>
 #include <tuple>
 
+#include "formats/wma/asf_attribute_writer.h"
 #include "platform/file.h"
 #include "platform/file_patch.h"
 #include "platform/text.h"
@@ -125,6 +126,8 @@ void AsfTagEditor::Clear() {
   removed_.clear();
   markersEdited_ = false;
   selected_ = 0;
+  tagModel_ = {};
+  attributeEdits_.clear();
 }
 
 std::int32_t AsfTagEditor::Open(const AutomationString& fileName) {
@@ -175,6 +178,7 @@ std::int32_t AsfTagEditor::OpenSource(const ByteSource& source, const Path& path
     }
     formatText_ = AsfFormatText(header);
     texts_ = ReadTagTexts(header);
+    tagModel_ = ReadAsfTagModel(header);
     markers_.reserve(header.markers.size());
     for (const AsfMarker& m : header.markers) markers_.push_back({MediaTime(header, m), m.name, m});
     openedMarkers_ = markers_;
@@ -254,10 +258,31 @@ std::int32_t AsfTagEditor::GetMarkerTime() {
   return m ? Clamp32(static_cast<long double>(m->mediaTime / kTicksPerSecond)) : 0;
 }
 
+bool AsfTagEditor::WrittenAsText(const AsfAttributeEdit& edit) const {
+  if (edit.values.size() > 1) return false;
+  for (std::size_t i = 0; i < kTagFieldCount; ++i) {
+    if (edited_[i] && NameBelongsTo(edit.name, static_cast<TagField>(i))) return true;
+  }
+  return false;
+}
+
 AsfEdits AsfTagEditor::PendingEdits(const Path& path) const {
   AsfEdits edits;
   for (std::size_t i = 0; i < kTagFieldCount; ++i) {
     if (edited_[i]) edits.texts[i] = texts_[i];
+  }
+  // A Content Description name's first value is its field's text; further
+  // values are attributes of the name.
+  for (const AsfAttributeEdit& edit : attributeEdits_) {
+    if (WrittenAsText(edit)) continue;
+    AsfAttributeEdit rest = edit;
+    for (std::size_t i = 0; i < kTagFieldCount; ++i) {
+      const TagFieldMapping& mapping = MappingOf(static_cast<TagField>(i));
+      if (mapping.contentField < 0 || !SameAttributeName(edit.name, mapping.names[0])) continue;
+      edits.texts[i] = edit.values.empty() ? std::u16string() : edit.values.front().text;
+      if (!rest.values.empty()) rest.values.erase(rest.values.begin());
+    }
+    edits.attributes.push_back(std::move(rest));
   }
   // Markers taken away and put back as they were change nothing, in
   // whatever order they came back (hosts can't tell markers of one time apart).
@@ -275,12 +300,17 @@ void AsfTagEditor::Save(const AutomationString& fileName) {
   findings_.Clear();
   try {
     lastSaveOutcome_ = SaveTo(ToPath(fileName));
+    attributeEdits_.clear();
   } catch (const std::bad_alloc&) {
     lastSaveOutcome_ = WriteOutcome::Refused("out of memory while laying out the new header", ErrOutOfMemory);
   }
 }
 
 namespace {
+
+bool AnyText(const AsfEdits& edits) {
+  return std::any_of(edits.texts.begin(), edits.texts.end(), [](const auto& t) { return t.has_value(); });
+}
 
 WriteOutcome SystemFailure(const char* operation) {
   return WriteOutcome::SystemError(errno != 0 ? errno : EIO, operation);
@@ -340,6 +370,30 @@ void NoteCutTexts(const AsfEdits& edits, Diagnostics& findings) {
   }
 }
 
+// Bytes of a header laid out anew, read as a header of the same file (the
+// bytes after it unchanged); none when it reads no more as one.
+std::optional<AsfHeader> Reread(std::vector<std::uint8_t> bytes, const AsfHeader& old) {
+  Diagnostics ignored;
+  const std::int64_t tail = old.fileLength - static_cast<std::int64_t>(old.headerSize());
+  const auto length = static_cast<std::int64_t>(bytes.size()) + tail;
+  AsfHeader header = ParseAsfHeader(std::move(bytes), length, ignored);
+  if (header.error != AsfOk) return std::nullopt;
+  return header;
+}
+
+// The header with the texts and markers, then the attributes, applied; its
+// Padding Objects as they were.
+std::optional<AsfHeader> WithAttributeEdits(const AsfHeader& header, const AsfEdits& edits) {
+  std::optional<AsfHeader> base;
+  if (AnyText(edits) || edits.markers) {
+    AsfEdits first = edits;
+    first.attributes.clear();
+    base = Reread(BuildAsfHeader(header, first), header);
+    if (!base) return std::nullopt;
+  }
+  return Reread(ApplyAsfAttributeEdits(base ? *base : header, edits.attributes), header);
+}
+
 }  // namespace
 
 WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
@@ -370,9 +424,19 @@ WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
     return WriteOutcome::Refused("the file's preroll leaves no room for a new marker's time");
   }
 
+  // The tag model's attributes go over what the texts and markers made.
+  std::optional<AsfHeader> withAttributes;
+  if (!edits.attributes.empty()) {
+    withAttributes = WithAttributeEdits(header, edits);
+    if (!withAttributes) return WriteOutcome::Refused("the tags make the ASF header too large");
+  }
+  const AsfHeader& planned = withAttributes ? *withAttributes : header;
+  const AsfEdits none;
+  const AsfEdits& rest = withAttributes ? none : edits;
+
   // When the new header fits the old one's room with a Padding Object, only
   // the header is rewritten.
-  if (std::optional<std::vector<std::uint8_t>> fitted = BuildAsfHeaderOfSize(header, edits, header.headerSize())) {
+  if (std::optional<std::vector<std::uint8_t>> fitted = BuildAsfHeaderOfSize(planned, rest, header.headerSize())) {
     if (*fitted == header.bytes) return WriteOutcome::Success();
     WriteOutcome outcome = ApplyFilePatches(*file, PatchPlan{{FilePatch{0, std::move(*fitted)}}, -1});
     if (!outcome.ok()) return outcome;
@@ -381,7 +445,7 @@ WriteOutcome AsfTagEditor::SaveTo(const Path& path) {
     if (!file->Close()) return WriteOutcome::SavedNotSynced(errno != 0 ? errno : EIO, "closing the file");
     return outcome;
   }
-  return ReplaceWithCopy(path, *file, header, BuildAsfHeader(header, edits));
+  return ReplaceWithCopy(path, *file, header, BuildAsfHeader(planned, rest));
 }
 
 }  // namespace audioinfo

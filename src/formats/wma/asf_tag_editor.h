@@ -12,6 +12,7 @@
 #include "audioinfo/wma_tag_editor.h"
 #include "formats/wma/asf_header.h"
 #include "formats/wma/asf_header_writer.h"
+#include "formats/wma/asf_tag_model.h"
 #include "formats/wma/asf_tags.h"
 #include "platform/byte_source.h"
 #include "platform/write_outcome.h"
@@ -30,6 +31,10 @@ class AsfTagEditor : public WmaTagEditor {
   std::int32_t OpenSource(const ByteSource& source, const Path& path);
   // The edits made since the last open, as a save to the path applies them.
   AsfEdits PendingEdits(const Path& path) const;
+  // The tag model of the last open: entries and pictures.
+  const AsfTagModel& tagModel() const { return tagModel_; }
+  // The tag model's edits for the next save (asf_tag_model.h).
+  void SetAttributeEdits(std::vector<AsfAttributeEdit> edits) { attributeEdits_ = std::move(edits); }
   // What the last save did: nothing, in place, a rewritten copy, or why not.
   const WriteOutcome& lastSaveOutcome() const { return lastSaveOutcome_; }
   // What the last open or save found damaged, skipped or refused.
@@ -88,6 +93,9 @@ class AsfTagEditor : public WmaTagEditor {
   // user did not touch (several values of one name among them) stay whole.
   void Put(TagField field, const AutomationString& value);
   const AsfMarkerEdit* Selected() const;
+  // A name of one value that a text put since the open writes already: the
+  // text's rules (a year 0 as "0", a number kept a number) decide.
+  bool WrittenAsText(const AsfAttributeEdit& edit) const;
   WriteOutcome SaveTo(const Path& path);
 
   Path openedPath_;
@@ -102,6 +110,8 @@ class AsfTagEditor : public WmaTagEditor {
   std::vector<AsfMarkerEdit> removed_;        // taken away since the open
   bool markersEdited_ = false;
   std::int32_t selected_ = 0;  // 1-based, 0 when none
+  AsfTagModel tagModel_;
+  std::vector<AsfAttributeEdit> attributeEdits_;
   WriteOutcome lastSaveOutcome_;
   Diagnostics findings_;
 };

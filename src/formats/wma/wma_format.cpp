@@ -10,7 +10,10 @@
 #include "formats/wma/asf_tag_editor.h"
 #include "formats/wma/wma_format.h"
 #include "model/format_row.h"
+#include "formats/wma/asf_tag_model.h"
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
+#include "platform/text/utf.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -46,6 +49,31 @@ AutomationString YearText(const AutomationString& held, std::int32_t year) {
 }
 AutomationString TrackText(const AutomationString& held, std::int16_t track) {
   return static_cast<std::int16_t>(LeadingNumber(held)) == track ? held : Decimal(track);
+}
+
+// The tag model: our own editor's entries and pictures; another editor's
+// texts under the names the fields are read from.
+void ReadTagModel(AudioState& state, WmaTagEditor& editor) {
+  if (const AsfTagEditor* own = OwnEditor(&editor)) {
+    const AsfTagModel& model = own->tagModel();
+    SetReadTags(state, TagFamily::Asf, model.entries);
+    for (const AsfReadPicture& read : model.pictures) AddReadPicture(state, read.picture, read.offset);
+    return;
+  }
+  const std::pair<TagField, AutomationString> texts[] = {
+      {TagTitle, editor.GetTitle()},       {TagArtist, editor.GetArtist()},
+      {TagCopyright, editor.GetCopyright()}, {TagComments, editor.GetComments()},
+      {TagAlbum, editor.GetAlbum()},       {TagGenre, editor.GetGenre()},
+      {TagYear, editor.GetYear()},         {TagURL, editor.GetURL()},
+      {TagTrack, editor.GetTrack()},       {TagEncodedBy, editor.GetEncodedBy()},
+      {TagComposer, editor.GetComposer()}, {TagOriginalArtist, editor.GetOriginalArtist()},
+  };
+  TagList entries;
+  for (const auto& [field, text] : texts) {
+    if (!text || text->empty()) continue;
+    entries.push_back({Utf16ToUtf8(MappingOf(field).names[0]), {Utf16ToUtf8(*text)}});
+  }
+  SetReadTags(state, TagFamily::Asf, std::move(entries));
 }
 
 // Our own editor reads the bytes it is handed (the file the dispatcher opened,
@@ -93,6 +121,7 @@ void ReadWmaFile(AudioState& state, const ByteSource& source) {
     state.infoTrack = static_cast<std::int16_t>(LeadingNumber(editor->GetTrack()));
 
     state.SetFormatString(ToAnsi(editor->GetFormatText()));
+    if (editor->GetErrorCode() == 0) ReadTagModel(state, *editor);
 
     state.Frequency = editor->GetFrequency();
     state.Channels = editor->GetChannels();
@@ -145,6 +174,7 @@ WriteOutcome WriteWmaFile(AudioState& state, const Path& path) {
       editor->AddMarker(cue->label, MarkerSeconds(cue->position, state.Frequency));
     }
 
+    if (AsfTagEditor* own = OwnEditor(editor)) own->SetAttributeEdits(AsfAttributeEditsOf(state));
     editor->Save(EditorName(path));
     TakeFindings(state, editor);
     const AsfTagEditor* own = OwnEditor(editor);

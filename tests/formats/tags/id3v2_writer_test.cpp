@@ -17,16 +17,7 @@
 namespace audioinfo::test {
 namespace {
 
-std::vector<Id3v2Tag> TagsOf(const Bytes& bytes) {
-  MemoryByteSource source(bytes);
-  Diagnostics quiet;
-  std::vector<Id3v2Tag> tags;
-  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
-    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::All, quiet);
-    if (tag) tags.push_back(std::move(*tag));
-  }
-  return tags;
-}
+std::vector<Id3v2Tag> TagsOf(const Bytes& bytes) { return ReadId3v2TagsOf(bytes, Id3v2Bodies::All); }
 
 Id3Values ValuesOf(const Bytes& tag) {
   std::vector<Id3v2Tag> tags = TagsOf(tag);
