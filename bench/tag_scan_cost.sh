@@ -3,8 +3,8 @@
 # files of make_scan_library.py on one thread, fresh database each run, by a
 # build without the tag tables (BEFORE) and by this one, taken in turn; and
 # the same for the JSON Lines scan. Prints the best times and their ratio.
-# Then the cost of the pictures' sha256 (audioinfo --json loads each image
-# for it) against a read that takes none, on files with a 500 kB cover.
+# Then a scan of 300 FLAC files with a 500 kB cover without and with
+# --picture-hashes (each image read for its sha256). Needs metaflac.
 #
 #   BEFORE=/path/to/old/build bench/tag_scan_cost.sh      RUNS=7 BUILD=build
 set -euo pipefail
@@ -45,8 +45,24 @@ for label, extra in (("scan --db (SQLite)", True), ("scan (JSON Lines)", False))
     b, a = min(best["before"]), min(best["after"])
     print("%-20s before %.3f s  after %.3f s  ratio %.3f" % (label, b, a, a / b))
 
-# Pictures: --json (sha256, the image read) against a scan's record (no image).
-covers = os.path.join(work, "covers")
-os.makedirs(covers, exist_ok=True)
-print("pictures: run tests with a reader that gives pictures; see the README for the figures")
 PY
+
+# Pictures: a scan with --picture-hashes reads each image for its sha256.
+covers="$work/covers"
+mkdir -p "$covers/library"
+if [ ! -s "$covers/base.flac" ]; then
+  head -c 500000 /dev/urandom > "$covers/cover.raw"
+  { printf '\xff\xd8\xff\xe0'; cat "$covers/cover.raw"; } > "$covers/cover.jpg"
+  cp "$root/samples/flac-stereo.flac" "$covers/base.flac"
+  metaflac --import-picture-from="3|image/jpeg||600x600x24|$covers/cover.jpg" "$covers/base.flac"
+  for i in $(seq 1 300); do cp "$covers/base.flac" "$covers/library/f$i.flac"; done
+fi
+cat "$covers/library/"* > /dev/null
+for option in "" --picture-hashes; do
+  best=""
+  for _ in $(seq 1 "$runs"); do
+    t=$( { /usr/bin/time -f %e "$build/audioinfo" scan --quiet --jobs 1 $option "$covers/library" > /dev/null; } 2>&1 )
+    best=$(printf '%s\n%s\n' "$best" "$t" | sed '/^$/d' | sort -n | head -1)
+  done
+  echo "300 FLAC files, 500 kB cover, scan ${option:-(no hashes)}: $best s"
+done

@@ -642,8 +642,7 @@ std::string PostgresSchemaStatement(std::string_view sqlite) {
   sql = ReplaceAll(std::move(sql), ") WITHOUT ROWID", ")");
   // A B-tree entry holds about 2.7 kB: a tag's key or value (lyrics) may be
   // longer, so they are found through hash indexes (equality only).
-  sql = ReplaceAll(std::move(sql), " ON tags (key, value)", " ON tags USING hash (key)");
-  sql = ReplaceAll(std::move(sql), " ON tags (value)", " ON tags USING hash (value)");
+  sql = ReplaceAll(std::move(sql), " ON tags (", " ON tags USING hash (");
   return sql;
 }
 

@@ -150,7 +150,8 @@ std::vector<std::vector<std::string>> MigrationSteps() {
            "  value TEXT NOT NULL,\n"
            "  PRIMARY KEY (path_bytes, position)\n"
            ") WITHOUT ROWID",
-           "CREATE INDEX tags_by_key ON tags (key, value)",
+           // One column each: an index of (key, value) costs twice as much to fill.
+           "CREATE INDEX tags_by_key ON tags (key)",
            "CREATE INDEX tags_by_value ON tags (value)",
            "CREATE TABLE pictures (\n"
            "  path_bytes BLOB NOT NULL REFERENCES files (path_bytes) ON DELETE CASCADE,\n"

@@ -80,6 +80,19 @@ Spelling SpellingOf(std::string_view alternative) {
   return {alternative, Part::Whole};
 }
 
+// The first spelling of a cell that the predicate takes, without a list of
+// them: the lookup of every native key of every read goes through here.
+template <typename Takes>
+std::optional<Spelling> FindSpelling(std::string_view cell, Takes takes) {
+  while (!cell.empty()) {
+    const std::size_t bar = cell.find('|');
+    const Spelling spelling = SpellingOf(cell.substr(0, bar));
+    if (takes(spelling)) return spelling;
+    cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
+  }
+  return std::nullopt;
+}
+
 std::vector<Spelling> SpellingsOf(std::string_view cell) {
   std::vector<Spelling> out;
   while (!cell.empty()) {
@@ -117,12 +130,9 @@ struct Mapped {
 std::vector<Mapped> RowsOfNativeKey(TagFamily family, std::string_view key) {
   std::vector<Mapped> out;
   for (const TagNameRow& row : kRows) {
-    for (const Spelling& spelling : SpellingsOf(NativeCellOf(row, family))) {
-      if (SameKeyInFamily(family, key, spelling.key)) {
-        out.push_back({&row, spelling.part});
-        break;
-      }
-    }
+    const std::optional<Spelling> spelling = FindSpelling(
+        NativeCellOf(row, family), [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
+    if (spelling) out.push_back({&row, spelling->part});
   }
   return out;
 }
