@@ -2,9 +2,11 @@
 // of changed fields (in place or with the moov grown and the offsets after
 // it moved), a read of the saved bytes, which must give the saved fields,
 // and a second save of the same fields, which must write nothing
-// (save_round_trip.h).
+// (save_round_trip.h); and the tag model's save of every entry.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -12,12 +14,42 @@
 #include "audioinfo/audio_state.h"
 #include "formats/mp4/mp4_format.h"
 #include "formats/mp4/mp4_save_plan.h"
+#include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "platform/byte_source.h"
 #include "save_round_trip.h"
 
 namespace {
 
 using namespace audioinfo;
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// The tag model's save (a save the object runs, to another file: every
+// key): a freeform key of two values added, the rest written back as read;
+// the saved file reads back with the same entries and as many pictures.
+void CheckTagModelSave(const MemoryByteSource& input) {
+  AudioState model;
+  model.Type = FileTypeMp4;
+  ReadMp4File(model, input);
+  model.readSnapshot = std::make_unique<ReadSnapshot>();
+  TagList native = TagsOf(model).native;
+  native.push_back({"----:com.apple.iTunes:FUZZ", {"one", "two \xC3\xA9"}});
+  SetNativeTags(model, native);
+  Mp4SavePlan plan = PlanMp4Save(input, model);
+  if (!plan.outcome.ok() || plan.nothingToWrite) return;
+  fuzz::Bytes original(static_cast<std::size_t>(input.Size()));
+  Check(input.ReadAt(0, original.data(), original.size()) == input.Size());
+  const fuzz::Bytes saved = ApplyMp4SavePlan(original, plan);
+  AudioState again;
+  again.Type = FileTypeMp4;
+  ReadMp4File(again, MemoryByteSource(saved));
+  Check(again.Type == FileTypeMp4);
+  Check(TagsOf(again).native == TagsOf(model).native);
+  Check(TagsOf(again).pictures.size() == TagsOf(model).pictures.size());
+}
 
 }  // namespace
 
@@ -27,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.Type = FileTypeMp4;
   ReadMp4File(state, input);
   if (state.Type != FileTypeMp4) return 0;
+  CheckTagModelSave(input);
 
   state.infoTitle = u"fuzz \u00e9\u65e5 title";
   state.infoAlbum = u"";

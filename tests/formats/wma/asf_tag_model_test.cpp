@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audioinfo/audio_information.h"
+#include "support/asf_builder.h"
 #include "support/peer_tools.h"
 #include "support/test_files.h"
 
@@ -276,6 +277,30 @@ TEST_F(AsfTagModel, ALargePictureIsWrittenIntoTheMetadataLibrary) {
   ASSERT_EQ(again.PictureData(1, image), S_OK);
   EXPECT_EQ(image, large.data);
   EXPECT_EQ(again.Pictures()[2].size, 70004u);
+}
+
+// A file without a Header Extension, without attributes: a new name goes
+// into a new Extended Content Description, a long value into a Metadata
+// Library in a new Header Extension; a numeric attribute keeps its type.
+TEST(AsfTagModelBuilt, NewNamesMakeTheObjectsThatHoldThem) {
+  TempDir dir;
+  const std::string path = dir.File("bare.wma");
+  WriteBytes(path, SimpleWma());
+  AudioInformation2 object;
+  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(object.NativeTagKind(), "ASF");
+  EXPECT_TRUE(object.NativeTags().empty());
+  const std::string lyrics(40000, 'l');  // 80,002 bytes in UTF-16
+  ASSERT_EQ(object.SetNativeTags({{"Own", {"a", "b"}}, {"WM/Lyrics", {lyrics}}}), S_OK);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.NativeTags(), (TagList{{"Own", {"a", "b"}}, {"WM/Lyrics", {lyrics}}}));
+  EXPECT_EQ(again.Frequency(), 44100);
+  const Bytes saved = ReadBytes(path);
+  ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(ReadBytes(path), saved);
 }
 
 }  // namespace
