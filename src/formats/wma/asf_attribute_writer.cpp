@@ -35,30 +35,18 @@ struct Value {
   std::vector<std::uint8_t> bytes;
 };
 
-std::optional<std::uint64_t> Decimal(std::u16string_view text, std::uint64_t limit) {
-  if (text.empty() || text.size() > 20) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - u'0');
-    if (value > (limit - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
 // A text as the type the name had where it holds it, else as a string.
 Value TextValue(std::u16string_view text, std::uint16_t previousType, Layout layout) {
   ByteWriter w;
   if (previousType == AsfDword) {
-    if (auto v = Decimal(text, 0xFFFFFFFFu)) return {AsfDword, std::move(w.Le32(static_cast<std::uint32_t>(*v)).bytes())};
+    if (auto v = AsfDecimal(text, 0xFFFFFFFFu)) return {AsfDword, std::move(w.Le32(static_cast<std::uint32_t>(*v)).bytes())};
   } else if (previousType == AsfQword) {
-    if (auto v = Decimal(text, std::numeric_limits<std::uint64_t>::max())) return {AsfQword, std::move(w.Le64(*v).bytes())};
+    if (auto v = AsfDecimal(text, std::numeric_limits<std::uint64_t>::max())) return {AsfQword, std::move(w.Le64(*v).bytes())};
   } else if (previousType == AsfWord) {
-    if (auto v = Decimal(text, 0xFFFF)) return {AsfWord, std::move(w.Le16(static_cast<std::uint16_t>(*v)).bytes())};
+    if (auto v = AsfDecimal(text, 0xFFFF)) return {AsfWord, std::move(w.Le16(static_cast<std::uint16_t>(*v)).bytes())};
   } else if (previousType == AsfBool) {
     // Descriptors keep a boolean in 32 bits, metadata records in 16.
-    if (auto v = Decimal(text, 1)) {
+    if (auto v = AsfDecimal(text, 1)) {
       if (layout == Layout::Descriptor) w.Le32(static_cast<std::uint32_t>(*v));
       else w.Le16(static_cast<std::uint16_t>(*v));
       return {AsfBool, std::move(w.bytes())};

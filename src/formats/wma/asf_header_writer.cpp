@@ -73,15 +73,9 @@ std::vector<std::uint8_t> BuildContentDescription(const AsfHeader& header, const
 }
 
 bool IsDecimal(std::u16string_view text, std::uint64_t limit, std::uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  value = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return false;
-    std::uint64_t digit = static_cast<std::uint64_t>(c - u'0');
-    if (value > (limit - digit) / 10) return false;
-    value = value * 10 + digit;
-  }
-  return true;
+  const std::optional<std::uint64_t> parsed = AsfDecimal(text, limit);
+  if (parsed) value = *parsed;
+  return parsed.has_value();
 }
 
 // One Extended Content Description record for a text, as a number when the
@@ -397,6 +391,18 @@ std::vector<std::uint8_t> BuildAsfHeader(const AsfHeader& header, const AsfEdits
 std::optional<std::vector<std::uint8_t>> BuildAsfHeaderOfSize(const AsfHeader& header, const AsfEdits& edits,
                                                               std::size_t size) {
   return HeaderBuilder(header, edits, size).Build();
+}
+
+std::optional<std::uint64_t> AsfDecimal(std::u16string_view text, std::uint64_t limit) {
+  if (text.empty() || text.size() > 20) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - u'0');
+    if (value > (limit - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 bool AsfEditsChangeAnything(const AsfEdits& edits) {

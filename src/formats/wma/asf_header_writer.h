@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "formats/wma/asf_header.h"
@@ -72,5 +73,9 @@ bool AsfMarkersFit(const AsfHeader& header, const AsfEdits& edits);
 
 // False when the edits leave every text, attribute and the markers as they are.
 bool AsfEditsChangeAnything(const AsfEdits& edits);
+
+// A text that is a plain decimal number up to the limit, as a number a
+// numeric attribute keeps.
+std::optional<std::uint64_t> AsfDecimal(std::u16string_view text, std::uint64_t limit);
 
 }  // namespace audioinfo

@@ -17,6 +17,8 @@
 #include "audioinfo/audio_information.h"
 #include "model/tag_names.h"
 #include "platform/text.h"
+#include "support/id3_builder.h"
+#include "support/mpeg_builder.h"
 #include "support/ogg_tools.h"
 #include "support/peer_tools.h"
 #include "support/test_files.h"
@@ -433,6 +435,36 @@ TEST_F(Id3v2TagModel, AnId3v1TagAloneGetsAnId3v2TagForWhatItCantHold) {
   const std::map<std::string, Values> peer = MutagenView(path);
   EXPECT_EQ(peer.at("TPE2"), Values{"Band"});
   EXPECT_EQ(peer.at("TIT2"), Values{"New"});
+}
+
+TEST_F(Id3v2TagModel, AnId3v22TagIsConvertedWhenATagChangeMustBeWritten) {
+  const std::string path = Copy("v22.mp3");
+  Bytes frames = Id3v22Frame("TT2", EncodedText(0, {u"Old"}));
+  Append(frames, Id3v22Frame("TP1", EncodedText(0, {u"Artist"})));
+  Append(frames, Id3v22Frame("PIC", [] {
+    Bytes b{0, 'P', 'N', 'G', 3, 'c', 0};
+    Append(b, OnePixelPng());
+    return b;
+  }()));
+  Bytes file = Id3v2TagBytes(frames, 64, 2);
+  Append(file, ReadBytes(plain_));
+  WriteBytes(path, file);
+  AudioInformation2 o;
+  Read(o, path);
+  ASSERT_NE(ValuesOf(o.NativeTags(), "TIT2"), nullptr);
+  ASSERT_EQ(o.Pictures().size(), 1u);
+  EXPECT_EQ(o.Pictures()[0].mime, "image/png");
+  TagList tags = o.Tags();
+  tags.push_back({"ALBUMARTIST", {"Band"}});
+  ASSERT_EQ(o.SetTags(tags), S_OK);
+  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+  const std::map<std::string, Values> peer = MutagenView(path);
+  EXPECT_EQ(peer.at("#version"), Values{"3"});
+  EXPECT_EQ(peer.at("TIT2"), Values{"Old"});
+  EXPECT_EQ(peer.at("TPE1"), Values{"Artist"});
+  EXPECT_EQ(peer.at("TPE2"), Values{"Band"});
+  ASSERT_EQ(peer.at("#pictures").size(), 1u);
+  EXPECT_EQ(peer.at("#pictures")[0].substr(0, 14), "3|image/png|c|");
 }
 
 }  // namespace
