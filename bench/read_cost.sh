@@ -3,6 +3,7 @@
 #   - system calls (strace -c -f) of `audioinfo scan` over 1,000 small files
 #     and of one `audioinfo FILE`, per file, by call; BEFORE=path/to/older/audioinfo
 #     adds the same counts of another build beside them;
+#   - the start of `audioinfo FILE`: the libraries loaded and its time;
 #   - the read loop over 10,000 small files (read_floor_bench): single reads,
 #     reads as a scan does them, and the floor of open + one 64 KiB read +
 #     close per file, with the ratios (target: the loop within 1.3x the floor).
@@ -64,6 +65,33 @@ for what, files in (("scan of 1,000 files, per file", 1000), ("one audioinfo FIL
         print(line)
     total = sum(after.values()) / files
     print(f"  {'all':14} " + (f"{sum(before.values()) / files:7.2f} | " if before else "") + f"{total:7.2f}")
+PY
+
+# The start of one read: the libraries the dynamic loader loads and the
+# median time of 200 runs of `audioinfo FILE`.
+python3 - "$tool" "${BEFORE:-}" "$single" "${CPUS:-}" <<'PY'
+import os, statistics, subprocess, sys, time
+tool, before, single, cpus = sys.argv[1:5]
+pin = ["taskset", "-c", cpus] if cpus else []
+print("== start-up: audioinfo FILE" + (" (before | now)" if before else ""))
+def loaded(program):
+    err = subprocess.run([program, single], env=dict(os.environ, LD_DEBUG="libs"), capture_output=True,
+                         text=True).stderr
+    return sorted({line.split("calling init: ")[1].strip() for line in err.splitlines() if "calling init: " in line})
+def start(program):
+    times = []
+    for _ in range(200):
+        t = time.perf_counter()
+        subprocess.run(pin + [program, single], stdout=subprocess.DEVNULL, check=True)
+        times.append(time.perf_counter() - t)
+    return statistics.median(times) * 1e3
+programs = [p for p in (before, tool) if p]
+libs = [loaded(p) for p in programs]
+times = [start(p) for p in programs]
+print("  libraries initialised: " + " | ".join(str(len(l)) for l in libs))
+print("  median start and read: " + " | ".join(f"{t:.2f} ms" for t in times))
+if before:
+    print("  no longer loaded: " + ", ".join(os.path.basename(l) for l in libs[0] if l not in libs[1]))
 PY
 
 echo "== read loop against its floor: 10,000 small files, warm cache"

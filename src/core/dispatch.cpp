@@ -194,7 +194,8 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   if (!read) read = row;
   if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
   EndTagRead(state, ToPath(fileName));
-  EndReadSnapshot(state, read ? read->name : std::string_view("known"), file->Stamp());
+  EndReadSnapshot(state, read ? read->name : std::string_view("known"),
+                  file->StampAtLock() ? file->StampAtLock() : file->Stamp());
   return S_OK;
 }
 

@@ -35,10 +35,6 @@ void KeepingErrno(F step) {
   errno = saved;
 }
 
-std::int64_t ChangeTimeNs(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-}
-
 // Opens a regular file, and tells what fstat said of it and whether the
 // name's last part was a link. The open that follows no link tells the
 // latter without a question of its own; a link costs a second open.
@@ -279,10 +275,15 @@ void File::Unlock() {
 
 bool File::RemeasureForReading() {
   if (readOnlyLength_ < 0) return true;
-  struct stat st {};
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
-  readOnlyLength_ = st.st_size;
-  changedAtNs_ = ChangeTimeNs(st);
+  // One question gives the length, the change time and the stamp the read
+  // is of (taken under the read lock, before the first byte is read).
+  struct statx st {};
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, kStampMask | STATX_CTIME, &st) != 0) return false;
+  readOnlyLength_ = static_cast<std::int64_t>(st.stx_size);
+  changedAtNs_ = (st.stx_mask & STATX_CTIME) != 0
+                     ? static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec
+                     : -1;
+  stampAtLock_ = StampOf(st);
   return true;
 }
 

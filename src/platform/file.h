@@ -135,6 +135,10 @@ class File final : public ByteSource {
   // clock, in nanoseconds, as the last taking of the length anew for reading
   // saw it; -1 when not known.
   std::int64_t ChangedAtNs() const { return changedAtNs_; }
+  // The stamp the read lock's taking of the length saw: the file as it is
+  // read (no save in place changes it while the lock is held); none when not
+  // taken.
+  const std::optional<FileStamp>& StampAtLock() const { return stampAtLock_; }
 
  private:
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
@@ -153,6 +157,7 @@ class File final : public ByteSource {
   std::uint64_t indexAtOpen_ = 0;
   bool mayBeLink_ = true;
   std::int64_t changedAtNs_ = -1;
+  std::optional<FileStamp> stampAtLock_;
   // Whether this handle holds the save lock. Windows' byte-range locks don't
   // nest, so a save that locked the file (ReplacementFile) may hand the
   // handle on to one that locks it again (ApplyFilePatches); flock does nest.

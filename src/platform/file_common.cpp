@@ -161,6 +161,7 @@ File::File(File&& other) noexcept
       indexAtOpen_(other.indexAtOpen_),
       mayBeLink_(other.mayBeLink_),
       changedAtNs_(other.changedAtNs_),
+      stampAtLock_(other.stampAtLock_),
       saveLockHeld_(other.saveLockHeld_) {
   other.fd_ = -1;
   other.saveLockHeld_ = false;
@@ -176,6 +177,7 @@ File& File::operator=(File&& other) noexcept {
     indexAtOpen_ = other.indexAtOpen_;
     mayBeLink_ = other.mayBeLink_;
     changedAtNs_ = other.changedAtNs_;
+    stampAtLock_ = other.stampAtLock_;
     saveLockHeld_ = other.saveLockHeld_;
     other.fd_ = -1;
     other.saveLockHeld_ = false;
