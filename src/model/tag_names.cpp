@@ -278,7 +278,10 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
                                     : (slash == std::string::npos ? std::string_view()
                                                                   : std::string_view(value).substr(slash + 1));
         text = Trimmed(text);
-        if (!text.empty()) Append(unified, mapped.row->unified, std::string(text));
+        // "0/12": the total alone; a number 0 is no number.
+        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) {
+          Append(unified, mapped.row->unified, std::string(text));
+        }
       }
     }
   }
@@ -304,9 +307,12 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
     const std::string_view cell = row ? NativeCellOf(*row, family) : std::string_view();
     if (!cell.empty()) {
       const std::vector<Spelling> spellings = SpellingsOf(cell);
+      // The table's spellings, and a free-form key of the same name
+      // ("TXXX:MOOD" reads as MOOD too).
       auto isSpelling = [&](std::string_view key) {
         return std::any_of(spellings.begin(), spellings.end(),
-                           [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
+                           [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); }) ||
+               (RowsOfNativeKey(family, key).empty() && SameUnifiedName(FreeFormName(family, key), name));
       };
       const Spelling& first = spellings.front();
       if (first.part != Part::Whole) {
@@ -318,6 +324,7 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
         std::string total = FirstOf(unified, first.part == Part::Total ? row->unified
                                                                        : (partner ? partner->unified : ""));
         auto [place, key] = DropEntries(update.native, isSpelling);
+        if (number == "0") number.clear();
         std::string value = total.empty() ? number : (number.empty() ? "0" : number) + "/" + total;
         PutEntry(update.native, place, key.empty() ? std::string(first.key) : key,
                  value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});

@@ -183,7 +183,12 @@ bool SetStatePictures(AudioState& state, PictureList pictures) {
   for (Picture& picture : pictures) {
     if (picture.fileIndex >= static_cast<std::int32_t>(tags.locations.size())) return false;
     if (picture.fileIndex < 0 && picture.data.empty()) return false;
-    if (!picture.data.empty()) picture.size = picture.data.size();
+    if (!picture.data.empty()) {
+      picture.size = picture.data.size();
+    } else if (const ReadSnapshot* snapshot = state.readSnapshot.get();
+               snapshot && static_cast<std::size_t>(picture.fileIndex) < snapshot->pictures.size()) {
+      picture.size = snapshot->pictures[static_cast<std::size_t>(picture.fileIndex)].size;  // the read's image
+    }
   }
   tags.pictures = std::move(pictures);
   return true;

@@ -96,6 +96,20 @@ TEST(NativeFromUnified, FreeFormNamesGoUnderTheFamilysFreeFormKey) {
   }
 }
 
+TEST(NativeFromUnified, ANumberAndATotalGoInTurn) {
+  TagList native = {{"TRCK", {"3/4"}}};
+  native = NativeTagsWithUnified(TagFamily::Id3v2, native, {{"TRACKTOTAL", {"4"}}}).native;
+  EXPECT_EQ(native, (TagList{{"TRCK", {"0/4"}}}));
+  EXPECT_EQ(UnifiedTagsOf(TagFamily::Id3v2, native), (TagList{{"TRACKTOTAL", {"4"}}}));
+  EXPECT_TRUE(NativeTagsWithUnified(TagFamily::Id3v2, native, {}).native.empty());
+}
+
+TEST(NativeFromUnified, ANameRemovedGoesFromEveryKeyItWasReadFrom) {
+  const TagList native = {{"TMOO", {"a"}}, {"TXXX:MOOD", {"b"}}, {"TIT2", {"t"}}};
+  EXPECT_EQ(UnifiedTagsOf(TagFamily::Id3v2, native), (TagList{{"MOOD", {"a", "b"}}, {"TITLE", {"t"}}}));
+  EXPECT_EQ(NativeTagsWithUnified(TagFamily::Id3v2, native, {{"TITLE", {"t"}}}).native, (TagList{{"TIT2", {"t"}}}));
+}
+
 TEST(NativeFromUnified, ATotalAloneStillNeedsANumber) {
   const NativeUpdate update = NativeTagsWithUnified(TagFamily::Id3v2, {}, {{"DISCTOTAL", {"2"}}});
   EXPECT_EQ(update.native, (TagList{{"TPOS", {"0/2"}}}));
