@@ -592,12 +592,13 @@ PYBIND11_MODULE(audioinformation2, m) {
         return CallThroughDispatch(self, versionId, kDispatchPropertyGet, {}, {});
       },
       [versionId, versionParameter](BoundObject& self, py::object value) {
-        const bool automatic = py::isinstance<py::str>(value) && value.cast<std::string>() == "auto";
-        if (!automatic) {
+        // A number goes through dispatch, which also takes the automation's "auto" value.
+        if (py::isinstance<py::str>(value) && value.cast<std::string>() == "auto") {
+          WithObject(self, false, [&] { self.put_mp3TagVersionAuto(true); });
+        } else {
           CallThroughDispatch(self, versionId, kDispatchPropertyPut, {ToVariant(value, versionParameter)},
                               {kDispidPropertyPut});
         }
-        WithObject(self, false, [&] { self.put_mp3TagVersionAuto(automatic); });
       },
       (PropertyDocstring(*versionGet, versionPut) + std::string(kTagVersionAutoDoc)).c_str());
 

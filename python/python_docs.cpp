@@ -23,6 +23,7 @@ std::string ArgumentType(const Parameter& p) {
     case ValueType::Bool: return "Union[bool, int]";
     case ValueType::I2:
     case ValueType::I4: return "int";
+    case ValueType::Variant: break;
   }
   return "Any";
 }
@@ -36,6 +37,7 @@ std::string ResultType(const Member& m, const Parameter* result) {
     case ValueType::Bool: return m.kind == MemberKind::Method ? "bool" : "Union[bool, int]";
     case ValueType::I2:
     case ValueType::I4: return "int";
+    case ValueType::Variant: break;
   }
   return "Any";
 }

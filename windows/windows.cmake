@@ -85,6 +85,7 @@ add_library(audioinfo_server_dll SHARED
   ${SERVER_SOURCES}
   ${PROJECT_SOURCE_DIR}/src/server/idl_writer.cpp
   ${PROJECT_SOURCE_DIR}/src/server/interface_table.cpp
+  ${PROJECT_SOURCE_DIR}/src/server/tag_members.cpp
   ${generated}/audio_information2_com.h
   ${generated}/audio_information2.tlb
   ${generated}/server.rc

@@ -290,3 +290,11 @@ def test_diagnostics_are_off_until_asked_for(obj, tmp_path):
 
 def test_constants_of_the_flac_and_ogg_formats():
     assert (audioinformation2.FileTypeFlac, audioinformation2.FileTypeOggOpus, audioinformation2.FileTypeOggFlac) == (7, 8, 9)
+
+
+def test_tag_version_minus_one_is_auto(obj):
+    # -1 is the automation hosts' "auto"; a number ends it.
+    obj.mp3TagInfoVersion = -1
+    assert obj.mp3TagInfoVersion == "auto"
+    obj.mp3TagInfoVersion = 1
+    assert obj.mp3TagInfoVersion == 1

@@ -17,6 +17,8 @@ std::string_view IdlType(ValueType type) {
       return "short";
     case ValueType::I4:
       return "long";
+    case ValueType::Variant:
+      return "VARIANT";
   }
   return "";
 }
@@ -31,6 +33,8 @@ std::string_view CppType(ValueType type) {
       return "SHORT";
     case ValueType::I4:
       return "LONG";
+    case ValueType::Variant:
+      return "VARIANT";
   }
   return "";
 }
@@ -89,25 +93,35 @@ std::string GenerateIdl(std::string_view baseImport) {
   idl += "[\n  uuid(" + GuidText(kLibraryId) + "),\n  version(" + std::to_string(kLibraryMajorVersion) + "." +
          std::to_string(kLibraryMinorVersion) + "),\n  helpstring(\"" + std::string(kLibraryHelp) + "\")\n]\n";
   idl += "library " + std::string(kLibraryName) + "\n{\n  importlib(\"stdole2.tlb\");\n\n";
-  idl += "  [\n    object,\n    uuid(" + GuidText(kInterfaceId) + "),\n    dual,\n    oleautomation,\n";
-  idl += "    helpstring(\"" + std::string(kInterfaceHelp) + "\"),\n    pointer_default(unique)\n  ]\n";
-  idl += "  interface " + std::string(kInterfaceName) + " : IDispatch\n  {\n";
-  for (const Member& m : InterfaceMembers()) {
-    std::string attributes;
-    if (m.kind == MemberKind::Get) attributes = "propget, ";
-    if (m.kind == MemberKind::Put) attributes = "propput, ";
-    attributes += "id(" + std::to_string(m.dispid) + "), helpstring(\"" + HelpString(m) + "\")";
-    std::string parameters;
-    for (const Parameter& p : m.parameters) {
-      if (!parameters.empty()) parameters += ", ";
-      parameters += IdlParameter(p);
+  std::string_view base = "IDispatch";
+  for (const AutomationInterface& face : Interfaces()) {
+    idl += "  [\n    object,\n    uuid(" + GuidText(face.iid) + "),\n    dual,\n    oleautomation,\n";
+    idl += "    helpstring(\"" + std::string(face.help) + "\"),\n    pointer_default(unique)\n  ]\n";
+    idl += "  interface " + std::string(face.name) + " : " + std::string(base) + "\n  {\n";
+    for (const Member& m : face.members) {
+      std::string attributes;
+      if (m.kind == MemberKind::Get) attributes = "propget, ";
+      if (m.kind == MemberKind::Put) attributes = "propput, ";
+      attributes += "id(" + std::to_string(m.dispid) + "), helpstring(\"" + HelpString(m) + "\")";
+      std::string parameters;
+      for (const Parameter& p : m.parameters) {
+        if (!parameters.empty()) parameters += ", ";
+        parameters += IdlParameter(p);
+      }
+      idl += "    [" + attributes + "]\n    HRESULT " + std::string(m.name) + "(" + parameters + ");\n";
     }
-    idl += "    [" + attributes + "]\n    HRESULT " + std::string(m.name) + "(" + parameters + ");\n";
+    idl += "  };\n\n";
+    base = face.name;
   }
-  idl += "  };\n\n";
   idl += "  [\n    uuid(" + GuidText(kClassId) + "),\n    helpstring(\"" + std::string(kClassHelp) + "\")\n  ]\n";
-  idl += "  coclass " + std::string(kClassName) + "\n  {\n    [default] interface " + std::string(kInterfaceName) +
-         ";\n  };\n};\n";
+  // The newest interface is the default; the older ones stay offered.
+  idl += "  coclass " + std::string(kClassName) + "\n  {\n";
+  const std::span<const AutomationInterface> faces = Interfaces();
+  for (std::size_t i = faces.size(); i-- > 0;) {
+    idl += std::string(i + 1 == faces.size() ? "    [default] interface " : "    interface ") +
+           std::string(faces[i].name) + ";\n";
+  }
+  idl += "  };\n};\n";
   return idl;
 }
 
@@ -115,17 +129,22 @@ std::string GenerateComHeader() {
   std::string h;
   h += "// Generated from the interface table (src/server/interface_table.cpp).\n";
   h += "#pragma once\n\n#include <oaidl.h>\n\nnamespace audioinfo::server {\n\n";
-  h += "struct " + std::string(kInterfaceName) + " : public IDispatch {\n";
-  for (const Member& m : InterfaceMembers()) {
-    std::string parameters;
-    for (const Parameter& p : m.parameters) {
-      if (!parameters.empty()) parameters += ", ";
-      parameters += std::string(CppType(p.type)) + (p.direction == Direction::Out ? "* " : " ") + std::string(p.name);
+  std::string_view base = "IDispatch";
+  for (const AutomationInterface& face : Interfaces()) {
+    h += "struct " + std::string(face.name) + " : public " + std::string(base) + " {\n";
+    for (const Member& m : face.members) {
+      std::string parameters;
+      for (const Parameter& p : m.parameters) {
+        if (!parameters.empty()) parameters += ", ";
+        parameters += std::string(CppType(p.type)) + (p.direction == Direction::Out ? "* " : " ") + std::string(p.name);
+      }
+      h += "  virtual HRESULT STDMETHODCALLTYPE " + SlotName(m) + "(" + parameters + ") = 0;  // DISPID " +
+           std::to_string(m.dispid) + "\n";
     }
-    h += "  virtual HRESULT STDMETHODCALLTYPE " + SlotName(m) + "(" + parameters + ") = 0;  // DISPID " +
-         std::to_string(m.dispid) + "\n";
+    h += "};\n\n";
+    base = face.name;
   }
-  h += "};\n\n}  // namespace audioinfo::server\n";
+  h += "}  // namespace audioinfo::server\n";
   return h;
 }
 

@@ -17,7 +17,8 @@ std::string GuidText(const Guid& guid);
 // IUnknown, IDispatch, BSTR, VARIANT_BOOL and HRESULT.
 std::string GenerateIdl(std::string_view baseImport);
 
-// The C++ declaration of IAudioInformation2 (after IDispatch's seven slots),
+// The C++ declarations of IAudioInformation2 (after IDispatch's seven slots)
+// and IAudioInformation3 (after IAudioInformation2's),
 // for a compiler with the Windows headers.
 std::string GenerateComHeader();
 

@@ -118,6 +118,49 @@ constexpr Member kMembers[] = {
     {82, MemberKind::Put, "cueCodePage", kPutI2},
 };
 
+// IAudioInformation3: the tag model and pictures, and the save that reports.
+constexpr Parameter kGetVariant[] = {{"pVal", ValueType::Variant, Direction::Out}};
+constexpr Parameter kGetTag[] = {
+    {"name", ValueType::Bstr, Direction::In},
+    {"values", ValueType::Variant, Direction::Out},
+};
+constexpr Parameter kSetTag[] = {
+    {"name", ValueType::Bstr, Direction::In},
+    {"values", ValueType::Variant, Direction::In},
+};
+constexpr Parameter kRemoveTag[] = {
+    {"name", ValueType::Bstr, Direction::In},
+    {"removed", ValueType::Bool, Direction::Out},
+};
+constexpr Parameter kPictureIndex[] = {{"index", ValueType::I4, Direction::In}};
+constexpr Parameter kGetPicture[] = {
+    {"index", ValueType::I4, Direction::In},
+    {"picture", ValueType::Variant, Direction::Out},
+};
+constexpr Parameter kAddPicture[] = {
+    {"data", ValueType::Variant, Direction::In},
+    {"type", ValueType::I4, Direction::In},
+    {"mime", ValueType::Bstr, Direction::In},
+    {"description", ValueType::Bstr, Direction::In, true, ""},
+};
+
+constexpr Member kMembers3[] = {
+    {100, MemberKind::Get, "TagNames", kGetVariant},
+    {101, MemberKind::Method, "GetTag", kGetTag},
+    {102, MemberKind::Method, "SetTag", kSetTag},
+    {103, MemberKind::Method, "RemoveTag", kRemoveTag},
+    {104, MemberKind::Get, "PictureCount", kGetI4},
+    {105, MemberKind::Method, "GetPicture", kGetPicture},
+    {106, MemberKind::Method, "AddPicture", kAddPicture},
+    {107, MemberKind::Method, "RemovePicture", kPictureIndex},
+    {108, MemberKind::Method, "SaveAudioInformation", kFileName},
+};
+
+constexpr AutomationInterface kInterfaces[] = {
+    {kInterfaceName, kInterfaceHelp, kInterfaceId, kMembers},
+    {kInterface3Name, kInterface3Help, kInterface3Id, kMembers3},
+};
+
 char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
 }  // namespace
@@ -140,6 +183,8 @@ const Parameter* Member::Result() const {
 }
 
 std::span<const Member> InterfaceMembers() { return kMembers; }
+std::span<const Member> Interface3Members() { return kMembers3; }
+std::span<const AutomationInterface> Interfaces() { return kInterfaces; }
 
 const Member* FindMember(std::int32_t dispid, MemberKind kind) {
   for (const Member& m : kMembers) {

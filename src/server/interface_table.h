@@ -1,7 +1,9 @@
-// The automation interface IAudioInformation2 as data: every member in slot
-// order with its dispatch identifier, kind, name and parameters. The
-// dispatcher, the Python binding and the generated IDL and COM header all
-// read this one table, so they can't disagree.
+// The automation interfaces as data: IAudioInformation2, and
+// IAudioInformation3 derived from it (the tag and picture members), every
+// member in slot order with its dispatch identifier, kind, name and
+// parameters. The dispatcher, the Python binding, the member docs and the
+// generated IDL and COM header all read this one table, so they can't
+// disagree.
 //
 // This file and its .cpp depend on nothing but the standard library and
 // audioinfo/guids.h, so the IDL generator can be built for the build machine
@@ -13,12 +15,15 @@
 #include <string>
 #include <string_view>
 
+#include "audioinfo/guids.h"
+
 namespace audioinfo::server {
 
 enum class MemberKind : std::uint8_t { Method, Get, Put };
 
-// The automation types of the interface: BSTR, VARIANT_BOOL, short, long.
-enum class ValueType : std::uint8_t { Bstr, Bool, I2, I4 };
+// The automation types of the interfaces: BSTR, VARIANT_BOOL, short, long,
+// and VARIANT (IAudioInformation3's lists: arrays of texts or bytes).
+enum class ValueType : std::uint8_t { Bstr, Bool, I2, I4, Variant };
 
 // Unmarked: a parameter declared without a direction attribute; it is passed
 // in like an in parameter.
@@ -56,9 +61,25 @@ inline constexpr std::string_view kInterfaceHelp = "IAudioInformation2 Interface
 inline constexpr std::string_view kClassName = "AudioInformation2";
 inline constexpr std::string_view kClassHelp = "AudioInformation2 Class";
 
-// Every member in vtable slot order (after the seven IDispatch slots). A
-// property's getter comes directly before its putter.
+inline constexpr std::string_view kInterface3Name = "IAudioInformation3";
+inline constexpr std::string_view kInterface3Help = "IAudioInformation3 Interface: tags and pictures";
+
+// IAudioInformation2's members in vtable slot order (after the seven
+// IDispatch slots). A property's getter comes directly before its putter.
 std::span<const Member> InterfaceMembers();
+
+// IAudioInformation3's own members, in slot order after IAudioInformation2's.
+std::span<const Member> Interface3Members();
+
+// An interface of the type library, in declaration order; each derives
+// from the one before it (the first from IDispatch).
+struct AutomationInterface {
+  std::string_view name;
+  std::string_view help;
+  Guid iid;
+  std::span<const Member> members;
+};
+std::span<const AutomationInterface> Interfaces();
 
 // The member with this identifier and kind, or null.
 const Member* FindMember(std::int32_t dispid, MemberKind kind);

@@ -1,5 +1,6 @@
 // The binding of each member of the interface table to the object.
 #include "server/dispatcher.h"
+#include "server/tag_members.h"
 
 namespace audioinfo::server {
 namespace {
@@ -78,7 +79,7 @@ HRESULT CallGet(const AudioInformation2& o, std::int32_t dispid, Variant& result
       break;
     }
     case 29: result = Variant::I2(o.Type()); break;
-    case 30: result = Variant::I2(o.mp3TagInfoVersion()); break;
+    case 30: result = Variant::I2(AutomationTagVersion(o)); break;
     case 31: result = Variant::Bool(o.WmaFormatEnabled()); break;
     case 32: result = Variant::Bool(o.mp3FastAnalysis()); break;
     case 41: result = Variant::Bstr(o.infoAlbum()); break;
@@ -112,7 +113,7 @@ HRESULT CallGet(const AudioInformation2& o, std::int32_t dispid, Variant& result
 
 HRESULT CallPut(AudioInformation2& o, std::int32_t dispid, const Variant& v) {
   switch (dispid) {
-    case 30: return o.put_mp3TagInfoVersion(Short(v));
+    case 30: return PutAutomationTagVersion(o, Short(v));
     case 31: return o.put_WmaFormatEnabled(v.number);
     case 32: return o.put_mp3FastAnalysis(Short(v));
     case 41: return o.put_infoAlbum(v.text);

@@ -39,7 +39,9 @@ constexpr MemberDoc kDocs[] = {
     {27, "Wave format tag of WAV and AVI files (1 is PCM); 1 for Ogg Vorbis, 0 for the other formats."},
     {28, "One line that describes the format, such as \"PCM 44,100 kHz, 16 Bit, Stereo\"."},
     {29, ""},  // from the format rows: TypeDescription()
-    {30, "Which ID3 tag MPEG files are read from and written to: 1 ID3v1, 2 ID3v2.3; other values are clamped."},
+    {30, "Which ID3 tag MPEG files are read from and written to: 1 ID3v1, 2 ID3v2.3; -1 (auto) by the tag the file "
+         "has (ID3v2 where there is one, else ID3v1), a save writing every tag kind it has; other values are "
+         "clamped to 1..2."},
     {31, "Whether WMA files are read and written (the object holds a WMA tag editor)."},
     {32, "Non-zero skips the walk over every MPEG frame: bit rates and length then come from the first frames or a "
          "Xing, Info or VBRI header."},
@@ -69,6 +71,20 @@ constexpr MemberDoc kDocs[] = {
     {80, "Country code of the current cue point's text."},
     {81, "Dialect code of the current cue point's text."},
     {82, "Code page of the current cue point's text."},
+    {100, "Every tag name the file's tag holds, once each, in the tag's order: an array of texts (unified names such "
+          "as TITLE, ALBUMARTIST, TRACKNUMBER, and the format's free-form keys)."},
+    {101, "The values of a tag name (any case), in the tag's order: an array of texts, empty when the tag lacks it."},
+    {102, "Gives a tag name these values: a text or an array of texts (an empty array removes the name). Fails when "
+          "the file's tag can't hold the name."},
+    {103, "Removes a tag name; True (-1) when the tag had it."},
+    {104, "Number of pictures."},
+    {105, "The picture at a 0-based index: an array of its type (3 is the front cover), MIME type, description and "
+          "data (an array of bytes)."},
+    {106, "Adds a picture after the others: its data (an array of bytes, or of numbers 0 to 255), type (0 to 20), "
+          "MIME type and description."},
+    {107, "Removes the picture at a 0-based index."},
+    {108, "Writes the state into the file as SetAudioInformation does, and raises the failure as an automation "
+          "error when the file does not now hold it."},
 };
 
 }  // namespace

@@ -95,6 +95,8 @@ VarType VarTypeOf(ValueType type) {
       return VarType::I2;
     case ValueType::I4:
       return VarType::I4;
+    case ValueType::Variant:
+      break;
   }
   return VarType::Empty;
 }
@@ -161,6 +163,8 @@ HRESULT CoerceVariant(const Variant& from, ValueType to, Variant& out) {
       }
       return S_OK;
     }
+    case ValueType::Variant:
+      break;  // the lists of IAudioInformation3 are the Windows server's
   }
   return kDispETypeMismatch;
 }

@@ -20,7 +20,13 @@ TEST(Idl, DeclaresLibraryInterfaceAndClass) {
            "    helpstring(\"IAudioInformation2 Interface\")",
            "interface IAudioInformation2 : IDispatch",
            "uuid(3512C23B-9998-47B9-8CD3-10B983B2EFED),\n    helpstring(\"AudioInformation2 Class\")",
-           "coclass AudioInformation2\n  {\n    [default] interface IAudioInformation2;",
+           "coclass AudioInformation2\n  {\n    [default] interface IAudioInformation3;\n"
+           "    interface IAudioInformation2;\n  };",
+           "uuid(B81695F3-6599-4F39-9DF1-66DDA47B0A57),\n    dual,\n    oleautomation,\n",
+           "interface IAudioInformation3 : IAudioInformation2",
+           "[id(101), helpstring(\"method GetTag\")]\n    HRESULT GetTag([in] BSTR name, [out, retval] VARIANT* values);",
+           "[id(106), helpstring(\"method AddPicture\")]\n    HRESULT AddPicture([in] VARIANT data, [in] long type, "
+           "[in] BSTR mime, [in, optional, defaultvalue(\"\")] BSTR description);",
        }) {
     EXPECT_NE(idl.find(expected), std::string::npos) << expected;
   }
@@ -68,12 +74,19 @@ TEST(Idl, ComHeaderHasOneSlotPerMember) {
   EXPECT_NE(header.find("virtual HRESULT STDMETHODCALLTYPE put_infoGenre(SHORT newVal) = 0;"), std::string::npos);
   EXPECT_NE(header.find("virtual HRESULT STDMETHODCALLTYPE IsAudioFile(BSTR fileName, VARIANT_BOOL* Result) = 0;"),
             std::string::npos);
-  std::size_t slots = 0;
-  for (std::size_t at = header.find("STDMETHODCALLTYPE"); at != std::string::npos;
-       at = header.find("STDMETHODCALLTYPE", at + 1)) {
-    ++slots;
-  }
-  EXPECT_EQ(slots, InterfaceMembers().size());
+  // IAudioInformation2 keeps its slots, and IAudioInformation3's follow them.
+  const std::size_t derived = header.find("struct IAudioInformation3 : public IAudioInformation2 {");
+  ASSERT_NE(derived, std::string::npos);
+  auto slotsIn = [&header](std::size_t from, std::size_t to) {
+    std::size_t slots = 0;
+    for (std::size_t at = header.find("STDMETHODCALLTYPE", from); at < to; at = header.find("STDMETHODCALLTYPE", at + 1)) {
+      ++slots;
+    }
+    return slots;
+  };
+  EXPECT_EQ(slotsIn(0, derived), InterfaceMembers().size());
+  EXPECT_EQ(slotsIn(derived, std::string::npos), Interface3Members().size());
+  EXPECT_NE(header.find("virtual HRESULT STDMETHODCALLTYPE SetTag(BSTR name, VARIANT values) = 0;"), std::string::npos);
 }
 
 }  // namespace

@@ -44,13 +44,13 @@ Set o = NewObject()
 Set o2 = CreateObject(VersionedProgId)
 Check IsObject(o2), "the versioned ProgID creates an object"
 ' Windows' VBScript names an object by the class that IProvideClassInfo
-' gives; Wine's names the IDispatch type information (the C++ client checks
-' the class information itself).
+' gives; Wine's names the IDispatch type information, that of the newest
+' interface (the C++ client checks the class information itself).
 Function UnderWine()
   UnderWine = fso.FileExists(fso.GetSpecialFolder(1) & "\winecfg.exe")
 End Function
 If UnderWine() Then
-  CheckEq TypeName(o), "IAudioInformation2", "type name under Wine"
+  CheckEq TypeName(o), "IAudioInformation3", "type name under Wine"
 Else
   CheckEq TypeName(o), "AudioInformation2", "type name"
 End If

@@ -13,7 +13,8 @@
 # unregistration of what was never registered; machine-wide registration, its
 # keys and the type library of the DLL's own bitness; the C++ client, the
 # Win32 platform check, and the VBScript and JScript tests (each counts its
-# failures, prints a summary line and exits with the count); /u of another
+# failures, prints a summary line and exits with the count; tags_test.* use
+# IAudioInformation3); /u of another
 # copy of the DLL leaves the registration alone; /u twice succeeds and leaves
 # HKEY_CLASSES_ROOT as it was; then the same for the current user's
 # registration (regsvr32 /n /i:user) in HKCU\Software\Classes. Beside them,
@@ -60,6 +61,7 @@ python3 "$here/expected_samples.py" "$audioinfo" "$work/expected.txt" "${sample_
 clsid='{3512C23B-9998-47B9-8CD3-10B983B2EFED}'
 libid='{ABC45B6D-F142-4B9A-A3A1-FD64A48F6099}'
 iid='{2CFCE412-201F-44AA-B810-5C2086606024}'
+iid3='{B81695F3-6599-4F39-9DF1-66DDA47B0A57}'
 versioned='TavloAudioInformation2.AudioInformation2.2'
 independent='TavloAudioInformation2.AudioInformation2'
 
@@ -188,6 +190,8 @@ test_build() {
   done
   cp "$here"/*.vbs "$here"/*.js "$work/expected.txt" "$drive/tests/"
   cp "${sample_files[@]}" "$drive/samples/"
+  # A FLAC file for the tag and picture round trips of tags_test.*.
+  cp "$samples/flac-stereo.flac" "$drive/fixtures/tags.flac" || fail "no $samples/flac-stereo.flac (make samples)"
   python3 - "$drive/fixtures/tone.wav" <<'PY'
 import sys, wave
 with wave.open(sys.argv[1], "wb") as w:
@@ -204,7 +208,7 @@ PY
   }
 
   local machine_keys=("HKCR\\$versioned" "HKCR\\$independent" "HKCR\\CLSID\\$clsid" "HKCR\\TypeLib\\$libid"
-                      "HKCR\\Interface\\$iid")
+                      "HKCR\\Interface\\$iid" "HKCR\\Interface\\$iid3")
   local user="HKCU\\Software\\Classes"
   # The script host registers its own type library when it first runs: let it
   # do that before the registry is compared.
@@ -249,6 +253,8 @@ PY
   run_test client_test 'C:\server\server_client_test.exe' "$server"
   run_test object_test.vbs cscript //nologo 'C:\tests\object_test.vbs'
   run_test object_test.js cscript //nologo 'C:\tests\object_test.js'
+  run_test tags_test.vbs cscript //nologo 'C:\tests\tags_test.vbs'
+  run_test tags_test.js cscript //nologo 'C:\tests\tags_test.js'
 
   # Another copy's unregistration, and the user's, leave this registration alone.
   regsvr32_ok "another copy" /u "$other"
@@ -354,7 +360,7 @@ test_side_by_side() {
     creates "$second" "error 0 Rock" "after /u of the $first DLL"
     creates "$first" "error 429" "after /u of the $first DLL"
     for key in "HKCR\\$versioned" "HKCR\\$independent" "${view[$second]}\\CLSID\\$clsid\\InprocServer32" \
-               "${view[$second]}\\Interface\\$iid" "HKCR\\TypeLib\\$libid\\2.0\\0\\${syskind[$second]}"; do
+               "${view[$second]}\\Interface\\$iid" "${view[$second]}\\Interface\\$iid3" "HKCR\\TypeLib\\$libid\\2.0\\0\\${syskind[$second]}"; do
       key_exists "$key" || fail "$key gone after /u of the $first DLL"
     done
     key_exists "${view[$first]}\\CLSID\\$clsid" && fail "the $first class is still there after its /u"

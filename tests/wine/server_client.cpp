@@ -1,7 +1,8 @@
 // A compiled client of the registered server, run under Wine: the class
 // object, aggregation, the module count, the interface table, object safety,
 // the class information, error information, IDispatch through the type
-// library against the vtable, and the version resource.
+// library against the vtable, IAudioInformation3's pictures through the
+// vtable, and the version resource.
 //   server_client_test DLL                      the machine-wide registration
 //   server_client_test --user-class present|absent
 //                                               the current user's registration
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio_information2_com.h"
@@ -22,6 +24,7 @@
 #include "audioinfo/version.h"
 
 using audioinfo::server::IAudioInformation2;
+using audioinfo::server::IAudioInformation3;
 
 namespace {
 
@@ -49,6 +52,7 @@ GUID ToGuid(const audioinfo::Guid& g) {
 
 const GUID kClsid = ToGuid(audioinfo::kClassId);
 const GUID kIid = ToGuid(audioinfo::kInterfaceId);
+const GUID kIid3 = ToGuid(audioinfo::kInterface3Id);
 
 using GetClassObjectFn = HRESULT(__stdcall*)(REFCLSID, REFIID, void**);
 using CanUnloadFn = HRESULT(__stdcall*)();
@@ -143,7 +147,8 @@ void TestInterfaces(IAudioInformation2* object) {
   };
   const Case cases[] = {
       {"IUnknown", &IID_IUnknown, true},       {"IDispatch", &IID_IDispatch, true},
-      {"IAudioInformation2", &kIid, true},     {"IObjectSafety", &IID_IObjectSafety, true},
+      {"IAudioInformation2", &kIid, true},     {"IAudioInformation3", &kIid3, true},
+      {"IObjectSafety", &IID_IObjectSafety, true},
       {"ISupportErrorInfo", &IID_ISupportErrorInfo, true}, {"IProvideClassInfo", &IID_IProvideClassInfo, true},
       {"IPersist", &IID_IPersist, false},
       {"IClassFactory", &IID_IClassFactory, false},
@@ -163,6 +168,7 @@ void TestInterfaces(IAudioInformation2* object) {
   ISupportErrorInfo* support = nullptr;
   if (SUCCEEDED(object->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)))) {
     CheckHr(support->InterfaceSupportsErrorInfo(kIid), S_OK, "error information for IAudioInformation2");
+    CheckHr(support->InterfaceSupportsErrorInfo(kIid3), S_OK, "error information for IAudioInformation3");
     CheckHr(support->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE, "no error information for IDispatch");
     support->Release();
   }
@@ -207,7 +213,8 @@ HRESULT InvokeNamed(IDispatch* dispatch, const wchar_t* name, WORD flags, VARIAN
 }
 
 // GetTypeInfoCount and GetTypeInfo of the object's IDispatch: one type
-// information, the dispatch half of the dual interface, with its members.
+// information, the dispatch half of the dual IAudioInformation3, with its
+// own members and IAudioInformation2's.
 void TestTypeInfo(IDispatch* dispatch, const std::string& where) {
   UINT count = 0;
   CheckHr(dispatch->GetTypeInfoCount(&count), S_OK, "GetTypeInfoCount" + where);
@@ -222,20 +229,23 @@ void TestTypeInfo(IDispatch* dispatch, const std::string& where) {
   if (SUCCEEDED(info->GetTypeAttr(&attributes))) {
     Check(attributes->typekind == TKIND_DISPATCH, "the type information is the dispatch half" + where);
     Check((attributes->wTypeFlags & TYPEFLAG_FDUAL) != 0, "of a dual interface" + where);
-    Check(IsEqualGUID(attributes->guid, kIid), "of IAudioInformation2's identifier" + where);
+    Check(IsEqualGUID(attributes->guid, kIid3), "of IAudioInformation3's identifier" + where);
     info->ReleaseTypeAttr(attributes);
   } else {
     Check(false, "GetTypeAttr of the type information" + where);
   }
   BSTR name = nullptr;
   info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
-  Check(name && std::wstring(name) == L"IAudioInformation2", "the type information is named IAudioInformation2" + where);
+  Check(name && std::wstring(name) == L"IAudioInformation3", "the type information is named IAudioInformation3" + where);
   SysFreeString(name);
   // A host finds members by name through it, as it would to show them.
-  LPOLESTR names[] = {const_cast<LPOLESTR>(L"InsertCue")};
-  MEMBERID id = 0;
-  CheckHr(info->GetIDsOfNames(names, 1, &id), S_OK, "a member found through the type information" + where);
-  Check(id == 70, "InsertCue has its dispatch identifier" + where);
+  for (auto [member, dispid] : {std::pair{L"InsertCue", 70}, std::pair{L"GetTag", 101}}) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(member)};
+    MEMBERID id = 0;
+    const std::string text(member, member + std::wcslen(member));
+    CheckHr(info->GetIDsOfNames(names, 1, &id), S_OK, text + " found through the type information" + where);
+    Check(id == dispid, text + " has its dispatch identifier" + where);
+  }
   info->Release();
 }
 
@@ -341,6 +351,63 @@ void TestDispatch(IAudioInformation2* object) {
   Check(enabled == 1, "WmaFormatEnabled of a new object is 1");
 }
 
+// IAudioInformation3 through its vtable: a picture's bytes go in as a
+// SAFEARRAY of bytes and come out the same; booleans are VARIANT_TRUE/FALSE.
+void TestInterface3(IAudioInformation2* object) {
+  IAudioInformation3* three = nullptr;
+  CheckHr(object->QueryInterface(kIid3, reinterpret_cast<void**>(&three)), S_OK, "QueryInterface for IAudioInformation3");
+  if (!three) return;
+  const unsigned char bytes[] = {0x89, 'P', 'N', 'G', 0, 255, 7};
+  SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, sizeof bytes);
+  void* into = nullptr;
+  SafeArrayAccessData(array, &into);
+  std::memcpy(into, bytes, sizeof bytes);
+  SafeArrayUnaccessData(array);
+  VARIANT data;
+  VariantInit(&data);
+  data.vt = VT_ARRAY | VT_UI1;
+  data.parray = array;
+  BSTR mime = SysAllocString(L"image/png");
+  BSTR description = SysAllocString(L"Cover");
+  LONG before = -1;
+  three->get_PictureCount(&before);
+  CheckHr(three->AddPicture(data, 3, mime, description), S_OK, "AddPicture with a SAFEARRAY of bytes");
+  SysFreeString(mime);
+  SysFreeString(description);
+  VariantClear(&data);
+  LONG count = 0;
+  three->get_PictureCount(&count);
+  Check(count == before + 1, "PictureCount counts it");
+  VARIANT picture;
+  VariantInit(&picture);
+  CheckHr(three->GetPicture(count - 1, &picture), S_OK, "GetPicture");
+  bool same = false;
+  if (picture.vt == (VT_ARRAY | VT_VARIANT)) {
+    VARIANT part;
+    VariantInit(&part);
+    LONG index = 3;
+    if (SUCCEEDED(SafeArrayGetElement(picture.parray, &index, &part)) && part.vt == (VT_ARRAY | VT_UI1)) {
+      LONG high = -1;
+      SafeArrayGetUBound(part.parray, 1, &high);
+      void* out = nullptr;
+      if (high + 1 == static_cast<LONG>(sizeof bytes) && SUCCEEDED(SafeArrayAccessData(part.parray, &out))) {
+        same = std::memcmp(out, bytes, sizeof bytes) == 0;
+        SafeArrayUnaccessData(part.parray);
+      }
+    }
+    VariantClear(&part);
+  }
+  Check(same, "its data comes out byte for byte as an array of bytes");
+  VariantClear(&picture);
+  CheckHr(three->RemovePicture(count - 1), S_OK, "RemovePicture");
+  VARIANT_BOOL removed = 5;
+  BSTR name = SysAllocString(L"NOSUCHNAME");
+  CheckHr(three->RemoveTag(name, &removed), S_OK, "RemoveTag");
+  SysFreeString(name);
+  Check(removed == VARIANT_FALSE, "RemoveTag of a missing name is VARIANT_FALSE");
+  three->Release();
+}
+
 // IProvideClassInfo hands out the coclass, named as the class.
 void TestClassInfo(IAudioInformation2* object) {
   IProvideClassInfo* provide = nullptr;
@@ -363,17 +430,25 @@ void TestClassInfo(IAudioInformation2* object) {
   info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
   Check(name && std::wstring(name) == L"AudioInformation2", "the class is named AudioInformation2");
   SysFreeString(name);
-  // The class's default interface is IAudioInformation2.
-  HREFTYPE ref = 0;
-  ITypeInfo* first = nullptr;
-  if (SUCCEEDED(info->GetRefTypeOfImplType(0, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, &first))) {
-    BSTR interfaceName = nullptr;
-    first->GetDocumentation(MEMBERID_NIL, &interfaceName, nullptr, nullptr, nullptr);
-    Check(interfaceName && std::wstring(interfaceName) == L"IAudioInformation2", "its interface is IAudioInformation2");
-    SysFreeString(interfaceName);
-    first->Release();
-  } else {
-    Check(false, "the class's interface");
+  // The class's default interface is IAudioInformation3; it offers IAudioInformation2 too.
+  const wchar_t* const offered[] = {L"IAudioInformation3", L"IAudioInformation2"};
+  for (UINT i = 0; i < 2; ++i) {
+    HREFTYPE ref = 0;
+    ITypeInfo* face = nullptr;
+    const std::wstring want = offered[i];
+    const std::string wantText(want.begin(), want.end());
+    if (SUCCEEDED(info->GetRefTypeOfImplType(i, &ref)) && SUCCEEDED(info->GetRefTypeInfo(ref, &face))) {
+      BSTR interfaceName = nullptr;
+      face->GetDocumentation(MEMBERID_NIL, &interfaceName, nullptr, nullptr, nullptr);
+      Check(interfaceName && want == interfaceName, "its interface " + std::to_string(i) + " is " + wantText);
+      SysFreeString(interfaceName);
+      face->Release();
+    } else {
+      Check(false, "the class's interface " + wantText);
+    }
+    INT flags = 0;
+    info->GetImplTypeFlags(i, &flags);
+    Check(((flags & IMPLTYPEFLAG_FDEFAULT) != 0) == (i == 0), wantText + (i == 0 ? " is" : " is not") + " the default");
   }
   info->Release();
 }
@@ -513,6 +588,7 @@ int main(int argc, char** argv) {
     TestObjectSafety(object);
     TestDispatch(object);
     TestClassInfo(object);
+    TestInterface3(object);
     object->Release();
   }
   CoUninitialize();

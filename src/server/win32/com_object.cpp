@@ -1,5 +1,5 @@
-// The COM object: IAudioInformation2 as a dual interface over the component's
-// object, IDispatch through the registered type library, ISupportErrorInfo,
+// The COM object: IAudioInformation3 (and IAudioInformation2, its base) as a
+// dual interface over the component's object, IDispatch through the registered type library, ISupportErrorInfo,
 // the object-safety interface, the class's type information for hosts that
 // ask for it (IProvideClassInfo), and aggregation.
 #include <windows.h>
@@ -14,6 +14,8 @@
 #include "audio_information2_com.h"
 #include "audioinfo/audio_information.h"
 #include "audioinfo/error_info.h"
+#include "server/tag_members.h"
+#include "server/win32/automation_arrays.h"
 #include "server/win32/module.h"
 
 namespace audioinfo::server {
@@ -22,12 +24,18 @@ namespace {
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 const GUID kIid = ToGuid(kInterfaceId);
+const GUID kIid3 = ToGuid(kInterface3Id);
 const GUID kLibid = ToGuid(kLibraryId);
 const GUID kClsid = ToGuid(kClassId);
 
 AutomationString FromBstr(BSTR text) {
   if (!text) return std::nullopt;
   return std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text));
+}
+
+// A BSTR's text; a null BSTR is the empty text.
+std::u16string Text(BSTR text) {
+  return text ? std::u16string(reinterpret_cast<const char16_t*>(text), SysStringLen(text)) : std::u16string();
 }
 
 // A new BSTR; null for a null string or when it can't be allocated.
@@ -72,7 +80,7 @@ HRESULT Guarded(F&& f) {
   }
 }
 
-class ComAudioInformation2 final : public IAudioInformation2,
+class ComAudioInformation2 final : public IAudioInformation3,
                                    public IObjectSafety,
                                    public ISupportErrorInfo,
                                    public IProvideClassInfo {
@@ -125,7 +133,7 @@ class ComAudioInformation2 final : public IAudioInformation2,
     if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
     HRESULT hr = LoadTypeInfo();
     if (FAILED(hr)) return hr;
-    return interfaceInfo_->Invoke(static_cast<IAudioInformation2*>(this), id, flags, params, result, excepInfo, argErr);
+    return interfaceInfo_->Invoke(static_cast<IAudioInformation3*>(this), id, flags, params, result, excepInfo, argErr);
   }
 
   // IAudioInformation2.
@@ -212,7 +220,15 @@ class ComAudioInformation2 final : public IAudioInformation2,
   }
 
   AUDIOINFO_GET(Type, SHORT)
-  AUDIOINFO_PROPERTY(mp3TagInfoVersion, SHORT)
+  // -1 is "auto" (server/tag_members.h).
+  STDMETHODIMP get_mp3TagInfoVersion(SHORT* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = AutomationTagVersion(object_);
+    return S_OK;
+  }
+  STDMETHODIMP put_mp3TagInfoVersion(SHORT newVal) override {
+    return Guarded([&] { return PutAutomationTagVersion(object_, newVal); });
+  }
   AUDIOINFO_GET(WmaFormatEnabled, VARIANT_BOOL)
   STDMETHODIMP put_WmaFormatEnabled(VARIANT_BOOL newVal) override {
     return Guarded([&] { return object_.put_WmaFormatEnabled(newVal); });
@@ -253,6 +269,89 @@ class ComAudioInformation2 final : public IAudioInformation2,
   AUDIOINFO_PROPERTY(cueDialect, SHORT)
   AUDIOINFO_PROPERTY(cueCodePage, SHORT)
 
+  // IAudioInformation3: tags, pictures, the save that reports.
+  STDMETHODIMP get_TagNames(VARIANT* pVal) override {
+    if (!pVal) return E_POINTER;
+    VariantInit(pVal);
+    return Guarded([&] { return TextArray(TagNames(object_), pVal); });
+  }
+  STDMETHODIMP GetTag(BSTR name, VARIANT* values) override {
+    if (!values) return E_POINTER;
+    VariantInit(values);
+    return Guarded([&] { return TextArray(TagValues(object_, Text(name)), values); });
+  }
+  STDMETHODIMP SetTag(BSTR name, VARIANT values) override {
+    return Guarded([&] {
+      std::vector<std::u16string> texts;
+      if (FAILED(TextsOf(values, texts))) {
+        return ReportError(ErrInvalidParameter, u"a tag's values are a text or an array of texts", 0);
+      }
+      return SetTagValues(object_, Text(name), texts);
+    });
+  }
+  STDMETHODIMP RemoveTag(BSTR name, VARIANT_BOOL* removed) override {
+    if (!removed) return E_POINTER;
+    *removed = VARIANT_FALSE;
+    return Guarded([&] {
+      bool had = false;
+      HRESULT hr = RemoveTagValues(object_, Text(name), had);
+      *removed = had ? VARIANT_TRUE : VARIANT_FALSE;
+      return hr;
+    });
+  }
+  STDMETHODIMP get_PictureCount(LONG* pVal) override {
+    if (!pVal) return E_POINTER;
+    *pVal = 0;
+    return Guarded([&] {
+      *pVal = PictureCount(object_);
+      return S_OK;
+    });
+  }
+  // An array of the type, MIME type, description and data (an array of bytes).
+  STDMETHODIMP GetPicture(LONG index, VARIANT* picture) override {
+    if (!picture) return E_POINTER;
+    VariantInit(picture);
+    return Guarded([&] {
+      AutomationPicture found;
+      if (HRESULT hr = PictureAt(object_, index, found); FAILED(hr)) return hr;
+      std::vector<VARIANT> parts(4);
+      for (VARIANT& part : parts) VariantInit(&part);
+      parts[0].vt = VT_I4;
+      parts[0].lVal = found.type;
+      parts[1].vt = VT_BSTR;
+      parts[1].bstrVal = ToBstr(found.mime);
+      parts[2].vt = VT_BSTR;
+      parts[2].bstrVal = ToBstr(found.description);
+      HRESULT hr = (parts[1].bstrVal && parts[2].bstrVal) ? ByteArray(found.data, &parts[3]) : E_OUTOFMEMORY;
+      if (SUCCEEDED(hr)) hr = VariantArray(parts, picture);
+      for (VARIANT& part : parts) VariantClear(&part);
+      return hr;
+    });
+  }
+  STDMETHODIMP AddPicture(VARIANT data, LONG type, BSTR mime, BSTR description) override {
+    return Guarded([&] {
+      AutomationPicture picture{type, Text(mime), Text(description), {}};
+      HRESULT hr = BytesOf(data, picture.data);
+      if (hr == E_OUTOFMEMORY) return hr;
+      if (FAILED(hr)) {
+        return ReportError(ErrInvalidParameter, u"a picture's data is an array of bytes or of numbers 0 to 255", 0);
+      }
+      return audioinfo::server::AddPicture(object_, std::move(picture));
+    });
+  }
+  STDMETHODIMP RemovePicture(LONG index) override {
+    return Guarded([&] { return RemovePictureAt(object_, index); });
+  }
+  // A save that holds but could not sync the disk is a success
+  // (kSavedNotSynced, S_FALSE to early-bound callers); every failure raises.
+  STDMETHODIMP SaveAudioInformation(BSTR fileName) override {
+    return Guarded([&] {
+      HRESULT hr = object_.SaveAudioInformation(FromBstr(fileName));
+      if (hr == kSavedNotSynced) audioinfo::GetErrorInfo();  // the warning is not an error to report later
+      return hr;
+    });
+  }
+
 #undef AUDIOINFO_GET
 #undef AUDIOINFO_PUT
 #undef AUDIOINFO_GET_TEXT
@@ -283,7 +382,9 @@ class ComAudioInformation2 final : public IAudioInformation2,
   }
 
   // ISupportErrorInfo.
-  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override { return riid == kIid ? S_OK : S_FALSE; }
+  STDMETHODIMP InterfaceSupportsErrorInfo(REFIID riid) override {
+    return riid == kIid || riid == kIid3 ? S_OK : S_FALSE;
+  }
 
   // IProvideClassInfo: the coclass, whose name hosts show as the object's type.
   STDMETHODIMP GetClassInfo(ITypeInfo** info) override {
@@ -307,8 +408,8 @@ class ComAudioInformation2 final : public IAudioInformation2,
       *out = nullptr;
       if (riid == IID_IUnknown) {
         *out = static_cast<IUnknown*>(this);
-      } else if (riid == kIid || riid == IID_IDispatch) {
-        *out = static_cast<IAudioInformation2*>(self_);
+      } else if (riid == kIid3 || riid == kIid || riid == IID_IDispatch) {
+        *out = static_cast<IAudioInformation3*>(self_);
       } else if (riid == IID_IObjectSafety) {
         *out = static_cast<IObjectSafety*>(self_);
       } else if (riid == IID_ISupportErrorInfo) {
@@ -358,7 +459,7 @@ class ComAudioInformation2 final : public IAudioInformation2,
     HRESULT hr = LoadTypeLibrary(&library);
     if (FAILED(hr)) return hr;
     ITypeInfo* dispatchInfo = nullptr;
-    hr = library->GetTypeInfoOfGuid(kIid, &dispatchInfo);
+    hr = library->GetTypeInfoOfGuid(kIid3, &dispatchInfo);
     library->Release();
     if (FAILED(hr)) return hr;
     HREFTYPE ref = 0;

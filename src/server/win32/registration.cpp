@@ -7,9 +7,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "audioinfo/guids.h"
 #include "server/idl_writer.h"
+#include "server/interface_table.h"
 #include "server/win32/module.h"
 #include "server/win32/registry_key.h"
 
@@ -80,7 +82,7 @@ LONG OpenClasses(RegistrationScope scope, bool create, RegistryKey& out) {
 constexpr wchar_t kAutomationMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
 
 std::wstring LibraryKey() { return L"TypeLib\\" + Braced(kLibraryId) + L"\\" + kLibraryVersionKey; }
-std::wstring InterfaceKey() { return L"Interface\\" + Braced(kInterfaceId); }
+std::wstring InterfaceKey(const Guid& iid) { return L"Interface\\" + Braced(iid); }
 
 // The machine's library goes through RegisterTypeLib. The user's is written
 // here, in the layout RegisterTypeLib uses: RegisterTypeLibForUser is not
@@ -94,21 +96,24 @@ HRESULT RegisterUserLibrary(HKEY classes, ITypeLib* library, const std::wstring&
   const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
   const std::wstring flags = L"0";
   const std::wstring libid = Braced(kLibraryId);
-  const std::wstring interfaceName = L"IAudioInformation2";
   const std::wstring marshaler = kAutomationMarshaler;
   const std::wstring version = kLibraryVersionKey;
   const std::wstring libraryKey = LibraryKey();
-  const std::wstring interfaceKey = InterfaceKey();
-  const Entry entries[] = {
+  std::vector<std::wstring> names;
+  for (const AutomationInterface& face : Interfaces()) names.emplace_back(face.name.begin(), face.name.end());
+  std::vector<Entry> entries = {
       {libraryKey, &title},
       {libraryKey + L"\\FLAGS", &flags},
       {libraryKey + L"\\0\\" + kSysKindKey, &path},
       {libraryKey + L"\\HELPDIR", &folder},
-      {interfaceKey, &interfaceName},
-      {interfaceKey + L"\\ProxyStubClsid", &marshaler},
-      {interfaceKey + L"\\ProxyStubClsid32", &marshaler},
-      {interfaceKey + L"\\TypeLib", &libid, L"Version", &version},
   };
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::wstring interfaceKey = InterfaceKey(Interfaces()[i].iid);
+    entries.push_back({interfaceKey, &names[i]});
+    entries.push_back({interfaceKey + L"\\ProxyStubClsid", &marshaler});
+    entries.push_back({interfaceKey + L"\\ProxyStubClsid32", &marshaler});
+    entries.push_back({interfaceKey + L"\\TypeLib", &libid, L"Version", &version});
+  }
   for (const Entry& e : entries) {
     HRESULT hr = SetKey(classes, e.key, e.value, e.name, e.named);
     if (FAILED(hr)) return hr;
@@ -126,9 +131,11 @@ HRESULT UnregisterUserLibrary(HKEY classes) {
   if (KeyExists(classes, libraryKey + L"\\0")) return S_OK;
   hr = RemoveTree(classes, libraryKey);
   RemoveIfEmpty(classes, L"TypeLib\\" + Braced(kLibraryId));
-  std::optional<std::wstring> owner = ReadText(classes, InterfaceKey() + L"\\TypeLib");
-  if (SUCCEEDED(hr) && owner && SameTextIgnoringCase(*owner, Braced(kLibraryId))) {
-    hr = RemoveTree(classes, InterfaceKey());
+  for (const AutomationInterface& face : Interfaces()) {
+    std::optional<std::wstring> owner = ReadText(classes, InterfaceKey(face.iid) + L"\\TypeLib");
+    if (SUCCEEDED(hr) && owner && SameTextIgnoringCase(*owner, Braced(kLibraryId))) {
+      hr = RemoveTree(classes, InterfaceKey(face.iid));
+    }
   }
   return hr;
 }
@@ -206,19 +213,22 @@ bool OtherBitnessRegistered(RegistrationScope scope, const std::wstring& path) {
   return other && !other->empty() && !SamePath(*other, path);
 }
 
-// The interface key of the other bitness's view, when the last registration
-// goes: where interface keys are kept per view, each bitness's RegisterTypeLib
-// wrote one.
-void RemoveOtherViewInterface(RegistrationScope scope) {
+// The interface keys of the other bitness's view, when the last
+// registration goes: where interface keys are kept per view, each bitness's
+// RegisterTypeLib wrote them.
+void RemoveOtherViewInterfaces(RegistrationScope scope) {
   std::optional<REGSAM> view = OtherView();
-  std::optional<RegistryKey> key = OpenInOtherView(scope, InterfaceKey(), KEY_ALL_ACCESS);
-  if (!view || !key) return;
-  std::optional<std::wstring> owner = ReadText(key->get(), L"TypeLib");
-  if (!owner || !SameTextIgnoringCase(*owner, Braced(kLibraryId))) return;
-  RegDeleteTreeW(key->get(), nullptr);
-  *key = RegistryKey();
+  if (!view) return;
   HKEY root = scope == RegistrationScope::kMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-  RegDeleteKeyExW(root, (L"Software\\Classes\\" + InterfaceKey()).c_str(), *view, 0);
+  for (const AutomationInterface& face : Interfaces()) {
+    std::optional<RegistryKey> key = OpenInOtherView(scope, InterfaceKey(face.iid), KEY_ALL_ACCESS);
+    if (!key) continue;
+    std::optional<std::wstring> owner = ReadText(key->get(), L"TypeLib");
+    if (!owner || !SameTextIgnoringCase(*owner, Braced(kLibraryId))) continue;
+    RegDeleteTreeW(key->get(), nullptr);
+    *key = RegistryKey();
+    RegDeleteKeyExW(root, (L"Software\\Classes\\" + InterfaceKey(face.iid)).c_str(), *view, 0);
+  }
 }
 
 }  // namespace
@@ -295,7 +305,7 @@ HRESULT UnregisterServer(RegistrationScope scope) {
   // The CLSID key itself stays; only the class's own key goes.
   if (classRegistered) keep(RemoveTree(classes, classKey));
   keep(UnregisterLibrary(scope, classes, path, otherRegistered));
-  if (!otherRegistered) RemoveOtherViewInterface(scope);
+  if (!otherRegistered) RemoveOtherViewInterfaces(scope);
   if (scope == RegistrationScope::kUser) PruneUserClasses(std::move(root));
   return first;
 }
