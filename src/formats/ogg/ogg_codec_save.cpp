@@ -1,11 +1,14 @@
 #include "formats/ogg/ogg_codec_save.h"
 
 #include <cerrno>
+#include <new>
 
 #include "formats/ogg/ogg_comment_rewriter.h"
 #include "formats/ogg/ogg_link_copier.h"
 #include "formats/ogg/ogg_page_scan.h"
 #include "platform/file_patch.h"
+#include "platform/file.h"
+#include "platform/buffered_reader.h"
 
 namespace audioinfo {
 namespace {
@@ -111,4 +114,28 @@ WriteOutcome SaveOggStreamHeaders(File& file, const Path& path, const OggStreamH
   return replacement->Commit();
 }
 
+WriteOutcome WriteOggCodecFile(AudioState& state, const Path& path, const HeaderCount& count,
+                               std::string_view refusal, OggCodecPlanner planner) {
+  try {
+    errno = 0;
+    auto file = File::Open(path, File::Access::ReadWrite);
+    if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
+    OggStreamHeaders headers;
+    {
+      BufferedReader reader(*file);
+      if (std::string why = ReadOggStreamHeaders(reader, count, headers, state.diagnostics); !why.empty()) {
+        if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
+        return WriteOutcome::Refused(std::string(refusal) + why);
+      }
+    }
+    OggCodecSavePlan plan = planner(headers, state, state.diagnostics);
+    if (!plan.outcome.ok() && file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
+    if (!plan.outcome.ok() || plan.unchanged) return plan.outcome;
+    return SaveOggStreamHeaders(*file, path, headers, plan.update, state.diagnostics);
+  } catch (const std::bad_alloc&) {
+    return WriteOutcome::SystemError(ENOMEM, "holding the stream's headers");
+  }
+}
+
 }  // namespace audioinfo
+

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "audioinfo/diagnostics.h"
@@ -48,5 +49,13 @@ std::optional<FilePatch> PlanOggStreamHeadersInPlace(const OggStreamHeaders& hea
 // else by replacement.
 WriteOutcome SaveOggStreamHeaders(File& file, const Path& path, const OggStreamHeaders& headers,
                                   const OggHeaderUpdate& update, Diagnostics& diagnostics);
+
+// A codec's save from start to end: the file opened, its header packets
+// read (a stream the codec's reader would not take is refused, `refusal`
+// before why), the save planned and, unless nothing changed, carried out.
+using OggCodecPlanner = OggCodecSavePlan (*)(const OggStreamHeaders& headers, const AudioState& state,
+                                             Diagnostics& diagnostics);
+WriteOutcome WriteOggCodecFile(AudioState& state, const Path& path, const HeaderCount& count,
+                               std::string_view refusal, OggCodecPlanner plan);
 
 }  // namespace audioinfo

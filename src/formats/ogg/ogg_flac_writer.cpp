@@ -53,24 +53,7 @@ OggCodecSavePlan PlanOggFlacSave(const OggStreamHeaders& headers, const AudioSta
 }
 
 WriteOutcome WriteOggFlacFile(AudioState& state, const Path& path) {
-  try {
-    errno = 0;
-    auto file = File::Open(path, File::Access::ReadWrite);
-    if (!file) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "opening the file for writing");
-    OggStreamHeaders headers;
-    {
-      BufferedReader reader(*file);
-      if (std::string why = ReadOggStreamHeaders(reader, OggFlacHeaderCount, headers, state.diagnostics); !why.empty()) {
-        if (file->ioError() != 0) return WriteOutcome::SystemError(file->ioError(), "reading the file");
-        return Refused(why);
-      }
-    }
-    OggCodecSavePlan plan = PlanOggFlacSave(headers, state, state.diagnostics);
-    if (!plan.outcome.ok() || plan.unchanged) return plan.outcome;
-    return SaveOggStreamHeaders(*file, path, headers, plan.update, state.diagnostics);
-  } catch (const std::bad_alloc&) {
-    return WriteOutcome::SystemError(ENOMEM, "holding the stream's headers");
-  }
+  return WriteOggCodecFile(state, path, OggFlacHeaderCount, "no Ogg FLAC stream this component takes: ", PlanOggFlacSave);
 }
 
 }  // namespace audioinfo
