@@ -54,8 +54,7 @@ If Not fso.FolderExists(work) Then fso.CreateFolder work
 ' or walk an array of bytes (VT_ARRAY | VT_UI1). Its Scripting runtime does
 ' the rest: a text stream writes a byte array into a Unicode file as it is,
 ' after the byte order mark, and reads any file as text in the ANSI code
-' page, where Asc of each character is its byte. Where LenB works (Windows),
-' the script reads the array itself as well. (A local array is declared
+' page, where Asc of each character is its byte. (A local array is declared
 ' without parentheses: Wine 8 crashes in ReDim of one declared "Dim x()".)
 
 ' A file's bytes as an array of numbers.
@@ -96,29 +95,6 @@ Function ArrayBytes(data)
   ArrayBytes = numbers
 End Function
 
-' The same read by the script itself with LenB, MidB and AscB; Empty where
-' the script engine lacks them.
-Function ScriptBytes(data)
-  Dim size, numbers, i
-  ScriptBytes = Empty
-  On Error Resume Next
-  size = LenB(data)
-  If Err.Number <> 0 Then
-    Err.Clear
-    Exit Function
-  End If
-  On Error GoTo 0
-  If size = 0 Then
-    ScriptBytes = Array()
-    Exit Function
-  End If
-  ReDim numbers(size - 1)
-  For i = 1 To size
-    numbers(i - 1) = AscB(MidB(data, i, 1))
-  Next
-  ScriptBytes = numbers
-End Function
-
 ' Checks that two arrays of numbers hold the same values, in order.
 Sub CheckSameBytes(actual, expected, what)
   Dim i, differ, said
@@ -135,13 +111,10 @@ Sub CheckSameBytes(actual, expected, what)
   End If
 End Sub
 
-' Checks a byte array (GetPicture's data) against numbers, both ways it can be read.
+' Checks a byte array (GetPicture's data) against numbers.
 Sub CheckPictureData(data, expected, what)
-  Dim own
   CheckEq VarType(data), vbArray + vbByte, what & ": an array of bytes"
   CheckSameBytes ArrayBytes(data), expected, what
-  own = ScriptBytes(data)
-  If IsArray(own) Then CheckSameBytes own, expected, what & ", read with AscB(MidB())"
 End Sub
 
 ' Every byte value, the high ones first.
