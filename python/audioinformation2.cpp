@@ -1,6 +1,8 @@
-// The Python binding: the object with every member of IAudioInformation2 under
-// its interface name, built from the interface table and called through the
-// same Invoke as any automation host. Methods are methods, properties are
+// The Python binding: the object with every member of IAudioInformation2 and
+// IAudioInformation3 under its interface name, built from the interface
+// table; IAudioInformation2's are called through the same Invoke as any
+// automation host, IAudioInformation3's through the tag members the Windows
+// server calls. Methods are methods, properties are
 // Python properties, optional parameters are keyword arguments with their
 // defaults. A failing call raises AudioInformationError with the HRESULT, the
 // description and the source of the error. File names may be str, bytes or
@@ -20,6 +22,7 @@
 #include <stdexcept>
 #include <utility>
 #include <cstring>
+#include <stdexcept>
 #include <limits>
 #include <memory>
 #include <string>
@@ -40,6 +43,7 @@
 #include "python_text.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
+#include "server/tag_members.h"
 #include "scan_iterator.h"
 #include "str_utf16.h"
 
@@ -608,6 +612,230 @@ void AddTagMethods(py::class_<BoundObject>& cls) {
   });
 }
 
+// IAudioInformation3's members, from the interface table: the same names,
+// parameters, defaults and docs, with Python's values for the VARIANTs (a
+// tag's values a list of str, a picture a tuple with its data as bytes).
+// They call the tag members the Windows server calls and fail as it does:
+// AudioInformationError with the member's HRESULT and description. The
+// scalars pass automation's coercions, as IAudioInformation2's arguments do.
+
+// The arguments of a call in declaration order; defaults for the optional
+// ones left out. Keywords match parameter names in any case, as the
+// IAudioInformation2 methods' do.
+std::vector<py::object> InputsOf(const Member& m, const py::args& args, const py::kwargs& kwargs) {
+  const std::string name(m.name);
+  const std::size_t count = m.InputCount();
+  if (args.size() > count) {
+    throw py::type_error(name + "() takes " + std::to_string(count) + " arguments (" + std::to_string(args.size()) +
+                         " given)");
+  }
+  std::vector<py::object> inputs(count);
+  for (std::size_t i = 0; i < args.size(); ++i) inputs[i] = args[i];
+  for (auto [key, value] : kwargs) {
+    const std::u16string keyword = ToUtf16(key);
+    std::size_t place = count;
+    for (std::size_t p = 0; p < count; ++p) {
+      if (NamesEqual(keyword, m.parameters[p].name)) place = p;
+    }
+    if (place == count) {
+      throw py::type_error(name + "() got an unexpected keyword argument '" + key.cast<std::string>() + "'");
+    }
+    if (inputs[place]) {
+      throw py::type_error(name + "() got multiple values for argument '" + std::string(m.parameters[place].name) +
+                           "'");
+    }
+    inputs[place] = py::reinterpret_borrow<py::object>(value);
+  }
+  for (std::size_t p = 0; p < count; ++p) {
+    if (inputs[p]) continue;
+    const Parameter& parameter = m.parameters[p];
+    if (!parameter.optional) {
+      throw py::type_error(name + "() missing required argument '" + std::string(parameter.name) + "'");
+    }
+    inputs[p] = parameter.type == ValueType::Bstr ? py::object(py::str(std::string(parameter.defaultText)))
+                                                  : py::object(py::int_(parameter.defaultNumber));
+  }
+  return inputs;
+}
+
+// A scalar argument as the member's parameter type, coerced as automation does.
+Variant ScalarArgument(const Parameter& parameter, py::handle value) {
+  Variant coerced;
+  if (HRESULT hr = CoerceVariant(ToVariant(value, &parameter), parameter.type, coerced); Failed(hr)) {
+    Raise(hr, DispatchErrorText(hr), std::nullopt);
+  }
+  return coerced;
+}
+
+std::u16string TextArgument(const Parameter& parameter, py::handle value) {
+  return ScalarArgument(parameter, value).text.value_or(std::u16string());
+}
+
+[[noreturn]] void RaiseReported(HRESULT hr) { RaiseSaveFailure(hr, py::none()); }
+
+bool IsNumber(py::handle value) { return py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value); }
+
+// A tag's values: a str, a number (its decimal text) or an iterable of them;
+// None gives none. Anything else is refused as the server refuses it.
+std::vector<std::u16string> TagValuesArgument(py::handle value) {
+  std::vector<std::u16string> texts;
+  auto add = [&](py::handle item) {
+    if (py::isinstance<py::str>(item)) {
+      texts.push_back(ToUtf16(item));
+    } else if (IsNumber(item)) {
+      texts.push_back(ToUtf16(py::str(item)));
+    } else {
+      RaiseReported(ReportValuesNotTexts());
+    }
+  };
+  if (value.is_none()) return texts;
+  if (py::isinstance<py::str>(value) || IsNumber(value)) {
+    add(value);
+  } else if (py::isinstance<py::iterable>(value) && !py::isinstance<py::bytes>(value) &&
+             !py::isinstance<py::bytearray>(value)) {
+    for (py::handle item : value) add(item);
+  } else {
+    RaiseReported(ReportValuesNotTexts());
+  }
+  return texts;
+}
+
+// A picture's data: a bytes-like object, or an iterable of numbers 0 to 255.
+std::vector<std::uint8_t> PictureDataArgument(py::handle value) {
+  std::vector<std::uint8_t> bytes;
+  if (py::isinstance<py::str>(value)) RaiseReported(ReportDataNotBytes());
+  if (PyObject_CheckBuffer(value.ptr())) {
+    py::object copy = py::reinterpret_steal<py::object>(PyBytes_FromObject(value.ptr()));
+    if (!copy) throw py::error_already_set();
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(copy.ptr(), &data, &size) != 0) throw py::error_already_set();
+    bytes.assign(data, data + size);
+    return bytes;
+  }
+  if (!py::isinstance<py::iterable>(value)) RaiseReported(ReportDataNotBytes());
+  for (py::handle item : value) {
+    if (!IsNumber(item)) RaiseReported(ReportDataNotBytes());
+    int overflowed = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(item.ptr(), &overflowed);
+    if (overflowed != 0 || number < 0 || number > 255) RaiseReported(ReportDataNotBytes());
+    bytes.push_back(static_cast<std::uint8_t>(number));
+  }
+  return bytes;
+}
+
+py::list TextList(const std::vector<std::u16string>& texts) {
+  py::list out;
+  for (const std::u16string& text : texts) out.append(FromUtf16(text));
+  return out;
+}
+
+using Member3Call = py::object (*)(BoundObject&, const Member&, const std::vector<py::object>&);
+
+struct Member3 {
+  std::int32_t dispid;
+  Member3Call call;
+};
+
+// Each member of IAudioInformation3 by its dispatch identifier.
+constexpr Member3 kMembers3[] = {
+    {100,
+     [](BoundObject& self, const Member&, const std::vector<py::object>&) -> py::object {
+       return TextList(WithObject(self, false, [&] { return TagNames(self); }));
+     }},
+    {101,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::u16string name = TextArgument(m.parameters[0], in[0]);
+       return TextList(WithObject(self, false, [&] { return TagValues(self, name); }));
+     }},
+    {102,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::u16string name = TextArgument(m.parameters[0], in[0]);
+       const std::vector<std::u16string> values = TagValuesArgument(in[1]);
+       if (HRESULT hr = WithObject(self, false, [&] { return SetTagValues(self, name, values); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::none();
+     }},
+    {103,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::u16string name = TextArgument(m.parameters[0], in[0]);
+       bool removed = false;
+       if (HRESULT hr = WithObject(self, false, [&] { return RemoveTagValues(self, name, removed); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::bool_(removed);
+     }},
+    {104,
+     [](BoundObject& self, const Member&, const std::vector<py::object>&) -> py::object {
+       return py::int_(WithObject(self, false, [&] { return PictureCount(self); }));
+     }},
+    {105,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::int32_t index = ScalarArgument(m.parameters[0], in[0]).number;
+       AutomationPicture picture;
+       if (HRESULT hr = WithObject(self, true, [&] { return PictureAt(self, index, picture); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::make_tuple(picture.type, FromUtf16(picture.mime), FromUtf16(picture.description),
+                             py::bytes(reinterpret_cast<const char*>(picture.data.data()), picture.data.size()));
+     }},
+    {106,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       AutomationPicture picture;
+       picture.data = PictureDataArgument(in[0]);
+       picture.type = ScalarArgument(m.parameters[1], in[1]).number;
+       picture.mime = TextArgument(m.parameters[2], in[2]);
+       picture.description = TextArgument(m.parameters[3], in[3]);
+       if (HRESULT hr = WithObject(self, false, [&] { return AddPicture(self, std::move(picture)); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::none();
+     }},
+    {107,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::int32_t index = ScalarArgument(m.parameters[0], in[0]).number;
+       if (HRESULT hr = WithObject(self, false, [&] { return RemovePictureAt(self, index); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::none();
+     }},
+    // Raises on failure and warns when saved but not synced, at the caller's line.
+    {108,
+     [](BoundObject& self, const Member&, const std::vector<py::object>& in) -> py::object {
+       SaveReporting(self, in[0], 1);
+       return py::none();
+     }},
+};
+
+Member3Call CallOf(const Member& m) {
+  for (const Member3& entry : kMembers3) {
+    if (entry.dispid == m.dispid) return entry.call;
+  }
+  throw std::logic_error("IAudioInformation3's " + std::string(m.name) + " has no Python call");
+}
+
+void AddInterface3Members(py::class_<BoundObject>& cls) {
+  for (const Member& m : Interface3Members()) {
+    const Member* member = &m;
+    const Member3Call call = CallOf(m);
+    if (m.kind == MemberKind::Method) {
+      cls.def(
+          std::string(m.name).c_str(),
+          [member, call](BoundObject& self, py::args args, py::kwargs kwargs) {
+            return call(self, *member, InputsOf(*member, args, kwargs));
+          },
+          MethodDocstring(m).c_str());
+    } else if (m.kind == MemberKind::Get) {
+      cls.def_property_readonly(
+          std::string(m.name).c_str(),
+          [member, call](BoundObject& self) { return call(self, *member, {}); }, PropertyDocstring(m, nullptr).c_str());
+    } else {
+      throw std::logic_error("IAudioInformation3's " + std::string(m.name) + " is a property put Python lacks");
+    }
+  }
+}
+
 // What a repr shows, taken from the object under its lock.
 struct Summary {
   std::int16_t type = 0;
@@ -703,16 +931,10 @@ PYBIND11_MODULE(audioinformation2, m) {
   }
   AddFileMethodFastCalls(cls);
 
-  // Beyond the interface: the save that reports, and whether saves sync.
-  cls.def(
-      "SaveAudioInformation",
-      [](BoundObject& self, py::object fileName) { SaveReporting(self, fileName, 1); },
-      py::arg("fileName"),
-      "SaveAudioInformation(fileName)\n\nWrites the properties into the file as SetAudioInformation does, and "
-      "raises when the file does not now hold them: AudioInformationOSError (also an OSError, with errno and "
-      "filename) when the system refused, AudioInformationError when the file's content or type rules the "
-      "save out. A failed save leaves the file as it was. A save that is done but could not be synced after its "
-      "commit point warns with AudioInformationNotSyncedWarning (\"saved, but not synced: ...\").");
+  // IAudioInformation3: tags, pictures and the save that reports.
+  AddInterface3Members(cls);
+
+  // Beyond the interfaces: whether saves sync.
   cls.def_property(
       "SyncOnSave", [](BoundObject& self) { return WithObject(self, false, [&] { return self.SyncOnSave(); }); },
       [](BoundObject& self, bool sync) { WithObject(self, false, [&] { self.put_SyncOnSave(sync); }); },
@@ -825,7 +1047,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });
   // The tables the module's names come from, for the tests that check its
   // docstrings and stubs against them: the format rows (type name, value,
-  // format) and the interface's members (name, "method", "get" or "put").
+  // format) and the interfaces' members (name, "method", "get" or "put", interface).
   m.def("_format_rows", [] {
     py::list rows;
     for (const FormatRow* row : FormatRows()) {
@@ -835,9 +1057,12 @@ PYBIND11_MODULE(audioinformation2, m) {
   });
   m.def("_interface_members", [] {
     py::list out;
-    for (const Member& member : InterfaceMembers()) {
-      const char* kind = member.kind == MemberKind::Method ? "method" : member.kind == MemberKind::Get ? "get" : "put";
-      out.append(py::make_tuple(std::string(member.name), kind));
+    for (const AutomationInterface& face : Interfaces()) {
+      for (const Member& member : face.members) {
+        const char* kind =
+            member.kind == MemberKind::Method ? "method" : member.kind == MemberKind::Get ? "get" : "put";
+        out.append(py::make_tuple(std::string(member.name), kind, std::string(face.name)));
+      }
     }
     return out;
   });
