@@ -79,7 +79,7 @@ namespace {
 // to another thread and wait to get it back: an object a thread drops is
 // kept (a few at most) and freed in the thread's next call that runs without
 // the lock, so that threads that open and drop objects run side by side.
-constexpr std::size_t kDroppedObjectsKept = 16;
+constexpr std::size_t kDroppedObjectsKept = 4;
 struct DeleteObject {
   void operator()(BoundObject* object) const { delete object; }
 };
