@@ -101,6 +101,15 @@ void InfoFromUnified(AudioState& state, const TagList& before, const TagList& af
   }
 }
 
+// The whole tag in the fallback family: the unified view in its keys. Native
+// keys without a unified name stay in the file's own tag, which the writer
+// keeps beside the new one.
+void MoveToFallback(TagModelState& tags, const TagList& unified) {
+  tags.native = NativeTagsWithUnified(tags.fallback, {}, unified).native;
+  tags.family = tags.fallback;
+  tags.fallback = TagFamily::None;
+}
+
 }  // namespace
 
 TagModelState& TagsOf(AudioState& state) {
@@ -121,6 +130,8 @@ void SetReadTags(AudioState& state, TagFamily family, TagList native) {
   tags.native = std::move(native);
   tags.infoAtSync = ManagedValuesOf(state);  // the fields were read from these entries
 }
+
+void SetTagFallback(AudioState& state, TagFamily fallback) { TagsOf(state).fallback = fallback; }
 
 void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset) {
   TagModelState& tags = TagsOf(state);
@@ -156,6 +167,10 @@ std::vector<std::string> SetUnifiedTags(AudioState& state, const TagList& unifie
   TagModelState& tags = TagsOf(state);
   const TagList before = UnifiedTagsOf(tags.family, tags.native);
   NativeUpdate update = NativeTagsWithUnified(tags.family, tags.native, unified);
+  if (!update.notHeld.empty() && tags.fallback != TagFamily::None) {
+    MoveToFallback(tags, unified);
+    update = {tags.native, {}};
+  }
   tags.native = std::move(update.native);
   InfoFromUnified(state, before, UnifiedTagsOf(tags.family, tags.native));
   tags.infoAtSync = ManagedValuesOf(state);
@@ -180,9 +195,15 @@ void FoldInfoIntoTags(AudioState& state) {
 
 bool SetStatePictures(AudioState& state, PictureList pictures) {
   TagModelState& tags = TagsOf(state);
-  for (Picture& picture : pictures) {
+  for (const Picture& picture : pictures) {
     if (picture.fileIndex >= static_cast<std::int32_t>(tags.locations.size())) return false;
     if (picture.fileIndex < 0 && picture.data.empty()) return false;
+  }
+  if (!pictures.empty() && !FamilyHoldsPictures(tags.family) && FamilyHoldsPictures(tags.fallback)) {
+    FoldInfoIntoTags(state);
+    MoveToFallback(tags, UnifiedTagsOf(tags.family, tags.native));
+  }
+  for (Picture& picture : pictures) {
     if (!picture.data.empty()) {
       picture.size = picture.data.size();
     } else if (const ReadSnapshot* snapshot = state.readSnapshot.get();
