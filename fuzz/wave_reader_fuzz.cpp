@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <numeric>
 #include <tuple>
 #include <optional>
 #include <string>
@@ -56,6 +58,13 @@ std::pair<std::int64_t, std::int64_t> AudioRange(const Bytes& bytes) {
   return {data.dataOffset, data.DataEnd()};
 }
 
+// The unified names and their values, whatever the order of the items.
+std::map<std::string, std::vector<std::string>> TagsByName(const AudioState& state) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const audioinfo::TagEntry& entry : audioinfo::CurrentUnifiedTags(state)) out[entry.key] = entry.values;
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -74,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.cues.InsertCueSorted(std::move(cue));
   }
   state.infoTitle = u"fuzz";
-  // A tag change: an INFO key the fields don't know, or (odd first byte) a
-  // name INFO can't hold, which moves the tag into a new id3 chunk.
-  const bool moveTag = size > 0 && (data[0] & 1) != 0;
+  // A tag change: an INFO key the fields don't know, or (an odd sum of the
+  // bytes) a name INFO can't hold, which moves the tag into a new id3 chunk.
+  const bool moveTag = (std::accumulate(input.begin(), input.end(), 0u) & 1u) != 0;
   if (audioinfo::TagsOf(state).family == audioinfo::TagFamily::RiffInfo) {
     const std::string value = audioinfo::Utf16ToUtf8(audioinfo::fuzz::FieldText(Bytes(input.begin(), input.begin() + std::min<std::size_t>(size, 8))));
     if (moveTag) {
@@ -89,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       audioinfo::SetNativeTags(state, native);
     }
   }
+  audioinfo::FoldInfoIntoTags(state);  // as dispatch does before a save
   audioinfo::WaveSavePlan plan = audioinfo::PlanWaveSave(source, state, state.diagnostics);
   if (!plan.outcome.ok()) return 0;
 
@@ -111,11 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AudioState again;
     Read(again, file);
     return std::make_tuple(audioinfo::fuzz::StateAsRead(again), again.cues.cueCount() > 0,
-                           audioinfo::TagsOf(again).family, audioinfo::CurrentUnifiedTags(again));
+                           audioinfo::TagsOf(again).family, TagsByName(again));
   };
   audioinfo::fuzz::CheckSaveRoundTrip(input, state, save, read, [](const AudioState& s) {
-    return std::make_tuple(audioinfo::fuzz::StateAsRead(s), true, audioinfo::TagsOf(s).family,
-                           audioinfo::CurrentUnifiedTags(s));
+    return std::make_tuple(audioinfo::fuzz::StateAsRead(s), true, audioinfo::TagsOf(s).family, TagsByName(s));
   });
   return 0;
 }

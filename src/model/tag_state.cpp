@@ -1,6 +1,7 @@
 #include "model/tag_state.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "model/tag_names.h"
@@ -56,7 +57,9 @@ void SetOnlyValue(TagList& unified, std::string_view name, std::string value) {
 
 // The native entries with the info properties changed since the last
 // agreement folded in.
-TagList Folded(const AudioState& state) {
+// The unified view with the info properties changed since the last
+// agreement in it; none when none changed.
+std::optional<TagList> FoldedUnified(const AudioState& state) {
   const TagModelState& tags = TagsOf(state);
   const ManagedValues now = ManagedValuesOf(state);
   TagList unified;
@@ -76,8 +79,15 @@ TagList Folded(const AudioState& state) {
     }
     SetOnlyValue(unified, kUnifiedOfField[i], std::move(value));
   }
-  if (!any) return tags.native;
-  return NativeTagsWithUnified(tags.family, tags.native, unified).native;
+  if (!any) return std::nullopt;
+  return unified;
+}
+
+TagList Folded(const AudioState& state) {
+  const TagModelState& tags = TagsOf(state);
+  std::optional<TagList> unified = FoldedUnified(state);
+  if (!unified) return tags.native;
+  return NativeTagsWithUnified(tags.family, tags.native, *unified).native;
 }
 
 // Each info property to its unified name's first value, where that changed.
@@ -101,10 +111,19 @@ void InfoFromUnified(AudioState& state, const TagList& before, const TagList& af
   }
 }
 
-// The whole tag in the fallback family: the unified view in its keys. Native
-// keys without a unified name stay in the file's own tag, which the writer
-// keeps beside the new one.
-void MoveToFallback(TagModelState& tags, const TagList& unified) {
+// The whole tag in the fallback family: the unified view in its keys, and
+// the info properties the old family had no place for (`before` is its
+// unified view). Native keys without a unified name stay in the file's own
+// tag, which the writer keeps beside the new one.
+void MoveToFallback(const AudioState& state, TagModelState& tags, const TagList& before, TagList unified) {
+  const ManagedValues values = ManagedValuesOf(state);
+  for (std::size_t i = 0; i < kInfoFieldCount; ++i) {
+    const std::string_view name = kUnifiedOfField[i];
+    std::string value = InfoValue(static_cast<InfoField>(i), values);
+    if (!value.empty() && !TagValuesOf(before, name) && !TagValuesOf(unified, name)) {
+      unified.push_back({std::string(name), {std::move(value)}});
+    }
+  }
   tags.native = NativeTagsWithUnified(tags.fallback, {}, unified).native;
   tags.family = tags.fallback;
   tags.fallback = TagFamily::None;
@@ -168,7 +187,7 @@ std::vector<std::string> SetUnifiedTags(AudioState& state, const TagList& unifie
   const TagList before = UnifiedTagsOf(tags.family, tags.native);
   NativeUpdate update = NativeTagsWithUnified(tags.family, tags.native, unified);
   if (!update.notHeld.empty() && tags.fallback != TagFamily::None) {
-    MoveToFallback(tags, unified);
+    MoveToFallback(state, tags, before, unified);
     update = {tags.native, {}};
   }
   tags.native = std::move(update.native);
@@ -187,9 +206,16 @@ void SetNativeTags(AudioState& state, TagList native) {
 }
 
 void FoldInfoIntoTags(AudioState& state) {
-  TagList folded = Folded(state);
   TagModelState& tags = TagsOf(state);
-  tags.native = std::move(folded);
+  if (std::optional<TagList> unified = FoldedUnified(state)) {
+    NativeUpdate update = NativeTagsWithUnified(tags.family, tags.native, *unified);
+    // A property the tag has no place for moves the tag to its fallback.
+    if (!update.notHeld.empty() && tags.fallback != TagFamily::None) {
+      MoveToFallback(state, tags, UnifiedTagsOf(tags.family, tags.native), std::move(*unified));
+    } else {
+      tags.native = std::move(update.native);
+    }
+  }
   tags.infoAtSync = ManagedValuesOf(state);
 }
 
@@ -201,7 +227,8 @@ bool SetStatePictures(AudioState& state, PictureList pictures) {
   }
   if (!pictures.empty() && !FamilyHoldsPictures(tags.family) && FamilyHoldsPictures(tags.fallback)) {
     FoldInfoIntoTags(state);
-    MoveToFallback(tags, UnifiedTagsOf(tags.family, tags.native));
+    const TagList unified = UnifiedTagsOf(tags.family, tags.native);
+    MoveToFallback(state, tags, unified, unified);
   }
   for (Picture& picture : pictures) {
     if (!picture.data.empty()) {

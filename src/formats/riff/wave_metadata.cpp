@@ -290,18 +290,24 @@ class MetadataWalk {
       if (row.id == sub.id) field = row.metadata;
     }
     const bool number = sub.id == kIdIcrd || sub.id == kIdItrk;
-    if (!field && !number && riff_.AvailableBytes(sub) >= sub.size && sub.size <= kMaxTextChunkBytes) {
+    // An item named "DISP" is no title: the tag's "DISP" is the chunk. It
+    // is kept as it is.
+    const bool entry = sub.id != kIdDisp;
+    if (entry && !field && !number && riff_.AvailableBytes(sub) >= sub.size && sub.size <= kMaxTextChunkBytes) {
       // Other items are entries of the tag model, when the file holds them whole.
       AddEntry(RiffInfoKeyOf(sub.id), DecodeRiffText(riff_.ReadData(sub, static_cast<std::size_t>(sub.size))));
     }
     if (field || number) {
       std::vector<std::uint8_t> bytes;
       if (!ReadWhole(sub, bytes)) return false;
+      // A later item wins, unless it is empty: an empty item holds no text
+      // (nor an entry), and leaves an earlier item's.
+      AutomationString text = DecodeRiffText(bytes);
+      const bool empty = text->empty();
+      AddEntry(RiffInfoKeyOf(sub.id), text);
       if (field) {
-        out_.*field = DecodeRiffText(bytes);
-        AddEntry(RiffInfoKeyOf(sub.id), out_.*field);
-      } else {
-        AddEntry(RiffInfoKeyOf(sub.id), DecodeRiffText(bytes));
+        if (!empty || !(out_.*field)) out_.*field = std::move(text);
+      } else if (!empty) {
         std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::int32_t value = ParseLeadingInteger(raw.substr(0, raw.find('\0')));
         if (sub.id == kIdIcrd) {

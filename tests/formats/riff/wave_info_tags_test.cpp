@@ -139,6 +139,20 @@ TEST(WaveInfoTagsNoChange, ASaveThatChangesNothingWritesNothing) {
   EXPECT_EQ(ReadBytes(path), Wave(Original()));
 }
 
+TEST(WaveInfoTagsRead, AnEmptyItemLeavesAnEarlierItemsText) {
+  TempDir dir;
+  const std::string path = dir.File("empty-item.wav");
+  WriteBytes(path, Wave({Chunk("IART", ZText("A")), Chunk("IART", ZText("")), Chunk("ICRD", ZText("1999")),
+                         Chunk("ICRD", ZText("")), Chunk("ICMT", ZText("")), Chunk("ICMT", ZText("B"))}));
+  AudioInformation2 o;
+  ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+  // The info properties are their names' first values, as the entries hold them.
+  EXPECT_EQ(o.infoArtist(), std::u16string(u"A"));
+  EXPECT_EQ(o.infoYear(), 1999);
+  EXPECT_EQ(o.infoComments(), std::u16string(u"B"));
+  EXPECT_EQ(ByKey(o.NativeTags()), (std::map<std::string, Values>{{"IART", {"A"}}, {"ICRD", {"1999"}}, {"ICMT", {"B"}}}));
+}
+
 // Keys written by ours, read by ffprobe (its names for the keys it knows,
 // the ID for others; it takes INFO text as UTF-8) and exiftool (its tag
 // names; it takes INFO text as Latin-1, as the code page writes it).
