@@ -64,10 +64,11 @@ void ReplaceItems(std::vector<RiffSubChunk>& items, const InfoKeyEdit& edit) {
   items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(place, items.size())), fresh.begin(), fresh.end());
 }
 
-// An id an INFO item can have: four printable ASCII characters, none of
-// the ids that open lists, and not the title, which has a chunk of its own.
+// INFO keys are their ids, compared exactly.
 bool SameKey(std::string_view a, std::string_view b) { return a == b; }
 
+// An id an INFO item can have: four printable ASCII characters, none of
+// the ids that open lists, and not the title, which has a chunk of its own.
 bool IsInfoItemId(std::string_view key) {
   if (key.size() != 4 || key == "LIST" || key == "RIFF" || key == "DISP") return false;
   return std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
