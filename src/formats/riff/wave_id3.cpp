@@ -53,6 +53,15 @@ std::optional<std::vector<Id3v2Tag>> ReadTags(const MemoryByteSource& source, Id
   return tags;
 }
 
+// A chunk of the id around the tag (header, tag, pad byte).
+Bytes ChunkHolding(FourCC id, const Bytes& tag) {
+  ByteWriter out;
+  const std::size_t chunk = BeginChunk(out, id);
+  out.Raw(tag);
+  EndChunk(out, chunk);
+  return out.Take();
+}
+
 }  // namespace
 
 std::optional<Id3Values> ReadWaveId3Values(ByteSpan chunkData, Diagnostics& diagnostics, Id3v2NativeTags* native) {
@@ -115,11 +124,7 @@ std::optional<Bytes> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioS
     diagnostics.Note("id3-chunk-kept", -1, "the new ID3v2 tag would be larger than its size field can say: the id3 chunk keeps its old values");
     return std::nullopt;
   }
-  ByteWriter out;
-  const std::size_t chunk = BeginChunk(out, id);
-  out.Raw(*tag);
-  EndChunk(out, chunk);
-  return out.Take();
+  return ChunkHolding(id, *tag);
 }
 
 std::optional<Bytes> BuildNewId3Chunk(FourCC id, const AudioState& state, Diagnostics& diagnostics) {
@@ -136,11 +141,7 @@ std::optional<Bytes> BuildNewId3Chunk(FourCC id, const AudioState& state, Diagno
     diagnostics.Note("id3-chunk-not-added", -1, "the new ID3v2 tag would be larger than its size field can say: it is not added");
     return std::nullopt;
   }
-  ByteWriter out;
-  const std::size_t chunk = BeginChunk(out, id);
-  out.Raw(*tag);
-  EndChunk(out, chunk);
-  return out.Take();
+  return ChunkHolding(id, *tag);
 }
 
 }  // namespace audioinfo

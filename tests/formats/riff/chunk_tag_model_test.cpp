@@ -18,6 +18,7 @@
 #include "platform/text.h"
 #include "support/ogg_tools.h"
 #include "support/peer_tools.h"
+#include "support/save_checks.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -268,11 +269,7 @@ TEST_P(ChunkTagModel, WhatTheTextChunksCantHoldGoesIntoANewId3Chunk) {
   ASSERT_EQ(again.PictureData(0, data), S_OK);
   EXPECT_EQ(data, OnePixelPng());
   // A second save writes nothing, nor does a save of the new read.
-  const Bytes saved = ReadBytes(path);
-  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(ReadBytes(path), saved);
-  ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(ReadBytes(path), saved);
+  ExpectSavesWriteNothing(path, {&o, &again});
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ChunkTagModel, ::testing::ValuesIn(kContainers),

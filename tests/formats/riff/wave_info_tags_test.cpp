@@ -13,6 +13,7 @@
 #include "support/byte_builder.h"
 #include "support/ogg_tools.h"
 #include "support/peer_tools.h"
+#include "support/save_checks.h"
 #include "support/test_files.h"
 #include "support/wave_builder.h"
 
@@ -116,12 +117,8 @@ TEST_P(WaveInfoTags, OnlyTheChangedKeysItemsAreRewritten) {
   ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
   EXPECT_EQ(again.NativeTagKind(), "RIFF INFO");
   EXPECT_EQ(ByKey(again.NativeTags()), ByKey(wanted));
-  // A second save of the same state writes nothing, nor does a save of the new read.
-  const Bytes saved = ReadBytes(path);
-  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(ReadBytes(path), saved);
-  ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(ReadBytes(path), saved);
+  // A second save writes nothing, nor does a save of the new read.
+  ExpectSavesWriteNothing(path, {&o, &again});
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, WaveInfoTags, ::testing::ValuesIn(kKeyCases),
