@@ -167,7 +167,8 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   // One open serves the size and the reader; it holds the read lock, so no
   // save in place runs while the file is read.
   errno = 0;
-  auto file = File::OpenForReading(ToPath(fileName));
+  const Path path = ToPath(fileName);
+  auto file = File::OpenForReading(path);
   std::int64_t size = file ? file->Size() : -1;
   if (size < 0) {
     const int error = errno != 0 ? errno : ENOENT;
@@ -204,7 +205,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   const FormatRow* read = FormatRowOfType(state.Type);
   if (!read) read = row;
   if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
-  EndTagRead(state, ToPath(fileName));
+  EndTagRead(state, path);
   EndReadSnapshot(state, read ? read->name : std::string_view("known"),
                   file->StampAtLock() ? file->StampAtLock() : file->Stamp());
   return S_OK;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audioinfo/types.h"
@@ -115,7 +116,8 @@ class EndsHeldByteSource final : public ByteSource {
  private:
   struct Held {
     std::int64_t start = 0;
-    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;  // 0 when nothing is held
+    std::unique_ptr<std::uint8_t[]> bytes;  // not zeroed: only bytes read are held
   };
   void Hold(Held& held, std::int64_t start, std::size_t count) const;
   // The count served from held bytes, or -1 when they don't cover the read.
