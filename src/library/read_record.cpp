@@ -68,8 +68,17 @@ void WriteValues(JsonLineWriter& json, std::span<const Member* const> members,
   }
 }
 
-// Copies tags into out, keeping the room of its strings.
-void AssignTags(TagList& out, const TagList& tags) {
+// Copies tags into out, keeping the room of its strings: entries a shorter
+// list doesn't need wait in spare for a longer one.
+void AssignTags(TagList& out, TagList& spare, const TagList& tags) {
+  while (out.size() > tags.size()) {
+    spare.push_back(std::move(out.back()));
+    out.pop_back();
+  }
+  while (out.size() < tags.size() && !spare.empty()) {
+    out.push_back(std::move(spare.back()));
+    spare.pop_back();
+  }
   out.resize(tags.size());
   for (std::size_t i = 0; i < tags.size(); ++i) {
     out[i].key.assign(tags[i].key);
@@ -189,7 +198,7 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
     Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
   }
   if (current > 0) object.put_cueNum(current);
-  AssignTags(record.tags, object.Tags());
+  AssignTags(record.tags, record.spareTags, object.Tags());
   CapturePictures(record.pictures, object, options.pictureHashes);
   record.withNativeTags = options.nativeTags;
   record.nativeTagKind.clear();
