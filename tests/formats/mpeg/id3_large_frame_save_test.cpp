@@ -4,6 +4,7 @@
 // bodies in memory: they stay ranges of the old file.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -152,6 +153,47 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"v23_picture_description_same_length_in_place", 3, "", "front", false},
                       Case{"v24_picture_description_longer_new_file", 4, "", "the front cover", true}),
     [](const ::testing::TestParamInfo<Case>& param) { return std::string(param.param.name); });
+
+TEST(LargeFrameSaveLinks, AFileWithOtherLinksIsRewrittenInPlace) {
+  TempDir dir;
+  const Bytes original = FileWithLargeFrames(3);
+  const std::string path = dir.File("song.mp3"), link = dir.File("link.mp3");
+  WriteBytes(path, original);
+  ASSERT_EQ(::link(path.c_str(), link.c_str()), 0);
+  const std::uint64_t inode = InodeOf(path);
+  AudioInformation2 o;
+  o.put_mp3TagVersionAuto(true);
+  ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+  o.put_infoTitle(u"A longer new title");
+  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(InodeOf(path), inode);
+  const Bytes now = ReadBytes(path);
+  EXPECT_EQ(ReadBytes(link), now);
+  EXPECT_EQ(FrameHashes(now)["APIC"], FrameHashes(original).at("APIC"));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"link.mp3", "song.mp3"}));
+}
+
+TEST(LargeFrameSaveFaults, AFullDiskAtAnyStageLeavesTheOriginal) {
+  TempDir dir;
+  const Bytes original = FileWithLargeFrames(3);
+  const std::string path = dir.File("song.mp3");
+  const auto size = static_cast<std::int64_t>(original.size());
+  for (const char* title : {"New title", "A longer new title"}) {  // in place, new file
+    for (std::int64_t limit : std::initializer_list<std::int64_t>{0, 20, 100, 4000, 5000, 1 << 20, 3 << 20, size - 1000}) {
+      WriteBytes(path, original);
+      AudioInformation2 o;
+      o.put_mp3TagVersionAuto(true);
+      ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+      o.put_infoTitle(U16(title));
+      SetWriteLimitForTesting(limit);
+      const HRESULT saved = o.SaveAudioInformation(HostName(path));
+      SetWriteLimitForTesting(-1);
+      if (saved == S_OK) continue;  // the save needed fewer bytes than the limit
+      EXPECT_EQ(ReadBytes(path), original) << title << ", limit " << limit;
+      EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"}) << title << ", limit " << limit;
+    }
+  }
+}
 
 std::int64_t HeldBytes(const BytePieces& pieces) {
   std::int64_t held = 0;
