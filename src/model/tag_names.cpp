@@ -1,6 +1,7 @@
 #include "model/tag_names.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace audioinfo {
 namespace {
@@ -126,15 +127,77 @@ struct Mapped {
   Part part;
 };
 
-// The table rows a native key is in (two for an "n/t" key).
-std::vector<Mapped> RowsOfNativeKey(TagFamily family, std::string_view key) {
-  std::vector<Mapped> out;
-  for (const TagNameRow& row : kRows) {
-    const std::optional<Spelling> spelling = FindSpelling(
-        NativeCellOf(row, family), [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
-    if (spelling) out.push_back({&row, spelling->part});
+// A key folded as SameKeyInFamily compares it: ASCII letters upper-cased
+// where the family ignores their case (all of a Vorbis, APE or ASF key, an
+// ID3v2 key after its frame ID, an MP4 "----" key), one byte at a time.
+// Keys the family holds the same fold alike, so their hashes are equal.
+std::uint32_t FoldedKeyHash(TagFamily family, std::string_view key) {
+  std::size_t exact = 0;  // leading bytes compared as they are
+  switch (family) {
+    case TagFamily::Vorbis:
+    case TagFamily::Ape:
+    case TagFamily::Asf: break;
+    case TagFamily::Id3v2: exact = 4; break;
+    case TagFamily::Mp4: exact = key.starts_with("----:") ? 0 : key.size(); break;
+    default: exact = key.size(); break;
   }
-  return out;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    hash = (hash ^ static_cast<unsigned char>(i < exact ? key[i] : AsciiUpper(key[i]))) * 16777619u;
+  }
+  return hash;
+}
+
+std::string_view TableKeyOf(TagFamily family, std::string_view native) {
+  return family == TagFamily::Id3v2 ? Id3TableKey(native) : native;
+}
+
+// Every spelling of a family's column in table order, with its hash: the
+// lookup of every native key of every read goes through here.
+struct SpellingOfRow {
+  std::uint32_t hash;
+  Spelling spelling;
+  const TagNameRow* row;
+};
+
+const std::vector<SpellingOfRow>& SpellingsOfFamily(TagFamily family) {
+  static const auto columns = [] {
+    std::array<std::vector<SpellingOfRow>, kTagTableFamilies.size()> out;
+    for (std::size_t column = 0; column < kTagTableFamilies.size(); ++column) {
+      for (const TagNameRow& row : kRows) {
+        for (const Spelling& spelling : SpellingsOf(row.native[column])) {
+          out[column].push_back({FoldedKeyHash(kTagTableFamilies[column], spelling.key), spelling, &row});
+        }
+      }
+    }
+    return out;
+  }();
+  static const std::vector<SpellingOfRow> none;
+  for (std::size_t column = 0; column < kTagTableFamilies.size(); ++column) {
+    if (kTagTableFamilies[column] == family) return columns[column];
+  }
+  return none;
+}
+
+// Calls visit(Mapped) for each table row a native key is in (two for an
+// "n/t" key), in table order, with the first spelling of the row that
+// matches; returns how many.
+template <typename Visit>
+std::size_t ForRowsOfNativeKey(TagFamily family, std::string_view key, Visit visit) {
+  const std::uint32_t hash = FoldedKeyHash(family, TableKeyOf(family, key));
+  const TagNameRow* last = nullptr;
+  std::size_t count = 0;
+  for (const SpellingOfRow& entry : SpellingsOfFamily(family)) {
+    if (entry.hash != hash || entry.row == last || !SameKeyInFamily(family, key, entry.spelling.key)) continue;
+    last = entry.row;
+    ++count;
+    visit(Mapped{entry.row, entry.spelling.part});
+  }
+  return count;
+}
+
+bool InTable(TagFamily family, std::string_view key) {
+  return ForRowsOfNativeKey(family, key, [](const Mapped&) {}) > 0;
 }
 
 // The unified name of a free-form native key; empty for none.
@@ -172,14 +235,18 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-void Append(TagList& tags, std::string_view name, std::string value) {
+// The value goes in as it is: no string is made for the name of an entry
+// that is there already, nor a copy of the value in between.
+void Append(TagList& tags, std::string_view name, std::string_view value) {
   for (TagEntry& entry : tags) {
     if (SameUnifiedName(entry.key, name)) {
-      entry.values.push_back(std::move(value));
+      entry.values.emplace_back(value);
       return;
     }
   }
-  tags.push_back({std::string(name), {std::move(value)}});
+  TagEntry& entry = tags.emplace_back();
+  entry.key.assign(name);
+  entry.values.emplace_back(value);
 }
 
 std::vector<std::string> ValuesOrNone(const TagList& tags, std::string_view name) {
@@ -258,15 +325,9 @@ const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_vie
 
 TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
   TagList unified;
+  unified.reserve(native.size());
   for (const TagEntry& entry : native) {
-    const std::vector<Mapped> rows = RowsOfNativeKey(family, entry.key);
-    if (rows.empty()) {
-      const std::string_view name = FreeFormName(family, entry.key);
-      if (name.empty()) continue;
-      for (const std::string& value : entry.values) Append(unified, name, value);
-      continue;
-    }
-    for (const Mapped& mapped : rows) {
+    const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
           Append(unified, mapped.row->unified, value);
@@ -279,11 +340,13 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
                                                                   : std::string_view(value).substr(slash + 1));
         text = Trimmed(text);
         // "0/12": the total alone; a number 0 is no number.
-        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) {
-          Append(unified, mapped.row->unified, std::string(text));
-        }
+        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) Append(unified, mapped.row->unified, text);
       }
-    }
+    });
+    if (rows > 0) continue;
+    const std::string_view name = FreeFormName(family, entry.key);
+    if (name.empty()) continue;
+    for (const std::string& value : entry.values) Append(unified, name, value);
   }
   return unified;
 }
@@ -312,7 +375,7 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
       auto isSpelling = [&](std::string_view key) {
         return std::any_of(spellings.begin(), spellings.end(),
                            [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); }) ||
-               (RowsOfNativeKey(family, key).empty() && SameUnifiedName(FreeFormName(family, key), name));
+               (!InTable(family, key) && SameUnifiedName(FreeFormName(family, key), name));
       };
       const Spelling& first = spellings.front();
       if (first.part != Part::Whole) {
@@ -341,7 +404,7 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
       continue;
     }
     auto [place, key] = DropEntries(update.native, [&](std::string_view nativeKey) {
-      return RowsOfNativeKey(family, nativeKey).empty() && SameUnifiedName(FreeFormName(family, nativeKey), name);
+      return !InTable(family, nativeKey) && SameUnifiedName(FreeFormName(family, nativeKey), name);
     });
     PutEntry(update.native, place, key.empty() ? freeKey : key, std::move(values));
   }
