@@ -67,19 +67,7 @@ TEST(BytePieces, TellTheKeptBytesThatMove) {
   EXPECT_EQ(pieces.MovedBytes(1), 450);
 }
 
-TEST(BytePieces, AreWrittenIntoANewFile) {
-  test::TempDir dir;
-  test::WriteBytes(dir.File("old"), OldBytes());
-  std::optional<File> old = File::Open(dir.File("old"), File::Access::Read);
-  std::optional<File> fresh = File::CreateExclusive(dir.File("new"));
-  ASSERT_TRUE(old && fresh);
-  ASSERT_TRUE(WriteBytePieces(Sample(), *old, *fresh, 4));
-  test::Bytes expected(4, 0);
-  Append(expected, SampleBytes());
-  EXPECT_EQ(test::ReadBytes(dir.File("new")), expected);
-}
-
-TEST(BytePieces, AFailedWriteIsTold) {
+TEST(BytePieces, AreWrittenIntoANewFileAndAFailedWriteIsTold) {
   test::TempDir dir;
   test::WriteBytes(dir.File("old"), OldBytes());
   std::optional<File> old = File::Open(dir.File("old"), File::Access::Read);
@@ -90,6 +78,11 @@ TEST(BytePieces, AFailedWriteIsTold) {
     EXPECT_FALSE(WriteBytePieces(Sample(), *old, *fresh, 0)) << "limit " << limit;
     SetWriteLimitForTesting(-1);
   }
+  ASSERT_TRUE(fresh->Truncate(0));
+  ASSERT_TRUE(WriteBytePieces(Sample(), *old, *fresh, 4));
+  test::Bytes expected(4, 0);
+  Append(expected, SampleBytes());
+  EXPECT_EQ(test::ReadBytes(dir.File("new")), expected);
 }
 
 TEST(BytePieces, OverTheOldFileOnlyWhatIsNotInPlaceIsPatched) {
