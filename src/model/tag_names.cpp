@@ -15,10 +15,10 @@ constexpr TagNameRow kRows[] = {
     {"ALBUMARTIST", {"TPE2", "ALBUMARTIST|ALBUM ARTIST", "Album Artist|AlbumArtist", "aART", "WM/AlbumArtist", "", ""}},
     {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year|date", "ICRD", ""}},
     {"ORIGINALDATE", {"TDOR|TORY", "ORIGINALDATE", "", ITUNES "ORIGINALDATE", "WM/OriginalReleaseTime", "", ""}},
-    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
-    {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS", "Track#2", "trkn#2", "", "", ""}},
-    {"DISCNUMBER", {"TPOS#1", "DISCNUMBER", "Disc#1", "disk#1", "WM/PartOfSet#1", "", ""}},
-    {"DISCTOTAL", {"TPOS#2", "DISCTOTAL|TOTALDISCS", "Disc#2", "disk#2", "WM/PartOfSet#2", "", ""}},
+    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER#1", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
+    {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS|TRACKNUMBER#2", "Track#2", "trkn#2", "", "", ""}},
+    {"DISCNUMBER", {"TPOS#1", "DISCNUMBER#1", "Disc#1", "disk#1", "WM/PartOfSet#1", "", ""}},
+    {"DISCTOTAL", {"TPOS#2", "DISCTOTAL|TOTALDISCS|DISCNUMBER#2", "Disc#2", "disk#2", "WM/PartOfSet#2", "", ""}},
     {"GENRE", {"TCON", "GENRE", "Genre", "\xC2\xA9gen|gnre", "WM/Genre", "IGNR", ""}},
     {"COMPOSER", {"TCOM", "COMPOSER", "Composer", "\xC2\xA9wrt", "WM/Composer", "ICMS", ""}},
     {"LYRICIST", {"TEXT", "LYRICIST", "Lyricist", ITUNES "LYRICIST", "WM/Writer", "", ""}},
@@ -217,9 +217,78 @@ const TagNameRow* PartnerRow(TagFamily family, std::string_view key, Part part) 
   return nullptr;
 }
 
+// The number or the total of an "n/t" value; empty for none ("0/12": the
+// total alone, a number 0 is no number).
+std::string PartOf(std::string_view value, Part part) {
+  const std::size_t slash = value.find('/');
+  std::string_view text = part == Part::Number ? value.substr(0, slash)
+                                               : (slash == std::string_view::npos ? std::string_view()
+                                                                                  : value.substr(slash + 1));
+  text = Trimmed(text);
+  if (part == Part::Number && text == "0") return {};
+  return std::string(text);
+}
+
 std::string FirstOf(const TagList& tags, std::string_view name) {
   const std::vector<std::string>* values = TagValuesOf(tags, name);
   return values && !values->empty() ? (*values)[0] : std::string();
+}
+
+// A key not in the table whose free-form name is `name` ("TXXX:MOOD").
+bool IsFreeFormOf(TagFamily family, std::string_view key, std::string_view name) {
+  return RowsOfNativeKey(family, key).empty() && SameUnifiedName(FreeFormName(family, key), name);
+}
+
+bool IsChanged(const std::vector<std::string>& changed, std::string_view name) {
+  return std::any_of(changed.begin(), changed.end(), [&](const std::string& c) { return SameUnifiedName(c, name); });
+}
+
+// Writes the number and the total of an "n/t" key (`pair`, a spelling of
+// `row`'s cell) and the total's own keys. The "n/t" form holds the total
+// where the family has no key of its own for it, or the file's value has
+// that form already (a Vorbis TRACKNUMBER "2/9"); else the number stands
+// alone and the total goes under its own key.
+void WritePair(TagFamily family, const TagNameRow& row, const Spelling& pair, const TagList& unified,
+               const std::vector<std::string>& changed, TagList& native) {
+  const TagNameRow* partner = PartnerRow(family, pair.key, pair.part);
+  const TagNameRow* numberRow = pair.part == Part::Number ? &row : partner;
+  const TagNameRow* totalRow = pair.part == Part::Total ? &row : partner;
+  std::vector<Spelling> ownTotal;
+  if (totalRow) {
+    for (const Spelling& s : SpellingsOf(NativeCellOf(*totalRow, family))) {
+      if (s.part == Part::Whole) ownTotal.push_back(s);
+    }
+  }
+  const std::string_view numberName = numberRow ? numberRow->unified : std::string_view();
+  const std::string_view totalName = totalRow ? totalRow->unified : std::string_view();
+  auto isPairKey = [&](std::string_view key) { return SameKeyInFamily(family, key, pair.key); };
+  auto isOwnTotal = [&](std::string_view key) {
+    return std::any_of(ownTotal.begin(), ownTotal.end(), [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
+  };
+  const auto inFile = std::find_if(native.begin(), native.end(), [&](const TagEntry& e) { return isPairKey(e.key); });
+  const bool fileHasForm = inFile != native.end() && !inFile->values.empty() &&
+                           inFile->values[0].find('/') != std::string::npos;
+  const bool ownTotalInFile =
+      std::any_of(native.begin(), native.end(), [&](const TagEntry& e) { return isOwnTotal(e.key); });
+  const bool form = ownTotal.empty() || fileHasForm;
+
+  std::string number = numberRow ? FirstOf(unified, numberName) : std::string();
+  const std::string total = totalRow ? FirstOf(unified, totalName) : std::string();
+  if (number == "0") number.clear();
+  std::string value = number;
+  if (form && !total.empty()) value = (number.empty() ? "0" : number) + "/" + total;
+  {
+    auto [place, key] = DropEntries(native, [&](std::string_view k) {
+      return isPairKey(k) || (IsChanged(changed, numberName) && IsFreeFormOf(family, k, numberName)) ||
+             (form && IsChanged(changed, totalName) && IsFreeFormOf(family, k, totalName));
+    });
+    PutEntry(native, place, key.empty() ? std::string(pair.key) : key,
+             value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});
+  }
+  if (ownTotal.empty() || !IsChanged(changed, totalName) || (form && !ownTotalInFile)) return;
+  auto [place, key] =
+      DropEntries(native, [&](std::string_view k) { return isOwnTotal(k) || IsFreeFormOf(family, k, totalName); });
+  PutEntry(native, place, key.empty() ? std::string(ownTotal.front().key) : key, ValuesOrNone(unified, totalName));
 }
 
 }  // namespace
@@ -257,9 +326,24 @@ const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_vie
 }
 
 TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
-  TagList unified;
+  std::vector<std::vector<Mapped>> rowsOf;
+  rowsOf.reserve(native.size());
+  // Rows a key of their own holds: a part of an "n/t" value gives them
+  // nothing (a Vorbis TRACKTOTAL wins over the total of TRACKNUMBER "2/9").
+  std::vector<const TagNameRow*> ownKeyRows;
   for (const TagEntry& entry : native) {
-    const std::vector<Mapped> rows = RowsOfNativeKey(family, entry.key);
+    rowsOf.push_back(RowsOfNativeKey(family, entry.key));
+    for (const Mapped& mapped : rowsOf.back()) {
+      if (mapped.part == Part::Whole) ownKeyRows.push_back(mapped.row);
+    }
+  }
+  auto hasOwnKey = [&](const TagNameRow* row) {
+    return std::find(ownKeyRows.begin(), ownKeyRows.end(), row) != ownKeyRows.end();
+  };
+  TagList unified;
+  for (std::size_t i = 0; i < native.size(); ++i) {
+    const TagEntry& entry = native[i];
+    const std::vector<Mapped>& rows = rowsOf[i];
     if (rows.empty()) {
       const std::string_view name = FreeFormName(family, entry.key);
       if (name.empty()) continue;
@@ -267,21 +351,14 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
       continue;
     }
     for (const Mapped& mapped : rows) {
+      if (mapped.part != Part::Whole && hasOwnKey(mapped.row)) continue;
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
           Append(unified, mapped.row->unified, value);
           continue;
         }
-        const std::size_t slash = value.find('/');
-        std::string_view text = mapped.part == Part::Number
-                                    ? std::string_view(value).substr(0, slash)
-                                    : (slash == std::string::npos ? std::string_view()
-                                                                  : std::string_view(value).substr(slash + 1));
-        text = Trimmed(text);
-        // "0/12": the total alone; a number 0 is no number.
-        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) {
-          Append(unified, mapped.row->unified, std::string(text));
-        }
+        const std::string text = PartOf(value, mapped.part);
+        if (!text.empty()) Append(unified, mapped.row->unified, text);
       }
     }
   }
@@ -312,24 +389,17 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
       auto isSpelling = [&](std::string_view key) {
         return std::any_of(spellings.begin(), spellings.end(),
                            [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); }) ||
-               (RowsOfNativeKey(family, key).empty() && SameUnifiedName(FreeFormName(family, key), name));
+               IsFreeFormOf(family, key, name);
       };
-      const Spelling& first = spellings.front();
-      if (first.part != Part::Whole) {
-        if (std::find(pairsDone.begin(), pairsDone.end(), first.key) != pairsDone.end()) continue;
-        pairsDone.emplace_back(first.key);
-        const TagNameRow* partner = PartnerRow(family, first.key, first.part);
-        std::string number = FirstOf(unified, first.part == Part::Number ? row->unified
-                                                                         : (partner ? partner->unified : ""));
-        std::string total = FirstOf(unified, first.part == Part::Total ? row->unified
-                                                                       : (partner ? partner->unified : ""));
-        auto [place, key] = DropEntries(update.native, isSpelling);
-        if (number == "0") number.clear();
-        std::string value = total.empty() ? number : (number.empty() ? "0" : number) + "/" + total;
-        PutEntry(update.native, place, key.empty() ? std::string(first.key) : key,
-                 value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});
+      const auto pairPart = std::find_if(spellings.begin(), spellings.end(),
+                                         [](const Spelling& s) { return s.part != Part::Whole; });
+      if (pairPart != spellings.end()) {
+        if (std::find(pairsDone.begin(), pairsDone.end(), pairPart->key) != pairsDone.end()) continue;
+        pairsDone.emplace_back(pairPart->key);
+        WritePair(family, *row, *pairPart, unified, changed, update.native);
         continue;
       }
+      const Spelling& first = spellings.front();
       auto [place, key] = DropEntries(update.native, isSpelling);
       PutEntry(update.native, place, key.empty() ? std::string(first.key) : key, ValuesOrNone(unified, name));
       continue;
@@ -340,9 +410,8 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
       if (!values.empty()) update.notHeld.push_back(name);
       continue;
     }
-    auto [place, key] = DropEntries(update.native, [&](std::string_view nativeKey) {
-      return RowsOfNativeKey(family, nativeKey).empty() && SameUnifiedName(FreeFormName(family, nativeKey), name);
-    });
+    auto [place, key] =
+        DropEntries(update.native, [&](std::string_view nativeKey) { return IsFreeFormOf(family, nativeKey, name); });
     PutEntry(update.native, place, key.empty() ? freeKey : key, std::move(values));
   }
   return update;
