@@ -114,6 +114,13 @@ class OggFlacPictures : public ::testing::Test {
     }
     return out;
   }
+  // The PICTURE packets of a file flac decodes without an error.
+  std::vector<Bytes> DecodedPicturePackets(const std::string& path) {
+    int status = -1;
+    RunCommand("flac -t -s " + Q(path), &status);
+    EXPECT_EQ(status, 0) << "flac -t";
+    return PicturePackets(path);
+  }
   TempDir dir;
 };
 
@@ -159,10 +166,7 @@ TEST_F(OggFlacPictures, AnEditWritesPicturePacketsAndKeepsTheUnchangedOnes) {
   ASSERT_EQ(o.SetPictures(pictures), S_OK);
   ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
 
-  int status = -1;
-  RunCommand("flac -t -s " + Q(path), &status);
-  EXPECT_EQ(status, 0);
-  const std::vector<Bytes> packetsAfter = PicturePackets(path);
+  const std::vector<Bytes> packetsAfter = DecodedPicturePackets(path);
   ASSERT_EQ(packetsAfter.size(), 3u);
   EXPECT_EQ(packetsAfter[0], packetsBefore[0]);
   EXPECT_EQ(packetsAfter[1], packetsBefore[1]);
@@ -194,9 +198,7 @@ TEST_F(OggFlacPictures, AnEditWritesPicturePacketsAndKeepsTheUnchangedOnes) {
   ASSERT_EQ(again.SetPictures(fewer), S_OK);
   // The object's second save: Type is the name's now, the writer still the content's.
   ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
-  RunCommand("flac -t -s " + Q(path), &status);
-  EXPECT_EQ(status, 0);
-  const std::vector<Bytes> last = PicturePackets(path);
+  const std::vector<Bytes> last = DecodedPicturePackets(path);
   ASSERT_EQ(last.size(), 2u);
   EXPECT_NE(last[0], packetsBefore[0]);
   EXPECT_EQ(last[1], packetsBefore[1]);
@@ -206,9 +208,7 @@ TEST_F(OggFlacPictures, AnEditWritesPicturePacketsAndKeepsTheUnchangedOnes) {
   EXPECT_EQ(peerLast[0].data, OnePixelPng());
   ASSERT_EQ(again.SetPictures({}), S_OK);
   ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
-  RunCommand("flac -t -s " + Q(path), &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(PicturePackets(path).empty());
+  EXPECT_TRUE(DecodedPicturePackets(path).empty());
   AudioInformation2 none;
   Read(none, path);
   EXPECT_TRUE(none.Pictures().empty());
