@@ -2,8 +2,11 @@
 # The scaling table on this machine, on the quietest cores it has:
 #   - `audioinfo scan --jobs N` for N = 1, 2, 4, 8 and the default (one per
 #     core the process may run on) over a tree of small files;
+#   - C++: N threads, each reading its own share of the files through its own
+#     object (bench/thread_reads), the ceiling of the Python threads rows;
 #   - Python: N threads, each reading its own share of the files through its
-#     own object, against one thread reading them all;
+#     own object (GetAudioInformation), and each opening its own files with
+#     File(path), against one thread reading them all;
 #   - Python: audioinformation2.scan(jobs=N) against jobs=1.
 # Each figure is the median of RUNS (3) runs on a warm cache, pinned with
 # taskset to CORES (default: the 8 least busy cores over 3 s, shown with
@@ -85,10 +88,14 @@ import audioinformation2
 n = int(sys.argv[2])
 files = open(sys.argv[3]).read().split("\n")[:-1]
 shares = [files[i::n] for i in range(n)]
-def work(share):
+def read(share):
     obj = audioinformation2.AudioInformation2()
     for f in share:
         obj.GetAudioInformation(f)
+def open_files(share):
+    for f in share:
+        audioinformation2.File(f)
+work = open_files if sys.argv[4] == "File" else read
 threads = [threading.Thread(target=work, args=(s,)) for s in shares]
 t = time.perf_counter()
 for x in threads: x.start()
@@ -108,16 +115,23 @@ listing = os.path.join(os.path.dirname(library), "list")
 with open(listing, "w") as f:
     f.write("".join(p + "\n" for p in paths))
 
-def python_time(code, n, arg):
+def inner_time(command):
     times = []
     for _ in range(runs):
-        out = subprocess.run(["taskset", "-c", pin, sys.executable, "-c", code, pydir, str(n), arg], check=True,
-                             capture_output=True, text=True).stdout
+        out = subprocess.run(["taskset", "-c", pin] + command, check=True, capture_output=True, text=True).stdout
         times.append(float(out.split()[-1]))
     return statistics.median(times)
 
-table("Python: N threads, each reading its own files (target x5 at 8)", lambda n: python_time(threads_code, n, listing),
-      [("1", 1), ("2", 2), ("4", 4), ("8", 8)])
+def python_time(code, n, *args):
+    return inner_time([sys.executable, "-c", code, pydir, str(n), *args])
+
+thread_reads = os.path.join(os.path.dirname(tool), "bench", "thread_reads")
+steps = [("1", 1), ("2", 2), ("4", 4), ("8", 8)]
+if os.path.exists(thread_reads):
+    table("C++: N threads, each reading its own files through its own object", lambda n: inner_time([thread_reads, str(n), listing]), steps)
+    table("C++: N threads, a new object for each file (as File(path))", lambda n: inner_time([thread_reads, str(n), listing, "fresh"]), steps)
+table("Python: N threads, each reading its own files (target x5 at 8)", lambda n: python_time(threads_code, n, listing, "read"), steps)
+table("Python: N threads, each opening its own files with File(path)", lambda n: python_time(threads_code, n, listing, "File"), steps)
 table("Python: scan(jobs=N) (target x5 at 8)", lambda n: python_time(scan_code, n, library),
       [("1", 1), ("2", 2), ("4", 4), ("8", 8)])
 after = busy(1)

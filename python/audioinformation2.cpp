@@ -1,6 +1,8 @@
-// The Python binding: the object with every member of IAudioInformation2 under
-// its interface name, built from the interface table and called through the
-// same Invoke as any automation host. Methods are methods, properties are
+// The Python binding: the object with every member of IAudioInformation2 and
+// IAudioInformation3 under its interface name, built from the interface
+// table; IAudioInformation2's are called through the same Invoke as any
+// automation host, IAudioInformation3's through the tag members the Windows
+// server calls. Methods are methods, properties are
 // Python properties, optional parameters are keyword arguments with their
 // defaults. A failing call raises AudioInformationError with the HRESULT, the
 // description and the source of the error. File names may be str, bytes or
@@ -12,11 +14,17 @@
 #include <pybind11/eval.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <mutex>
+#include <span>
+#include <stdexcept>
+#include <utility>
 #include <cstring>
+#include <stdexcept>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,11 +38,14 @@
 #include "file_api_source.h"
 #include "library/audio_check.h"
 #include "model/error_text.h"
+#include "platform/text/file_names.h"
 #include "python_docs.h"
 #include "python_text.h"
 #include "server/dispatcher.h"
 #include "server/interface_table.h"
+#include "server/tag_members.h"
 #include "scan_iterator.h"
+#include "str_utf16.h"
 
 namespace py = pybind11;
 
@@ -49,20 +60,55 @@ struct BoundObject : AudioInformation2 {
   std::optional<py::object> file;
 };
 
+}  // namespace
+}  // namespace audioinfo::server
+
+// The holder pybind11 keeps an object in deletes it through this (Python
+// frees an object with the interpreter lock held): see FreeDroppedObjects.
+template <>
+struct std::default_delete<audioinfo::server::BoundObject> {
+  void operator()(audioinfo::server::BoundObject* object) const;
+};
+
+namespace audioinfo::server {
+namespace {
+
+// What an object holds of the file it read (tags, pictures, cue points,
+// findings) takes microseconds to free. Python frees an object with the
+// interpreter lock held, and releasing the lock only for that would hand it
+// to another thread and wait to get it back: an object a thread drops is
+// kept (a few at most) and freed in the thread's next call that runs without
+// the lock, so that threads that open and drop objects run side by side.
+constexpr std::size_t kDroppedObjectsKept = 16;
+struct DeleteObject {
+  void operator()(BoundObject* object) const { delete object; }
+};
+using DroppedObject = std::unique_ptr<BoundObject, DeleteObject>;
+thread_local std::vector<DroppedObject> droppedObjects;
+
+// Without the interpreter lock (or with it, when too many wait).
+void FreeDroppedObjects() { droppedObjects.clear(); }
+
+void DropObject(BoundObject* object) {
+  DroppedObject owned(object);
+  if (droppedObjects.size() >= kDroppedObjectsKept) {
+    FreeDroppedObjects();
+    return;  // this one too
+  }
+  try {
+    droppedObjects.push_back(std::move(owned));
+  } catch (const std::bad_alloc&) {
+    // freed here, then
+  }
+}
+
 // str and automation strings, lone surrogates included: os.fsdecode gives a
 // file name that is not UTF-8 as a str with surrogate escapes (byte 0xE9 as
 // U+DCE9), which pybind11's strict UTF-16 conversion refuses.
-const char* const kNativeUtf16 = std::endian::native == std::endian::little ? "utf-16-le" : "utf-16-be";
-
 std::u16string ToUtf16(py::handle text) {
-  py::object bytes = py::reinterpret_steal<py::object>(PyUnicode_AsEncodedString(text.ptr(), kNativeUtf16, "surrogatepass"));
-  if (!bytes) throw py::error_already_set();
-  char* data = nullptr;
-  Py_ssize_t size = 0;
-  if (PyBytes_AsStringAndSize(bytes.ptr(), &data, &size) != 0) throw py::error_already_set();
-  std::u16string out(static_cast<std::size_t>(size) / 2, u'\0');
-  std::memcpy(out.data(), data, out.size() * sizeof(char16_t));
-  return out;
+  if (!PyUnicode_Check(text.ptr())) throw py::type_error("expected str");
+  if (!PrepareStr(text.ptr())) throw py::error_already_set();
+  return Utf16OfStr(text.ptr());
 }
 
 py::str FromUtf16(std::u16string_view text) {
@@ -192,19 +238,28 @@ auto WithObject(BoundObject& object, bool fileWork, Body&& body) {
     if (lock.owns_lock()) return body();
   }
   py::gil_scoped_release release;
+  FreeDroppedObjects();
   std::lock_guard lock(object.mutex);
   return body();
 }
 
-py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::uint16_t flags,
-                               std::vector<Variant> args, std::vector<std::int32_t> named, bool fileWork = false,
-                               py::handle fileName = py::none()) {
-  Variant result;
-  ExcepInfo excep;
-  std::uint32_t argErr = 0;
-  HRESULT hr = WithObject(object, fileWork, [&] {
-    return Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
-  });
+// Runs body on a file name (a str) with the object to itself and without
+// the interpreter lock, which the name's conversion to automation text needs
+// no more than the call does: threads reading their own files then hold the
+// lock only to pass the name and take the result.
+template <typename Body>
+HRESULT WithFileName(BoundObject& object, PyObject* name, Body&& body) {
+  if (!PrepareStr(name)) throw py::error_already_set();
+  py::gil_scoped_release release;
+  FreeDroppedObjects();
+  const Variant text = Variant::Bstr(Utf16OfStr(name));
+  std::lock_guard lock(object.mutex);
+  return body(text);
+}
+
+// The result of a call through dispatch as Python has it: the value, or the
+// exception its failure raises.
+py::object ResultOfCall(HRESULT hr, const Variant& result, const ExcepInfo& excep, py::handle fileName) {
   if (hr == kDispEException && excep.systemError != 0) {
     ErrorInfo info;
     info.description = excep.description;
@@ -220,6 +275,18 @@ py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::ui
   return FromVariant(result);
 }
 
+py::object CallThroughDispatch(BoundObject& object, std::int32_t dispid, std::uint16_t flags,
+                               std::vector<Variant> args, std::vector<std::int32_t> named, bool fileWork = false,
+                               py::handle fileName = py::none()) {
+  Variant result;
+  ExcepInfo excep;
+  std::uint32_t argErr = 0;
+  HRESULT hr = WithObject(object, fileWork, [&] {
+    return Invoke(object, dispid, flags, DispParams{args, named}, &result, &excep, &argErr);
+  });
+  return ResultOfCall(hr, result, excep, fileName);
+}
+
 // The file name argument of a call, as given (None when it has none).
 py::object FileNameArgument(const Member& member, const py::args& args, const py::kwargs& kwargs) {
   if (member.parameters.empty() || member.parameters[0].name != "fileName") return py::none();
@@ -232,8 +299,14 @@ py::object FileNameArgument(const Member& member, const py::args& args, const py
 // SaveAudioInformation for Python: raises when the save failed, warns when
 // it is done but not synced (at the caller stackLevel frames up).
 void SaveReporting(BoundObject& self, const py::object& fileName, int stackLevel) {
-  const AutomationString name = ToVariant(FileNameText(fileName), nullptr).text;
-  HRESULT hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
+  const py::object text = FileNameText(fileName);
+  HRESULT hr = S_OK;
+  if (PyUnicode_Check(text.ptr())) {
+    hr = WithFileName(self, text.ptr(), [&](const Variant& name) { return self.SaveAudioInformation(name.text); });
+  } else {
+    const AutomationString name = ToVariant(text, nullptr).text;
+    hr = WithObject(self, true, [&] { return self.SaveAudioInformation(name); });
+  }
   if (Failed(hr)) RaiseSaveFailure(hr, fileName);
   if (hr == kSavedNotSynced) WarnNotSynced(stackLevel);
 }
@@ -241,6 +314,14 @@ void SaveReporting(BoundObject& self, const py::object& fileName, int stackLevel
 void RememberFile(BoundObject& self, const Member& member, const py::object& fileName) {
   if (member.dispid != 1 && member.dispid != 2) return;
   if (!fileName.is_none()) self.file = FileNameText(fileName);
+}
+
+// The identifier of the interface member of that name.
+std::int32_t DispidOf(std::string_view name) {
+  for (const Member& m : InterfaceMembers()) {
+    if (m.name == name) return m.dispid;
+  }
+  throw std::logic_error("no interface member " + std::string(name));
 }
 
 // A method that takes a file name reads, probes or writes a file.
@@ -282,6 +363,106 @@ void AddMethod(py::class_<BoundObject>& cls, const Member& m) {
                                    fileWork, fileName);
       },
       MethodDocstring(m).c_str());
+}
+
+// The methods that read, probe or write a file, called the short way when
+// the call is the usual one, the file name as one str: the interpreter lock
+// is held only to take the arguments, remember the file and give the result
+// (no argument tuple, dict or variant list is built), so that many threads
+// reading their own files run side by side. Every other call (keywords,
+// bytes, os.PathLike, None, a wrong count) goes the general way above.
+using FastCall = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+struct FileMethod {
+  const Member* member = nullptr;
+  PyObject* general = nullptr;  // the method as AddMethod made it
+  std::string name;
+  std::string doc;
+  PyMethodDef def{};
+};
+constexpr std::size_t kFileMethodSlots = 16;
+FileMethod fileMethods[kFileMethodSlots];
+
+// The C++ object of self, or null when it is not one (not constructed).
+BoundObject* ObjectOf(PyObject* self) {
+  py::detail::make_caster<BoundObject> caster;
+  if (!caster.load(self, false)) return nullptr;
+  return static_cast<BoundObject*>(caster.value);
+}
+
+PyObject* CallGeneral(PyObject* general, PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+  std::vector<PyObject*> all{self};
+  all.insert(all.end(), args, args + nargs + keywords);
+  return PyObject_Vectorcall(general, all.data(), static_cast<std::size_t>(nargs) + 1, kwnames);
+}
+
+// A C++ exception as the Python exception pybind11 would raise for it.
+PyObject* RaiseCurrentException() {
+  try {
+    throw;
+  } catch (py::error_already_set& e) {
+    e.restore();
+  } catch (const py::builtin_exception& e) {
+    e.set_error();
+  } catch (const std::bad_alloc&) {
+    PyErr_NoMemory();
+  } catch (const std::exception& e) {
+    PyErr_SetString(PyExc_RuntimeError, e.what());
+  }
+  return nullptr;
+}
+
+PyObject* CallFileMethod(const FileMethod& method, PyObject* self, PyObject* const* args, Py_ssize_t nargs,
+                         PyObject* kwnames) {
+  BoundObject* object = nargs == 1 && !kwnames && PyUnicode_Check(args[0]) ? ObjectOf(self) : nullptr;
+  if (!object) return CallGeneral(method.general, self, args, nargs, kwnames);
+  try {
+    const py::handle fileName = args[0];
+    RememberFile(*object, *method.member, py::reinterpret_borrow<py::object>(fileName));
+    Variant result;
+    ExcepInfo excep;
+    std::uint32_t argErr = 0;
+    const HRESULT hr = WithFileName(*object, fileName.ptr(), [&](const Variant& name) {
+      return Invoke(*object, method.member->dispid, kDispatchMethod, DispParams{std::span(&name, 1), {}}, &result,
+                    &excep, &argErr);
+    });
+    return ResultOfCall(hr, result, excep, fileName).release().ptr();
+  } catch (...) {
+    return RaiseCurrentException();
+  }
+}
+
+template <std::size_t Slot>
+PyObject* FileMethodCall(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return CallFileMethod(fileMethods[Slot], self, args, nargs, kwnames);
+}
+
+template <std::size_t... Slots>
+constexpr std::array<FastCall, sizeof...(Slots)> FileMethodCalls(std::index_sequence<Slots...>) {
+  return {&FileMethodCall<Slots>...};
+}
+
+// Puts the short way in front of each file method that AddMethod made.
+void AddFileMethodFastCalls(py::class_<BoundObject>& cls) {
+  static constexpr auto calls = FileMethodCalls(std::make_index_sequence<kFileMethodSlots>{});
+  std::size_t slot = 0;
+  for (const Member& m : InterfaceMembers()) {
+    if (m.kind != MemberKind::Method || !DoesFileWork(m) || m.parameters[0].name != "fileName") continue;
+    if (slot == kFileMethodSlots) throw std::logic_error("more file methods than kFileMethodSlots");
+    FileMethod& method = fileMethods[slot];
+    method.member = &m;
+    method.name = std::string(m.name);
+    method.general = py::object(cls.attr(method.name.c_str())).release().ptr();
+    method.doc = MethodDocstring(m);
+    method.def = PyMethodDef{method.name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(calls[slot])),
+                             METH_FASTCALL | METH_KEYWORDS, method.doc.c_str()};
+    py::object descriptor = py::reinterpret_steal<py::object>(
+        PyDescr_NewMethod(reinterpret_cast<PyTypeObject*>(cls.ptr()), &method.def));
+    if (!descriptor) throw py::error_already_set();
+    cls.attr(method.name.c_str()) = descriptor;
+    ++slot;
+  }
 }
 
 void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Member* putter) {
@@ -431,6 +612,230 @@ void AddTagMethods(py::class_<BoundObject>& cls) {
   });
 }
 
+// IAudioInformation3's members, from the interface table: the same names,
+// parameters, defaults and docs, with Python's values for the VARIANTs (a
+// tag's values a list of str, a picture a tuple with its data as bytes).
+// They call the tag members the Windows server calls and fail as it does:
+// AudioInformationError with the member's HRESULT and description. The
+// scalars pass automation's coercions, as IAudioInformation2's arguments do.
+
+// The arguments of a call in declaration order; defaults for the optional
+// ones left out. Keywords match parameter names in any case, as the
+// IAudioInformation2 methods' do.
+std::vector<py::object> InputsOf(const Member& m, const py::args& args, const py::kwargs& kwargs) {
+  const std::string name(m.name);
+  const std::size_t count = m.InputCount();
+  if (args.size() > count) {
+    throw py::type_error(name + "() takes " + std::to_string(count) + " arguments (" + std::to_string(args.size()) +
+                         " given)");
+  }
+  std::vector<py::object> inputs(count);
+  for (std::size_t i = 0; i < args.size(); ++i) inputs[i] = args[i];
+  for (auto [key, value] : kwargs) {
+    const std::u16string keyword = ToUtf16(key);
+    std::size_t place = count;
+    for (std::size_t p = 0; p < count; ++p) {
+      if (NamesEqual(keyword, m.parameters[p].name)) place = p;
+    }
+    if (place == count) {
+      throw py::type_error(name + "() got an unexpected keyword argument '" + key.cast<std::string>() + "'");
+    }
+    if (inputs[place]) {
+      throw py::type_error(name + "() got multiple values for argument '" + std::string(m.parameters[place].name) +
+                           "'");
+    }
+    inputs[place] = py::reinterpret_borrow<py::object>(value);
+  }
+  for (std::size_t p = 0; p < count; ++p) {
+    if (inputs[p]) continue;
+    const Parameter& parameter = m.parameters[p];
+    if (!parameter.optional) {
+      throw py::type_error(name + "() missing required argument '" + std::string(parameter.name) + "'");
+    }
+    inputs[p] = parameter.type == ValueType::Bstr ? py::object(py::str(std::string(parameter.defaultText)))
+                                                  : py::object(py::int_(parameter.defaultNumber));
+  }
+  return inputs;
+}
+
+// A scalar argument as the member's parameter type, coerced as automation does.
+Variant ScalarArgument(const Parameter& parameter, py::handle value) {
+  Variant coerced;
+  if (HRESULT hr = CoerceVariant(ToVariant(value, &parameter), parameter.type, coerced); Failed(hr)) {
+    Raise(hr, DispatchErrorText(hr), std::nullopt);
+  }
+  return coerced;
+}
+
+std::u16string TextArgument(const Parameter& parameter, py::handle value) {
+  return ScalarArgument(parameter, value).text.value_or(std::u16string());
+}
+
+[[noreturn]] void RaiseReported(HRESULT hr) { RaiseSaveFailure(hr, py::none()); }
+
+bool IsNumber(py::handle value) { return py::isinstance<py::int_>(value) && !py::isinstance<py::bool_>(value); }
+
+// A tag's values: a str, a number (its decimal text) or an iterable of them;
+// None gives none. Anything else is refused as the server refuses it.
+std::vector<std::u16string> TagValuesArgument(py::handle value) {
+  std::vector<std::u16string> texts;
+  auto add = [&](py::handle item) {
+    if (py::isinstance<py::str>(item)) {
+      texts.push_back(ToUtf16(item));
+    } else if (IsNumber(item)) {
+      texts.push_back(ToUtf16(py::str(item)));
+    } else {
+      RaiseReported(ReportValuesNotTexts());
+    }
+  };
+  if (value.is_none()) return texts;
+  if (py::isinstance<py::str>(value) || IsNumber(value)) {
+    add(value);
+  } else if (py::isinstance<py::iterable>(value) && !py::isinstance<py::bytes>(value) &&
+             !py::isinstance<py::bytearray>(value)) {
+    for (py::handle item : value) add(item);
+  } else {
+    RaiseReported(ReportValuesNotTexts());
+  }
+  return texts;
+}
+
+// A picture's data: a bytes-like object, or an iterable of numbers 0 to 255.
+std::vector<std::uint8_t> PictureDataArgument(py::handle value) {
+  std::vector<std::uint8_t> bytes;
+  if (py::isinstance<py::str>(value)) RaiseReported(ReportDataNotBytes());
+  if (PyObject_CheckBuffer(value.ptr())) {
+    py::object copy = py::reinterpret_steal<py::object>(PyBytes_FromObject(value.ptr()));
+    if (!copy) throw py::error_already_set();
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(copy.ptr(), &data, &size) != 0) throw py::error_already_set();
+    bytes.assign(data, data + size);
+    return bytes;
+  }
+  if (!py::isinstance<py::iterable>(value)) RaiseReported(ReportDataNotBytes());
+  for (py::handle item : value) {
+    if (!IsNumber(item)) RaiseReported(ReportDataNotBytes());
+    int overflowed = 0;
+    const long long number = PyLong_AsLongLongAndOverflow(item.ptr(), &overflowed);
+    if (overflowed != 0 || number < 0 || number > 255) RaiseReported(ReportDataNotBytes());
+    bytes.push_back(static_cast<std::uint8_t>(number));
+  }
+  return bytes;
+}
+
+py::list TextList(const std::vector<std::u16string>& texts) {
+  py::list out;
+  for (const std::u16string& text : texts) out.append(FromUtf16(text));
+  return out;
+}
+
+using Member3Call = py::object (*)(BoundObject&, const Member&, const std::vector<py::object>&);
+
+struct Member3 {
+  std::int32_t dispid;
+  Member3Call call;
+};
+
+// Each member of IAudioInformation3 by its dispatch identifier.
+constexpr Member3 kMembers3[] = {
+    {100,
+     [](BoundObject& self, const Member&, const std::vector<py::object>&) -> py::object {
+       return TextList(WithObject(self, false, [&] { return TagNames(self); }));
+     }},
+    {101,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::u16string name = TextArgument(m.parameters[0], in[0]);
+       return TextList(WithObject(self, false, [&] { return TagValues(self, name); }));
+     }},
+    {102,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::u16string name = TextArgument(m.parameters[0], in[0]);
+       const std::vector<std::u16string> values = TagValuesArgument(in[1]);
+       if (HRESULT hr = WithObject(self, false, [&] { return SetTagValues(self, name, values); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::none();
+     }},
+    {103,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::u16string name = TextArgument(m.parameters[0], in[0]);
+       bool removed = false;
+       if (HRESULT hr = WithObject(self, false, [&] { return RemoveTagValues(self, name, removed); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::bool_(removed);
+     }},
+    {104,
+     [](BoundObject& self, const Member&, const std::vector<py::object>&) -> py::object {
+       return py::int_(WithObject(self, false, [&] { return PictureCount(self); }));
+     }},
+    {105,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::int32_t index = ScalarArgument(m.parameters[0], in[0]).number;
+       AutomationPicture picture;
+       if (HRESULT hr = WithObject(self, true, [&] { return PictureAt(self, index, picture); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::make_tuple(picture.type, FromUtf16(picture.mime), FromUtf16(picture.description),
+                             py::bytes(reinterpret_cast<const char*>(picture.data.data()), picture.data.size()));
+     }},
+    {106,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       AutomationPicture picture;
+       picture.data = PictureDataArgument(in[0]);
+       picture.type = ScalarArgument(m.parameters[1], in[1]).number;
+       picture.mime = TextArgument(m.parameters[2], in[2]);
+       picture.description = TextArgument(m.parameters[3], in[3]);
+       if (HRESULT hr = WithObject(self, false, [&] { return AddPicture(self, std::move(picture)); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::none();
+     }},
+    {107,
+     [](BoundObject& self, const Member& m, const std::vector<py::object>& in) -> py::object {
+       const std::int32_t index = ScalarArgument(m.parameters[0], in[0]).number;
+       if (HRESULT hr = WithObject(self, false, [&] { return RemovePictureAt(self, index); }); Failed(hr)) {
+         RaiseReported(hr);
+       }
+       return py::none();
+     }},
+    // Raises on failure and warns when saved but not synced, at the caller's line.
+    {108,
+     [](BoundObject& self, const Member&, const std::vector<py::object>& in) -> py::object {
+       SaveReporting(self, in[0], 1);
+       return py::none();
+     }},
+};
+
+Member3Call CallOf(const Member& m) {
+  for (const Member3& entry : kMembers3) {
+    if (entry.dispid == m.dispid) return entry.call;
+  }
+  throw std::logic_error("IAudioInformation3's " + std::string(m.name) + " has no Python call");
+}
+
+void AddInterface3Members(py::class_<BoundObject>& cls) {
+  for (const Member& m : Interface3Members()) {
+    const Member* member = &m;
+    const Member3Call call = CallOf(m);
+    if (m.kind == MemberKind::Method) {
+      cls.def(
+          std::string(m.name).c_str(),
+          [member, call](BoundObject& self, py::args args, py::kwargs kwargs) {
+            return call(self, *member, InputsOf(*member, args, kwargs));
+          },
+          MethodDocstring(m).c_str());
+    } else if (m.kind == MemberKind::Get) {
+      cls.def_property_readonly(
+          std::string(m.name).c_str(),
+          [member, call](BoundObject& self) { return call(self, *member, {}); }, PropertyDocstring(m, nullptr).c_str());
+    } else {
+      throw std::logic_error("IAudioInformation3's " + std::string(m.name) + " is a property put Python lacks");
+    }
+  }
+}
+
 // What a repr shows, taken from the object under its lock.
 struct Summary {
   std::int16_t type = 0;
@@ -473,6 +878,11 @@ std::string Repr(BoundObject& self) {
 
 }  // namespace
 }  // namespace audioinfo::server
+
+void std::default_delete<audioinfo::server::BoundObject>::operator()(audioinfo::server::BoundObject* object) const {
+  object->file.reset();  // a Python object, released with the lock
+  audioinfo::server::DropObject(object);
+}
 
 PYBIND11_MODULE(audioinformation2, m) {
   using namespace audioinfo;
@@ -519,17 +929,12 @@ PYBIND11_MODULE(audioinformation2, m) {
       AddProperty(cls, member, putter);
     }
   }
+  AddFileMethodFastCalls(cls);
 
-  // Beyond the interface: the save that reports, and whether saves sync.
-  cls.def(
-      "SaveAudioInformation",
-      [](BoundObject& self, py::object fileName) { SaveReporting(self, fileName, 1); },
-      py::arg("fileName"),
-      "SaveAudioInformation(fileName)\n\nWrites the properties into the file as SetAudioInformation does, and "
-      "raises when the file does not now hold them: AudioInformationOSError (also an OSError, with errno and "
-      "filename) when the system refused, AudioInformationError when the file's content or type rules the "
-      "save out. A failed save leaves the file as it was. A save that is done but could not be synced after its "
-      "commit point warns with AudioInformationNotSyncedWarning (\"saved, but not synced: ...\").");
+  // IAudioInformation3: tags, pictures and the save that reports.
+  AddInterface3Members(cls);
+
+  // Beyond the interfaces: whether saves sync.
   cls.def_property(
       "SyncOnSave", [](BoundObject& self) { return WithObject(self, false, [&] { return self.SyncOnSave(); }); },
       [](BoundObject& self, bool sync) { WithObject(self, false, [&] { self.put_SyncOnSave(sync); }); },
@@ -607,14 +1012,33 @@ PYBIND11_MODULE(audioinformation2, m) {
   // File.save(): the save of the method, its warning shown at File.save()'s caller.
   m.def("_save", [](BoundObject& self, py::object fileName) { SaveReporting(self, fileName, 2); });
 
-  // The reason a file just read (with diagnostics on) is not audio of its type, or None.
-  m.def(
-      "_not_audio_reason",
-      [](BoundObject& self, py::object fileName) -> py::object {
-        const std::string name = py::module_::import("os").attr("fsencode")(fileName).cast<std::string>();
-        const std::optional<std::string> reason = WithObject(self, false, [&] { return cli::NotAudioReason(self, name); });
-        return reason ? py::object(Utf8Text(*reason)) : py::object(py::none());
-      });
+  // File(path)'s read: MPEG files read by the tags they have, diagnostics on
+  // for the read, and then the reason the file is not audio of its type (or
+  // None). One call, without the interpreter lock but to take the name and
+  // give the answer, so that threads opening their own files run side by side.
+  const std::int32_t readId = DispidOf("GetAudioInformation");
+  m.def("_read_file", [readId](BoundObject& self, py::object fileName) -> py::object {
+    const py::object text = FileNameText(fileName);
+    if (!PyUnicode_Check(text.ptr())) throw py::type_error("a file name is str, bytes or os.PathLike");
+    self.file = text;
+    Variant result;
+    ExcepInfo excep;
+    std::uint32_t argErr = 0;
+    std::optional<std::string> reason;
+    const HRESULT hr = WithFileName(self, text.ptr(), [&](const Variant& name) {
+      self.put_mp3TagVersionAuto(true);
+      self.put_DiagnosticsEnabled(true);
+      const HRESULT read = Invoke(self, readId, kDispatchMethod, DispParams{std::span(&name, 1), {}}, &result,
+                                  &excep, &argErr);
+      if (Succeeded(read)) {
+        reason = cli::NotAudioReason(self, ToPath(name.text));
+        self.put_DiagnosticsEnabled(false);
+      }
+      return read;
+    });
+    ResultOfCall(hr, result, excep, fileName);
+    return reason ? py::object(Utf8Text(*reason)) : py::object(py::none());
+  });
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
   for (const FormatRow* row : FormatRows()) m.attr(std::string(row->typeName).c_str()) = static_cast<int>(row->type);
@@ -623,7 +1047,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.def("_stub", [] { return PythonStub(AUDIOINFO_VERSION_STRING); });
   // The tables the module's names come from, for the tests that check its
   // docstrings and stubs against them: the format rows (type name, value,
-  // format) and the interface's members (name, "method", "get" or "put").
+  // format) and the interfaces' members (name, "method", "get" or "put", interface).
   m.def("_format_rows", [] {
     py::list rows;
     for (const FormatRow* row : FormatRows()) {
@@ -633,9 +1057,12 @@ PYBIND11_MODULE(audioinformation2, m) {
   });
   m.def("_interface_members", [] {
     py::list out;
-    for (const Member& member : InterfaceMembers()) {
-      const char* kind = member.kind == MemberKind::Method ? "method" : member.kind == MemberKind::Get ? "get" : "put";
-      out.append(py::make_tuple(std::string(member.name), kind));
+    for (const AutomationInterface& face : Interfaces()) {
+      for (const Member& member : face.members) {
+        const char* kind =
+            member.kind == MemberKind::Method ? "method" : member.kind == MemberKind::Get ? "get" : "put";
+        out.append(py::make_tuple(std::string(member.name), kind, std::string(face.name)));
+      }
     }
     return out;
   });

@@ -376,16 +376,13 @@ class File:
     def __init__(self, filename):
         self._filename = _os.fspath(filename)
         self._object = AudioInformation2()
-        self._object.mp3TagInfoVersion = "auto"
-        self._object.DiagnosticsEnabled = True
         try:
-            self._object.GetAudioInformation(self._filename)
+            # mp3TagInfoVersion "auto", the read with diagnostics on, and why it is not audio (or None).
+            reason = _read_file(self._object, self._filename)
         except AudioInformationOSError as error:
             raise _os_error(error, self._filename) from None
-        reason = _not_audio_reason(self._object, self._filename)
         if reason is not None:
             raise NotAudioError(reason, self._filename)
-        self._object.DiagnosticsEnabled = False
 
     @property
     def filename(self):

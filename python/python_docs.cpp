@@ -1,5 +1,7 @@
 #include "python_docs.h"
 
+#include <vector>
+
 #include "core/format_registry.h"
 #include "server/member_docs.h"
 
@@ -16,14 +18,57 @@ bool IsFileName(const Parameter& p) { return p.name == "fileName"; }
 // Cue texts are the only texts that may be None.
 bool MayBeNone(const Member& m) { return m.dispid >= 76 && m.dispid <= 78; }
 
-std::string ArgumentType(const Parameter& p) {
+// What the VARIANTs of IAudioInformation3 are in Python (the binding converts
+// them so), by member and parameter.
+struct PythonValue {
+  std::string_view member;
+  std::string_view parameter;
+  std::string_view type;
+};
+constexpr PythonValue kPythonValues[] = {
+    {"TagNames", "pVal", "List[str]"},
+    {"GetTag", "values", "List[str]"},
+    {"SetTag", "values", "Union[str, int, Iterable[Union[str, int]], None]"},
+    {"GetPicture", "picture", "Tuple[int, str, str, bytes]"},
+    {"AddPicture", "data", "Union[bytes, bytearray, memoryview, Iterable[int]]"},
+};
+
+// What a member's docstring says of its values in Python, after the
+// description the automation hosts read.
+struct PythonNote {
+  std::string_view member;
+  std::string_view text;
+};
+constexpr PythonNote kPythonNotes[] = {
+    {"TagNames", "In Python a list of str."},
+    {"GetTag", "In Python a list of str."},
+    {"SetTag", "In Python values is a str, a list of str (numbers become their decimal text), or None, which "
+               "removes the name as an empty list does."},
+    {"RemoveTag", "In Python True or False."},
+    {"GetPicture", "In Python a tuple (type, mime, description, data), data as bytes."},
+    {"AddPicture", "In Python data is bytes, a bytearray, a memoryview or a list of numbers 0 to 255."},
+    {"SaveAudioInformation",
+     "In Python: AudioInformationOSError (also an OSError, with errno and filename) when the system refused, "
+     "AudioInformationError when the file's content or type rules the save out; a failed save leaves the file as "
+     "it was. A save that is done but could not be synced after its commit point warns with "
+     "AudioInformationNotSyncedWarning (\"saved, but not synced: ...\")."},
+};
+
+std::string_view PythonValueType(const Member& m, const Parameter& p) {
+  for (const PythonValue& v : kPythonValues) {
+    if (v.member == m.name && v.parameter == p.name) return v.type;
+  }
+  return "Any";
+}
+
+std::string ArgumentType(const Member& m, const Parameter& p) {
   if (IsFileName(p)) return "_Path";
   switch (p.type) {
     case ValueType::Bstr: return "Optional[str]";
     case ValueType::Bool: return "Union[bool, int]";
     case ValueType::I2:
     case ValueType::I4: return "int";
-    case ValueType::Variant: break;
+    case ValueType::Variant: return std::string(PythonValueType(m, p));
   }
   return "Any";
 }
@@ -37,14 +82,28 @@ std::string ResultType(const Member& m, const Parameter* result) {
     case ValueType::Bool: return m.kind == MemberKind::Method ? "bool" : "Union[bool, int]";
     case ValueType::I2:
     case ValueType::I4: return "int";
-    case ValueType::Variant: break;
+    case ValueType::Variant: return std::string(PythonValueType(m, *result));
   }
   return "Any";
+}
+
+std::string WithPythonNote(const Member& m, std::string doc) {
+  for (const PythonNote& note : kPythonNotes) {
+    if (note.member == m.name) return doc + " " + std::string(note.text);
+  }
+  return doc;
 }
 
 std::string Described(const Member& m, std::string_view lead) {
   std::string_view description = MemberDescription(m.dispid);
   return std::string(lead) + (description.empty() ? "" : ": ") + std::string(description);
+}
+
+// Every member of the interfaces, IAudioInformation2's first, in slot order.
+std::vector<Member> AllMembers() {
+  std::vector<Member> all;
+  for (const AutomationInterface& face : Interfaces()) all.insert(all.end(), face.members.begin(), face.members.end());
+  return all;
 }
 
 // A docstring as a stub writes it, indented under its definition.
@@ -82,17 +141,18 @@ std::string MethodDocstring(const Member& method) {
   std::string doc = PythonSignature(method) + "\n\n" + Described(method, HelpString(method));
   if (doc.back() != '.') doc += ".";
   if (const Parameter* r = method.Result()) doc += " Returns " + std::string(r->name) + ".";
-  return doc;
+  return WithPythonNote(method, std::move(doc));
 }
 
 std::string PropertyDocstring(const Member& getter, const Member* putter) {
-  return Described(getter, HelpString(getter) + (putter ? "" : " (read-only)"));
+  return WithPythonNote(getter, Described(getter, HelpString(getter) + (putter ? "" : " (read-only)")));
 }
 
 std::string ModuleDocstring() {
   std::string out =
       "Reads and writes the properties, tags and cue points of audio files: audioinformation2.File(path), "
-      "the automation-style object AudioInformation2 (interface IAudioInformation2), scan() and scan_into().\n\n"
+      "the automation-style object AudioInformation2 (interfaces IAudioInformation2 and IAudioInformation3), scan() "
+      "and scan_into().\n\n"
       "The file types (File.type, AudioInformation2.Type):\n"
       "  FileTypeNone (0): no file read, or not audio of its type";
   for (const FormatRow* row : FormatRows()) {
@@ -201,16 +261,17 @@ std::string PythonStub(std::string_view version) {
          "    def __enter__(self) -> \"File\": ...\n"
          "    def __exit__(self, *exc_info: Any) -> bool: ...\n\n"
          "class AudioInformation2:\n"
-         "    \"\"\"AudioInformation2 Class: the object of the interface IAudioInformation2.\"\"\"\n"
+         "    \"\"\"AudioInformation2 Class: the object of the interfaces IAudioInformation2 and IAudioInformation3.\"\"\"\n"
          "    def __init__(self) -> None: ...\n";
-  const std::span<const Member> members = InterfaceMembers();
+  const std::vector<Member> all = AllMembers();
+  const std::span<const Member> members = all;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const Member& m = members[i];
     if (m.kind == MemberKind::Method) {
       std::string parameters = "self";
       for (const Parameter& p : m.parameters) {
         if (p.direction == Direction::Out) continue;
-        parameters += ", " + std::string(p.name) + ": " + ArgumentType(p);
+        parameters += ", " + std::string(p.name) + ": " + ArgumentType(m, p);
         if (p.optional) parameters += " = " + PythonDefault(p);
       }
       out += "    def " + std::string(m.name) + "(" + parameters + ") -> " + ResultType(m, m.Result()) + ":\n";
@@ -225,7 +286,7 @@ std::string PythonStub(std::string_view version) {
       out += StubDoc(PropertyDocstring(m, putter) + (orAuto.empty() ? "" : std::string(kTagVersionAutoDoc)), "        ");
       if (putter) {
         out += "    @" + name + ".setter\n    def " + name + "(self, value: " +
-               (orAuto.empty() ? ArgumentType(putter->parameters[0]) : orAuto) + ") -> None: ...\n";
+               (orAuto.empty() ? ArgumentType(*putter, putter->parameters[0]) : orAuto) + ") -> None: ...\n";
       }
     }
   }
@@ -235,11 +296,6 @@ std::string PythonStub(std::string_view version) {
          "    @property\n    def DiagnosticsEnabled(self) -> bool: ...\n"
          "    @DiagnosticsEnabled.setter\n    def DiagnosticsEnabled(self, value: bool) -> None: ...\n"
          "    def Findings(self) -> List[Dict[str, Any]]: ...\n"
-         "    def SaveAudioInformation(self, fileName: _Path) -> None:\n" +
-         StubDoc("Writes as SetAudioInformation does; raises AudioInformationOSError when the system refused, "
-                 "AudioInformationError when the file's content or type rules the save out; warns with "
-                 "AudioInformationNotSyncedWarning when it is saved but not synced.",
-                 "        ") +
          "    @property\n    def BitrateBitsPerSecond(self) -> int: ...\n"
          "    @property\n    def DurationSeconds(self) -> float: ...\n"
          "    @property\n    def SyncOnSave(self) -> bool: ...\n"

@@ -83,13 +83,13 @@ def postgres_rows(server, db, table, names):
 
 
 @pytest.mark.skipif(CLI is None, reason="the audioinfo tool is not built")
-@pytest.mark.parametrize("table", ["files", "cues", "diagnostics"])
+@pytest.mark.parametrize("table", ["files", "cues", "diagnostics", "tags", "pictures"])
 def test_rows_equal_the_sqlite_catalogs(server, catalog, library, tmp_path, table):
     assert scan(catalog, library, "--diagnostics").returncode in (0, 1)
     local = tmp_path / "local.db"
     assert scan(str(local), library, "--diagnostics").returncode in (0, 1)
     names, rows = sqlite_rows(local, table)
-    assert rows, "the samples give rows in every table"
+    assert rows or table == "pictures", "the samples give rows in every table"
     ours = postgres_rows(server, catalog, table, names)
     keep = [i for i, n in enumerate(names) if n not in WHEN]
     assert sorted(tuple(text(r[i]) for i in keep) for r in ours) == comparable(names, rows)
@@ -112,7 +112,7 @@ def test_a_rescan_reads_only_what_changed_and_removes_what_is_gone(server, catal
     assert str(gone) not in paths
 
 
-def test_two_scans_writing_one_catalog_at_once_leave_every_file_once(server, catalog, library):
+def test_two_scans_writing_one_catalog_at_once_leave_every_file_once(server, catalog, library, tmp_path):
     # The same roots twice at once, and each half on its own beside them.
     roots = [[library], [library], [library / "d0"], [library / "d1", library / "d2"]]
     processes = [subprocess.Popen([CLI, "scan", "--quiet", "--jobs", "2", "--db", catalog, *map(str, r)],
@@ -126,6 +126,13 @@ def test_two_scans_writing_one_catalog_at_once_leave_every_file_once(server, cat
     assert int(rows) == int(distinct) == files
     outcomes = server.psql("SELECT outcome FROM scans", database)
     assert [o for (o,) in outcomes] == ["complete"] * 4
+    # Each file's tag rows once, as one scan alone writes them.
+    local = tmp_path / "local.db"
+    assert scan(str(local), library).returncode in (0, 1)
+    names, rows = sqlite_rows(local, "tags")
+    assert rows
+    ours = postgres_rows(server, catalog, "tags", names)
+    assert sorted(tuple(text(v) for v in r) for r in ours) == comparable(names, rows)
 
 
 def test_scan_into_writes_the_catalog_from_python(server, catalog, library):

@@ -1,6 +1,7 @@
 """Every name of the module has a docstring and an entry with a docstring in the type stubs,
 checked against the tables the names come from: the format rows give the
-FileType* constants, the interface table AudioInformation2's members; then
+FileType* constants, the interface table AudioInformation2's members (both
+interfaces'); then
 every public name of the module and of its classes."""
 import ast
 import inspect
@@ -48,8 +49,10 @@ def test_every_format_row_has_a_constant_with_a_docstring_and_a_stub_entry():
 
 
 def test_every_interface_member_has_its_docstring_in_the_module_and_the_stubs():
-    members = audioinformation2._interface_members()
-    assert len(members) >= 60
+    table = audioinformation2._interface_members()
+    assert {face for _, _, face in table} == {"IAudioInformation2", "IAudioInformation3"}
+    assert len([face for _, _, face in table if face == "IAudioInformation2"]) >= 60
+    members = [(name, kind) for name, kind, _ in table]
     stubbed = CLASSES["AudioInformation2"]
     for name, kind in members:
         attribute = getattr(AudioInformation2, name)

@@ -73,6 +73,27 @@ class Params {
     storage_.emplace_back();
     isNull_.push_back(true);
   }
+  // A one-dimensional text[] in the binary array form: dimensions, element
+  // type, then each element's length and UTF-8 bytes.
+  template <typename Texts>
+  void TextArray(const Texts& texts) {
+    constexpr std::uint32_t kTextType = 25;  // the text type's OID
+    std::string bytes;
+    auto put = [&](std::uint32_t value) {
+      for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xFF);
+    };
+    put(1);  // dimensions
+    put(0);  // no nulls
+    put(kTextType);
+    put(static_cast<std::uint32_t>(texts.size()));
+    put(1);  // the first index
+    for (std::string_view text : texts) {
+      const std::string element = PostgresText(text);
+      put(static_cast<std::uint32_t>(element.size()));
+      bytes += element;
+    }
+    Add(std::move(bytes));
+  }
 
   int count() const { return static_cast<int>(storage_.size()); }
   // Valid until the next Add.
@@ -286,8 +307,11 @@ bool PostgresStore::PrepareStatements(std::string& error) {
       {"delete_diagnostics", "DELETE FROM diagnostics WHERE path_bytes = $1"},
       {"delete_tags", "DELETE FROM tags WHERE path_bytes = $1"},
       {"delete_pictures", "DELETE FROM pictures WHERE path_bytes = $1"},
-      {"insert_tag", "INSERT INTO tags (path_bytes, position, key, value) VALUES ($1, $2, $3, $4) "
-                     "ON CONFLICT (path_bytes, position) DO NOTHING"},
+      // A file's tag rows in one statement (one round trip): its keys and
+      // values as two arrays, positions 1, 2, ... in their order.
+      {"insert_tags", "INSERT INTO tags (path_bytes, position, key, value) SELECT $1::bytea, t.n, t.k, t.v "
+                      "FROM unnest($2::text[], $3::text[]) WITH ORDINALITY AS t (k, v, n) "
+                      "ON CONFLICT (path_bytes, position) DO NOTHING"},
       {"insert_picture", "INSERT INTO pictures (path_bytes, position, type, mime, description, width, height, depth, "
                          "size, sha256) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10) "
                          "ON CONFLICT (path_bytes, position) DO NOTHING"},
@@ -501,18 +525,21 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
     }
     if (!run("insert_cue", c)) return false;
   }
-  int position = 0;
+  std::vector<std::string_view> keys, values;
   for (const TagEntry& entry : record.tags) {
     for (const std::string& value : entry.values) {
-      Params t;
-      t.Bytes(item.path);
-      t.Int(++position);
-      t.Text(entry.key);
-      t.Text(value);
-      if (!run("insert_tag", t)) return false;
+      keys.push_back(entry.key);
+      values.push_back(value);
     }
   }
-  position = 0;
+  if (!keys.empty()) {
+    Params t;
+    t.Bytes(item.path);
+    t.TextArray(keys);
+    t.TextArray(values);
+    if (!run("insert_tags", t)) return false;
+  }
+  int position = 0;
   for (const PictureRecord& picture : record.pictures) {
     Params p;
     p.Bytes(item.path);

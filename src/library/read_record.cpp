@@ -6,6 +6,7 @@
 #include "library/json_line.h"
 #include "model/error_text.h"
 #include "model/picture_types.h"
+#include "model/tag_state.h"
 #include "platform/sha256.h"
 #include "platform/text.h"
 #include "server/dispatcher.h"
@@ -64,7 +65,7 @@ void WriteValues(JsonLineWriter& json, std::span<const Member* const> members,
 }
 
 void CapturePictures(std::vector<PictureRecord>& out, const AudioInformation2& object, bool hashes) {
-  const PictureList pictures = object.Pictures();
+  const PictureList& pictures = TagsOf(object.state()).pictures;  // the metadata, not copied
   out.resize(pictures.size());
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     const Picture& picture = pictures[i];

@@ -75,6 +75,13 @@ class Statement {
   void Text(int index, const std::string& text) {
     Sqlite().sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
   }
+  // Bytes the caller keeps as they are until the statement has run: not copied.
+  void KeptBlob(int index, std::string_view bytes) {
+    Sqlite().sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_STATIC);
+  }
+  void KeptText(int index, std::string_view text) {
+    Sqlite().sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  }
   void Int(int index, std::int64_t value) { Sqlite().sqlite3_bind_int64(stmt_, index, value); }
   void Real(int index, double value) { Sqlite().sqlite3_bind_double(stmt_, index, value); }
   void Null(int index) { Sqlite().sqlite3_bind_null(stmt_, index); }
@@ -135,6 +142,17 @@ std::string ColumnList(std::span<const server::Member* const> members) {
   return columns;
 }
 
+// The indexes of the tags table. One column each: an index of (key, value)
+// costs twice as much to fill.
+struct TagIndex {
+  const char* name;
+  const char* statement;
+};
+constexpr TagIndex kTagIndexes[] = {
+    {"tags_by_key", "CREATE INDEX tags_by_key ON tags (key)"},
+    {"tags_by_value", "CREATE INDEX tags_by_value ON tags (value)"},
+};
+
 // The schema's steps: statement i makes version i + 1 from version i.
 // Version 2 adds the bit rate and the length in the units of every type,
 // version 3 the tags and pictures; the files already there are read again by
@@ -150,9 +168,7 @@ std::vector<std::vector<std::string>> MigrationSteps() {
            "  value TEXT NOT NULL,\n"
            "  PRIMARY KEY (path_bytes, position)\n"
            ") WITHOUT ROWID",
-           // One column each: an index of (key, value) costs twice as much to fill.
-           "CREATE INDEX tags_by_key ON tags (key)",
-           "CREATE INDEX tags_by_value ON tags (value)",
+           kTagIndexes[0].statement, kTagIndexes[1].statement,
            "CREATE TABLE pictures (\n"
            "  path_bytes BLOB NOT NULL REFERENCES files (path_bytes) ON DELETE CASCADE,\n"
            "  position INTEGER NOT NULL,\n"
@@ -306,7 +322,7 @@ std::unique_ptr<ScanStore> ScanStore::Open(const std::string& path, const Option
   std::int64_t version = 0;
   if (!store->Connect(waitMs, error) || !store->TakeWriterLock(waitMs, error) ||
       !store->CheckSchemaVersion(existed, version, error) || !store->UseWriteAheadLog(error) ||
-      !store->Migrate(version, error) || !store->PrepareStatements(error)) {
+      !store->Migrate(version, error) || !store->PlanTagIndexes(error) || !store->PrepareStatements(error)) {
     return nullptr;
   }
   return store;
@@ -411,6 +427,49 @@ bool ScanStore::Migrate(std::int64_t version, std::string& error) {
   return true;
 }
 
+// A catalog without tag rows (a new one, or one just migrated) gets its
+// tags indexes when the scan is done: one sort of all the rows instead of two
+// index entries per row as they come. Where there are rows, missing indexes
+// (left so by a scan that was killed) are made now. Either way the indexes
+// are the schema's, made by its own statements.
+bool ScanStore::PlanTagIndexes(std::string& error) {
+  bool ok = false;
+  const std::int64_t any = QueryInt(db_, "SELECT EXISTS (SELECT 1 FROM tags)", ok);
+  if (!ok) {
+    error = fmt::format("{}: the database's tags table can't be read: {}", path_, Sqlite().sqlite3_errmsg(db_));
+    return false;
+  }
+  if (any) return MakeTagIndexes(error);
+  std::string sql = "BEGIN IMMEDIATE;\n";
+  for (const TagIndex& index : kTagIndexes) sql += fmt::format("DROP INDEX IF EXISTS {};\n", index.name);
+  sql += "COMMIT;";
+  std::string why;
+  if (!Exec(db_, sql, why)) {
+    Exec(db_, "ROLLBACK", why);
+    error = fmt::format("{}: the database's schema can't be changed: {}", path_, why);
+    return false;
+  }
+  tagIndexesLater_ = true;
+  return true;
+}
+
+bool ScanStore::MakeTagIndexes(std::string& error) {
+  std::string sql = "BEGIN IMMEDIATE;\n";
+  for (const TagIndex& index : kTagIndexes) {
+    // The schema keeps the statement without its IF NOT EXISTS.
+    sql += std::string(index.statement).insert(std::strlen("CREATE INDEX "), "IF NOT EXISTS ") + ";\n";
+  }
+  sql += "COMMIT;";
+  std::string why;
+  if (!Exec(db_, sql, why)) {
+    Exec(db_, "ROLLBACK", why);
+    error = fmt::format("{}: the tags table's indexes can't be made: {}", path_, why);
+    return false;
+  }
+  tagIndexesLater_ = false;
+  return true;
+}
+
 namespace {
 
 // "INSERT ... (first columns, every member's, last columns) VALUES (?1, ...)":
@@ -472,10 +531,10 @@ bool ScanStore::PrepareStatements(std::string& error) {
 }
 
 ScanStore::~ScanStore() {
-  if (inTransaction_) {
-    std::string ignored;
-    Exec(db_, "ROLLBACK", ignored);
-  }
+  std::string ignored;
+  if (inTransaction_) Exec(db_, "ROLLBACK", ignored);
+  // A scan that ended without FinishScan still leaves the schema whole.
+  if (tagIndexesLater_ && db_) MakeTagIndexes(ignored);
   statements_.reset();
   if (db_) Sqlite().sqlite3_close(db_);
   if (lockFd_ >= 0) ::close(lockFd_);
@@ -695,14 +754,16 @@ bool ScanStore::WriteCueRows(const ScanItem& item) {
 // Each value of the tag map in file order (position 1, 2, ...), and each
 // picture in the file's order.
 bool ScanStore::WriteTagRows(const ScanItem& item) {
+  // One row per value; a single-row insert needs no statement journal, as a
+  // multi-row one does. The bytes are bound as they are: they outlive the step.
+  Statement& t = statements_->insertTag;
   int position = 0;
   for (const TagEntry& entry : item.record.tags) {
     for (const std::string& value : entry.values) {
-      Statement& t = statements_->insertTag;
-      t.Blob(1, item.path);
+      t.KeptBlob(1, item.path);
       t.Int(2, ++position);
-      t.Text(3, entry.key);
-      t.Text(4, value);
+      t.KeptText(3, entry.key);
+      t.KeptText(4, value);
       if (!t.Run()) return false;
     }
   }
@@ -766,7 +827,7 @@ bool ScanStore::FinishScan(const ScanCounts& counts, bool complete, std::string&
     error = fmt::format("{}: {}", path_, Sqlite().sqlite3_errmsg(db_));
     return false;
   }
-  return true;
+  return !tagIndexesLater_ || MakeTagIndexes(error);
 }
 
 }  // namespace audioinfo::cli

@@ -64,6 +64,8 @@ class ScanStore final : public CatalogStore {
   bool UseWriteAheadLog(std::string& error);
   bool Migrate(std::int64_t version, std::string& error);
   bool PrepareStatements(std::string& error);
+  bool PlanTagIndexes(std::string& error);
+  bool MakeTagIndexes(std::string& error);
 
   // The rows of Write; each false when SQLite refused a statement.
   bool RemoveRows(const std::string& path, bool withFile);
@@ -88,6 +90,9 @@ class ScanStore final : public CatalogStore {
   std::size_t pending_ = 0;
   std::int64_t transactionStartNs_ = 0;
   int commits_ = 0;
+  // The tags indexes are made once the scan's rows are in (the catalog had
+  // no tag rows when it was opened).
+  bool tagIndexesLater_ = false;
 };
 
 }  // namespace audioinfo::cli

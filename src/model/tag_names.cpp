@@ -1,6 +1,7 @@
 #include "model/tag_names.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace audioinfo {
 namespace {
@@ -126,15 +127,77 @@ struct Mapped {
   Part part;
 };
 
-// The table rows a native key is in (two for an "n/t" key).
-std::vector<Mapped> RowsOfNativeKey(TagFamily family, std::string_view key) {
-  std::vector<Mapped> out;
-  for (const TagNameRow& row : kRows) {
-    const std::optional<Spelling> spelling = FindSpelling(
-        NativeCellOf(row, family), [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
-    if (spelling) out.push_back({&row, spelling->part});
+// A key folded as SameKeyInFamily compares it: ASCII letters upper-cased
+// where the family ignores their case (all of a Vorbis, APE or ASF key, an
+// ID3v2 key after its frame ID, an MP4 "----" key), one byte at a time.
+// Keys the family holds the same fold alike, so their hashes are equal.
+std::uint32_t FoldedKeyHash(TagFamily family, std::string_view key) {
+  std::size_t exact = 0;  // leading bytes compared as they are
+  switch (family) {
+    case TagFamily::Vorbis:
+    case TagFamily::Ape:
+    case TagFamily::Asf: break;
+    case TagFamily::Id3v2: exact = 4; break;
+    case TagFamily::Mp4: exact = key.starts_with("----:") ? 0 : key.size(); break;
+    default: exact = key.size(); break;
   }
-  return out;
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    hash = (hash ^ static_cast<unsigned char>(i < exact ? key[i] : AsciiUpper(key[i]))) * 16777619u;
+  }
+  return hash;
+}
+
+std::string_view TableKeyOf(TagFamily family, std::string_view native) {
+  return family == TagFamily::Id3v2 ? Id3TableKey(native) : native;
+}
+
+// Every spelling of a family's column in table order, with its hash: the
+// lookup of every native key of every read goes through here.
+struct SpellingOfRow {
+  std::uint32_t hash;
+  Spelling spelling;
+  const TagNameRow* row;
+};
+
+const std::vector<SpellingOfRow>& SpellingsOfFamily(TagFamily family) {
+  static const auto columns = [] {
+    std::array<std::vector<SpellingOfRow>, kTagTableFamilies.size()> out;
+    for (std::size_t column = 0; column < kTagTableFamilies.size(); ++column) {
+      for (const TagNameRow& row : kRows) {
+        for (const Spelling& spelling : SpellingsOf(row.native[column])) {
+          out[column].push_back({FoldedKeyHash(kTagTableFamilies[column], spelling.key), spelling, &row});
+        }
+      }
+    }
+    return out;
+  }();
+  static const std::vector<SpellingOfRow> none;
+  for (std::size_t column = 0; column < kTagTableFamilies.size(); ++column) {
+    if (kTagTableFamilies[column] == family) return columns[column];
+  }
+  return none;
+}
+
+// Calls visit(Mapped) for each table row a native key is in (two for an
+// "n/t" key), in table order, with the first spelling of the row that
+// matches; returns how many.
+template <typename Visit>
+std::size_t ForRowsOfNativeKey(TagFamily family, std::string_view key, Visit visit) {
+  const std::uint32_t hash = FoldedKeyHash(family, TableKeyOf(family, key));
+  const TagNameRow* last = nullptr;
+  std::size_t count = 0;
+  for (const SpellingOfRow& entry : SpellingsOfFamily(family)) {
+    if (entry.hash != hash || entry.row == last || !SameKeyInFamily(family, key, entry.spelling.key)) continue;
+    last = entry.row;
+    ++count;
+    visit(Mapped{entry.row, entry.spelling.part});
+  }
+  return count;
+}
+
+bool InTable(TagFamily family, std::string_view key) {
+  return ForRowsOfNativeKey(family, key, [](const Mapped&) {}) > 0;
 }
 
 // The unified name of a free-form native key; empty for none.
@@ -172,14 +235,18 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-void Append(TagList& tags, std::string_view name, std::string value) {
+// The value goes in as it is: no string is made for the name of an entry
+// that is there already, nor a copy of the value in between.
+void Append(TagList& tags, std::string_view name, std::string_view value) {
   for (TagEntry& entry : tags) {
     if (SameUnifiedName(entry.key, name)) {
-      entry.values.push_back(std::move(value));
+      entry.values.emplace_back(value);
       return;
     }
   }
-  tags.push_back({std::string(name), {std::move(value)}});
+  TagEntry& entry = tags.emplace_back();
+  entry.key.assign(name);
+  entry.values.emplace_back(value);
 }
 
 std::vector<std::string> ValuesOrNone(const TagList& tags, std::string_view name) {
@@ -217,18 +284,6 @@ const TagNameRow* PartnerRow(TagFamily family, std::string_view key, Part part) 
   return nullptr;
 }
 
-// The number or the total of an "n/t" value; empty for none ("0/12": the
-// total alone, a number 0 is no number).
-std::string PartOf(std::string_view value, Part part) {
-  const std::size_t slash = value.find('/');
-  std::string_view text = part == Part::Number ? value.substr(0, slash)
-                                               : (slash == std::string_view::npos ? std::string_view()
-                                                                                  : value.substr(slash + 1));
-  text = Trimmed(text);
-  if (part == Part::Number && text == "0") return {};
-  return std::string(text);
-}
-
 std::string FirstOf(const TagList& tags, std::string_view name) {
   const std::vector<std::string>* values = TagValuesOf(tags, name);
   return values && !values->empty() ? (*values)[0] : std::string();
@@ -236,7 +291,7 @@ std::string FirstOf(const TagList& tags, std::string_view name) {
 
 // A key not in the table whose free-form name is `name` ("TXXX:MOOD").
 bool IsFreeFormOf(TagFamily family, std::string_view key, std::string_view name) {
-  return RowsOfNativeKey(family, key).empty() && SameUnifiedName(FreeFormName(family, key), name);
+  return !InTable(family, key) && SameUnifiedName(FreeFormName(family, key), name);
 }
 
 bool IsChanged(const std::vector<std::string>& changed, std::string_view name) {
@@ -291,6 +346,29 @@ void WritePair(TagFamily family, const TagNameRow& row, const Spelling& pair, co
   PutEntry(native, place, key.empty() ? std::string(ownTotal.front().key) : key, ValuesOrNone(unified, totalName));
 }
 
+// Whether the row's cell has a key of its own beside a part of an "n/t" key
+// (Vorbis TRACKTOTAL beside TRACKNUMBER's total).
+bool HasOwnKeys(TagFamily family, const TagNameRow& row) {
+  std::string_view cell = NativeCellOf(row, family);
+  while (!cell.empty()) {
+    const std::size_t bar = cell.find('|');
+    if (SpellingOf(cell.substr(0, bar)).part == Part::Whole) return true;
+    cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
+  }
+  return false;
+}
+
+// Whether a key of the entries holds the row as a key of its own.
+bool HeldByOwnKey(TagFamily family, const TagList& native, const TagNameRow* row) {
+  for (const TagEntry& entry : native) {
+    bool held = false;
+    ForRowsOfNativeKey(family, entry.key,
+                       [&](const Mapped& mapped) { held = held || (mapped.row == row && mapped.part == Part::Whole); });
+    if (held) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::span<const TagNameRow> TagNameTable() { return kRows; }
@@ -326,41 +404,34 @@ const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_vie
 }
 
 TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
-  std::vector<std::vector<Mapped>> rowsOf;
-  rowsOf.reserve(native.size());
-  // Rows a key of their own holds: a part of an "n/t" value gives them
-  // nothing (a Vorbis TRACKTOTAL wins over the total of TRACKNUMBER "2/9").
-  std::vector<const TagNameRow*> ownKeyRows;
-  for (const TagEntry& entry : native) {
-    rowsOf.push_back(RowsOfNativeKey(family, entry.key));
-    for (const Mapped& mapped : rowsOf.back()) {
-      if (mapped.part == Part::Whole) ownKeyRows.push_back(mapped.row);
-    }
-  }
-  auto hasOwnKey = [&](const TagNameRow* row) {
-    return std::find(ownKeyRows.begin(), ownKeyRows.end(), row) != ownKeyRows.end();
-  };
   TagList unified;
-  for (std::size_t i = 0; i < native.size(); ++i) {
-    const TagEntry& entry = native[i];
-    const std::vector<Mapped>& rows = rowsOf[i];
-    if (rows.empty()) {
-      const std::string_view name = FreeFormName(family, entry.key);
-      if (name.empty()) continue;
-      for (const std::string& value : entry.values) Append(unified, name, value);
-      continue;
-    }
-    for (const Mapped& mapped : rows) {
-      if (mapped.part != Part::Whole && hasOwnKey(mapped.row)) continue;
+  unified.reserve(native.size());
+  for (const TagEntry& entry : native) {
+    const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
+      // A key of the row's own wins over a part of an "n/t" value (a Vorbis
+      // TRACKTOTAL over the total of TRACKNUMBER "2/9").
+      if (mapped.part != Part::Whole && HasOwnKeys(family, *mapped.row) && HeldByOwnKey(family, native, mapped.row)) {
+        return;
+      }
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
           Append(unified, mapped.row->unified, value);
           continue;
         }
-        const std::string text = PartOf(value, mapped.part);
-        if (!text.empty()) Append(unified, mapped.row->unified, text);
+        const std::size_t slash = value.find('/');
+        std::string_view text = mapped.part == Part::Number
+                                    ? std::string_view(value).substr(0, slash)
+                                    : (slash == std::string::npos ? std::string_view()
+                                                                  : std::string_view(value).substr(slash + 1));
+        text = Trimmed(text);
+        // "0/12": the total alone; a number 0 is no number.
+        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) Append(unified, mapped.row->unified, text);
       }
-    }
+    });
+    if (rows > 0) continue;
+    const std::string_view name = FreeFormName(family, entry.key);
+    if (name.empty()) continue;
+    for (const std::string& value : entry.values) Append(unified, name, value);
   }
   return unified;
 }

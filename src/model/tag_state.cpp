@@ -33,12 +33,15 @@ std::string InfoValue(InfoField field, const ManagedValues& values) {
   }
 }
 
-bool InfoDiffers(InfoField field, const ManagedValues& a, const ManagedValues& b) {
+// Whether an info property now differs from the value the entries last
+// agreed with; compared on the state itself, so that a look at the entries
+// copies no field.
+bool InfoDiffers(InfoField field, const AudioState& now, const ManagedValues& sync) {
   switch (field) {
     case InfoField::Genre: return false;  // the number follows the text
-    case InfoField::Year: return a.year != b.year;
-    case InfoField::Track: return a.track != b.track;
-    default: return a.texts[static_cast<std::size_t>(field)] != b.texts[static_cast<std::size_t>(field)];
+    case InfoField::Year: return now.infoYear != sync.year;
+    case InfoField::Track: return now.infoTrack != sync.track;
+    default: return now.*TextMemberOf(field) != sync.texts[static_cast<std::size_t>(field)];
   }
 }
 
@@ -55,17 +58,18 @@ void SetOnlyValue(TagList& unified, std::string_view name, std::string value) {
 }
 
 // The native entries with the info properties changed since the last
-// agreement folded in.
-TagList Folded(const AudioState& state) {
+// agreement folded in, into `out`; false (out untouched) when none changed:
+// the state's entries are the current ones as they are.
+bool FoldInto(const AudioState& state, TagList& out) {
   const TagModelState& tags = TagsOf(state);
+  std::size_t i = 0;
+  while (i < kInfoFieldCount && !InfoDiffers(static_cast<InfoField>(i), state, tags.infoAtSync)) ++i;
+  if (i == kInfoFieldCount) return false;
   const ManagedValues now = ManagedValuesOf(state);
-  TagList unified;
-  bool any = false;
-  for (std::size_t i = 0; i < kInfoFieldCount; ++i) {
+  TagList unified = UnifiedTagsOf(tags.family, tags.native);
+  for (; i < kInfoFieldCount; ++i) {
     const auto field = static_cast<InfoField>(i);
-    if (!InfoDiffers(field, now, tags.infoAtSync)) continue;
-    if (!any) unified = UnifiedTagsOf(tags.family, tags.native);
-    any = true;
+    if (!InfoDiffers(field, state, tags.infoAtSync)) continue;
     std::string value = InfoValue(field, now);
     // A track number keeps the total a whole "n/t" value had (a Vorbis
     // TRACKNUMBER of "3/12").
@@ -76,8 +80,13 @@ TagList Folded(const AudioState& state) {
     }
     SetOnlyValue(unified, kUnifiedOfField[i], std::move(value));
   }
-  if (!any) return tags.native;
-  return NativeTagsWithUnified(tags.family, tags.native, unified).native;
+  out = NativeTagsWithUnified(tags.family, tags.native, unified).native;
+  return true;
+}
+
+// The current native entries: the state's own, or the folded ones in scratch.
+const TagList& FoldedView(const AudioState& state, TagList& scratch) {
+  return FoldInto(state, scratch) ? scratch : TagsOf(state).native;
 }
 
 // Each info property to its unified name's first value, where that changed.
@@ -136,16 +145,21 @@ void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset) {
   tags.pictures.push_back(std::move(picture));
 }
 
-TagList CurrentNativeTags(const AudioState& state) { return Folded(state); }
+TagList CurrentNativeTags(const AudioState& state) {
+  TagList scratch;
+  return FoldedView(state, scratch);
+}
 
 TagList CurrentUnifiedTags(const AudioState& state) {
-  return UnifiedTagsOf(TagsOf(state).family, CurrentNativeTags(state));
+  TagList scratch;
+  return UnifiedTagsOf(TagsOf(state).family, FoldedView(state, scratch));
 }
 
 std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key) {
   const TagModelState& tags = TagsOf(state);
   std::vector<std::string> values;
-  for (const TagEntry& entry : Folded(state)) {
+  TagList scratch;
+  for (const TagEntry& entry : FoldedView(state, scratch)) {
     if (SameNativeKey(tags.family, entry.key, key)) values.insert(values.end(), entry.values.begin(), entry.values.end());
   }
   return values;
@@ -172,7 +186,8 @@ void SetNativeTags(AudioState& state, TagList native) {
 }
 
 void FoldInfoIntoTags(AudioState& state) {
-  TagList folded = Folded(state);
+  TagList folded;
+  if (!FoldInto(state, folded)) return;  // the entries agree with the properties already
   TagModelState& tags = TagsOf(state);
   tags.native = std::move(folded);
   tags.infoAtSync = ManagedValuesOf(state);

@@ -126,6 +126,14 @@ HRESULT RemoveTagValues(AudioInformation2& object, std::u16string_view name, boo
   });
 }
 
+HRESULT ReportValuesNotTexts() {
+  return ReportError(ErrInvalidParameter, u"a tag's values are a text or an array of texts", 0);
+}
+
+HRESULT ReportDataNotBytes() {
+  return ReportError(ErrInvalidParameter, u"a picture's data is an array of bytes or of numbers 0 to 255", 0);
+}
+
 std::int32_t PictureCount(const AudioInformation2& object) {
   return static_cast<std::int32_t>(std::min<std::size_t>(object.Pictures().size(), INT32_MAX));
 }

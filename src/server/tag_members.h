@@ -29,6 +29,11 @@ HRESULT SetTagValues(AudioInformation2& object, std::u16string_view name, const 
 // Removes the name; removed says whether the tag had it.
 HRESULT RemoveTagValues(AudioInformation2& object, std::u16string_view name, bool& removed);
 
+// ErrInvalidParameter for values a host passed that are no texts, or for
+// picture data that is no bytes, with the same description for every host.
+HRESULT ReportValuesNotTexts();
+HRESULT ReportDataNotBytes();
+
 struct AutomationPicture {
   std::int32_t type = 0;
   std::u16string mime;

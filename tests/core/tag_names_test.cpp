@@ -56,7 +56,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"TRACKTOTAL", {"12"}}, {"TRACKNUMBER", {"2"}}, {"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"3"}}}},
         UnifiedCase{"vorbis_plain_number", TagFamily::Vorbis, {{"TRACKNUMBER", {"A1"}}}, {{"TRACKNUMBER", {"A1"}}}},
         UnifiedCase{"riff_info_ids_only", TagFamily::RiffInfo, {{"INAM", {"t"}}, {"IXYZ", {"?"}}},
-                    {{"ALBUM", {"t"}}}}),
+                    {{"ALBUM", {"t"}}}},
+        // Keys match the table as the family compares them: an ID3v2 frame ID
+        // exactly and its description in any case; an MP4 atom exactly, a
+        // "----" name in any case; APE and ASF keys in any case.
+        UnifiedCase{"id3_case_of_frame_and_description", TagFamily::Id3v2,
+                    {{"TXXX:musicbrainz album id", {"x"}}, {"tit2", {"lower"}}, {"TPE1", {"a"}}},
+                    {{"MUSICBRAINZ_ALBUMID", {"x"}}, {"ARTIST", {"a"}}}},
+        UnifiedCase{"mp4_case_of_atoms_and_names", TagFamily::Mp4,
+                    {{"----:com.apple.itunes:barcode", {"b"}}, {"TRKN", {"1/2"}}, {"gnre", {"Jazz"}}},
+                    {{"BARCODE", {"b"}}, {"GENRE", {"Jazz"}}}},
+        UnifiedCase{"ape_and_asf_any_case", TagFamily::Ape, {{"album artist", {"aa"}}, {"TRACK", {"4/7"}}},
+                    {{"ALBUMARTIST", {"aa"}}, {"TRACKNUMBER", {"4"}}, {"TRACKTOTAL", {"7"}}}},
+        UnifiedCase{"asf_a_part_of_a_set", TagFamily::Asf, {{"wm/partofset", {"1/2"}}, {"title", {"t"}}},
+                    {{"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"2"}}, {"TITLE", {"t"}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 // A native list, the unified names set (no values: removed), the native list after.

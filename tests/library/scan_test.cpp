@@ -126,10 +126,13 @@ std::vector<json> Query(const std::string& database, const std::string& sql) {
   return rows;
 }
 
-// The database's content without what differs from run to run.
+// The database's schema and content without what differs from run to run.
 std::string Content(const std::string& database) {
   std::string out;
-  for (const char* sql : {"SELECT * FROM files ORDER BY path_bytes", "SELECT * FROM cues ORDER BY path_bytes, cue",
+  for (const char* sql : {"SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY name",
+                          "SELECT * FROM files ORDER BY path_bytes", "SELECT * FROM cues ORDER BY path_bytes, cue",
+                          "SELECT * FROM tags ORDER BY path_bytes, position",
+                          "SELECT * FROM pictures ORDER BY path_bytes, position",
                           "SELECT * FROM diagnostics ORDER BY path_bytes, source, n"}) {
     for (json row : Query(database, sql)) {
       row.erase("scan_id");
@@ -386,6 +389,9 @@ TEST(ScanDatabase, AScanKilledHalfWayAndRunAgainEndsAsAnUninterruptedOne) {
   const std::int64_t committed = Query(killed, "SELECT count(*) AS n FROM files")[0]["n"];
   EXPECT_GT(committed, 0);
   EXPECT_LT(committed, static_cast<std::int64_t>(AudioFiles(dir.File("tree")).size()));
+  // A new catalog's tags indexes are made when its first scan ends: the
+  // killed one left them to the next.
+  EXPECT_TRUE(Query(killed, "SELECT name FROM sqlite_master WHERE name LIKE 'tags_by_%'").empty());
 
   ASSERT_EQ(RunScan(DatabaseScan(dir.File("tree"), killed), stdout), 0);
   EXPECT_EQ(LastScan(killed)["files_unchanged"], committed) << "the second run goes on from what was committed";
@@ -718,6 +724,36 @@ TEST(ScanDatabase, AVersionTwoDatabaseGainsTheTagTablesAndIsReadAgain) {
   ASSERT_EQ(indexes.size(), 2u);
   EXPECT_EQ(indexes[0]["name"], "tags_by_key");
   EXPECT_EQ(indexes[1]["name"], "tags_by_value");
+}
+
+// A catalog's tags indexes are the schema's whether its rows came with them
+// or before them: a new catalog gets them when its scan ends, one that has
+// rows gets them at once.
+TEST(ScanDatabase, TheTagsIndexesAreTheSchemasHoweverTheRowsCame) {
+  test::TempDir dir;
+  MakeTree(dir.File("tree"));
+  const std::string db = dir.File("library.db");
+  const char* kIndexes = "SELECT name, sql FROM sqlite_master WHERE name LIKE 'tags_by_%' ORDER BY name";
+  const std::vector<json> expected = {
+      {{"name", "tags_by_key"}, {"sql", "CREATE INDEX tags_by_key ON tags (key)"}},
+      {{"name", "tags_by_value"}, {"sql", "CREATE INDEX tags_by_value ON tags (value)"}},
+  };
+  ASSERT_EQ(Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree"))).status, 0);
+  EXPECT_EQ(Query(db, kIndexes), expected);
+  ASSERT_GT(Query(db, "SELECT count(*) AS n FROM tags")[0]["n"], 0);
+  {
+    sqlite3* handle = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(handle, "DROP INDEX tags_by_key; DROP INDEX tags_by_value", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(handle);
+  }
+  CommandRun run = Audioinfo("scan --db " + Quote(db) + " " + Quote(dir.File("tree")));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Query(db, kIndexes), expected);
+  const auto plan = Query(db, "EXPLAIN QUERY PLAN SELECT path_bytes FROM tags WHERE value = 'x'");
+  ASSERT_FALSE(plan.empty());
+  EXPECT_NE(plan.back()["detail"].get<std::string>().find("tags_by_value"), std::string::npos) << plan.back().dump();
 }
 
 // --picture-hashes reads each image for the sha256 that audioinfo --json gives.

@@ -190,12 +190,32 @@ test_build() {
   done
   cp "$here"/*.vbs "$here"/*.js "$work/expected.txt" "$drive/tests/"
   cp "${sample_files[@]}" "$drive/samples/"
-  # A FLAC file for the tag and picture round trips of tags_test.*.
+  # A FLAC file for the tag and picture round trips of tags_test.*; the same
+  # with a picture mutagen wrote (peer.flac), its image beside it
+  # (peer-picture.png: a PNG and every byte value, an odd length), and every
+  # byte value in order (bytes.bin), which the scripts read as text to learn
+  # each character's byte.
   cp "$samples/flac-stereo.flac" "$drive/fixtures/tags.flac" || fail "no $samples/flac-stereo.flac (make samples)"
   python3 - "$drive/fixtures/tone.wav" <<'PY'
 import sys, wave
 with wave.open(sys.argv[1], "wb") as w:
     w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(b"\0" * 17640)
+PY
+  /usr/bin/python3 - "$drive/fixtures" <<'PY' || fail "the mutagen-written picture fixture (python3-mutagen)"
+import pathlib, shutil, sys
+from mutagen.flac import FLAC, Picture
+folder = pathlib.Path(sys.argv[1])
+(folder / "bytes.bin").write_bytes(bytes(range(256)))
+image = bytes.fromhex("89504e470d0a1a0a0000000d4948445200000001000000010806000000"
+                      "1f15c4890000000d49444154789c6360000002000154a24f5d0000000049454e44ae426082") + bytes(range(256)) + b"\x81"
+(folder / "peer-picture.png").write_bytes(image)
+shutil.copyfile(folder / "tags.flac", folder / "peer.flac")
+peer = FLAC(folder / "peer.flac")
+picture = Picture()
+picture.type, picture.mime, picture.desc, picture.data = 3, "image/png", "peer cover", image
+peer.clear_pictures()
+peer.add_picture(picture)
+peer.save()
 PY
 
   local server='C:\server\AudioInformation2.dll' other='C:\other\AudioInformation2.dll'

@@ -1,10 +1,11 @@
 ' IAudioInformation3 through VBScript: the tag members' shapes and
-' refusals, pictures added from VBScript arrays and from byte arrays, read
-' back and removed, mp3TagInfoVersion's "auto" value (-1), booleans as
-' VARIANT_TRUE, and SaveAudioInformation, which raises what a save refuses.
-' A FLAC file's tags and pictures are set, saved, read back and removed.
-' Needs C:\fixtures\tone.wav, C:\fixtures\tags.flac and
-' C:\samples\pcm-audio.avi. Prints one line per check and a final
+' refusals, pictures added from VBScript arrays, from byte arrays and from a
+' file's bytes, read back byte for byte and removed, mp3TagInfoVersion's
+' "auto" value (-1), booleans as VARIANT_TRUE, and SaveAudioInformation,
+' which raises what a save refuses. A FLAC file's tags and pictures are set,
+' saved, read back and removed; a picture mutagen wrote comes out byte for
+' byte. Needs C:\fixtures\tone.wav, tags.flac, peer.flac, peer-picture.png
+' and C:\samples\pcm-audio.avi. Prints one line per check and a final
 ' "summary: N failures", and exits with N.
 Option Explicit
 
@@ -43,6 +44,89 @@ End Function
 Dim fso, o, names, values, removed, picture, bytes
 Set fso = CreateObject("Scripting.FileSystemObject")
 Set o = CreateObject(ProgId)
+Dim work
+work = "C:\work\tags"
+If Not fso.FolderExists("C:\work") Then fso.CreateFolder "C:\work"
+If Not fso.FolderExists(work) Then fso.CreateFolder work
+
+' --- Bytes ------------------------------------------------------------------
+' Wine 8's VBScript has no LenB, MidB, AscB or ChrB, and can't index, bound
+' or walk an array of bytes (VT_ARRAY | VT_UI1). Its Scripting runtime does
+' the rest: a text stream writes a byte array into a Unicode file as it is,
+' after the byte order mark, and reads any file as text in the ANSI code
+' page, where Asc of each character is its byte. (A local array is declared
+' without parentheses: Wine 8 crashes in ReDim of one declared "Dim x()".)
+
+' A file's bytes as an array of numbers.
+Function FileBytes(path)
+  Dim size, stream, text, numbers, i
+  size = fso.GetFile(path).Size
+  If size = 0 Then
+    FileBytes = Array()
+    Exit Function
+  End If
+  Set stream = fso.OpenTextFile(path, 1, False, 0)
+  text = stream.Read(size)
+  stream.Close
+  ReDim numbers(size - 1)
+  For i = 1 To size
+    numbers(i - 1) = Asc(Mid(text, i, 1))
+  Next
+  FileBytes = numbers
+End Function
+
+' An array of bytes as an array of numbers, through a Unicode text file.
+Function ArrayBytes(data)
+  Dim path, stream, all, numbers, i
+  path = work & "\bytes.txt"
+  Set stream = fso.CreateTextFile(path, True, True)
+  stream.Write data
+  stream.Close
+  all = FileBytes(path)
+  If UBound(all) < 1 Then
+    ArrayBytes = Array()
+    Exit Function
+  End If
+  If all(0) <> 255 Or all(1) <> 254 Then Check False, "the Unicode file starts with " & all(0) & " " & all(1)
+  ReDim numbers(UBound(all) - 2)
+  For i = 2 To UBound(all)
+    numbers(i - 2) = all(i)
+  Next
+  ArrayBytes = numbers
+End Function
+
+' Checks that two arrays of numbers hold the same values, in order.
+Sub CheckSameBytes(actual, expected, what)
+  Dim i, differ, said
+  differ = -1
+  If UBound(actual) = UBound(expected) Then
+    For i = 0 To UBound(expected)
+      If differ < 0 And actual(i) <> expected(i) Then differ = i
+    Next
+    said = what & " (" & (UBound(expected) + 1) & " bytes"
+    If differ >= 0 Then said = said & "; byte " & differ & " is " & actual(differ) & ", want " & expected(differ)
+    Check differ < 0, said & ")"
+  Else
+    Check False, what & " (" & (UBound(actual) + 1) & " bytes, want " & (UBound(expected) + 1) & ")"
+  End If
+End Sub
+
+' Checks a byte array (GetPicture's data) against numbers.
+Sub CheckPictureData(data, expected, what)
+  CheckEq VarType(data), vbArray + vbByte, what & ": an array of bytes"
+  CheckSameBytes ArrayBytes(data), expected, what
+End Sub
+
+' Every byte value, the high ones first.
+Dim everyByte(255), i
+For i = 0 To 255
+  everyByte(i) = (i + 128) Mod 256
+Next
+Dim inOrder(255)
+For i = 0 To 255
+  inOrder(i) = i
+Next
+CheckSameBytes FileBytes("C:\fixtures\bytes.bin"), inOrder, "a file's bytes read as text"
 
 ' --- Tags -----------------------------------------------------------------
 names = o.TagNames
@@ -73,17 +157,21 @@ CheckEq UBound(picture), 3, "of type, MIME type, description and data"
 CheckEq picture(0), 3, "the first picture's type"
 CheckEq picture(1), "image/png", "its MIME type"
 CheckEq picture(2), "Front", "its description"
-CheckEq VarType(picture(3)), vbArray + vbByte, "its data is an array of bytes"
+CheckPictureData picture(3), Array(137, 80, 78, 71, 13, 10, 26, 10), "its data is what AddPicture was given"
 picture = o.GetPicture(1)
 CheckEq picture(2), "", "a description left out is empty"
-' A byte array goes back in as it came out (Wine's VBScript can't look into
-' byte arrays; the C++ client compares the bytes).
+CheckPictureData picture(3), Array(255, 216, 255), "an odd number of bytes"
+' A byte array goes back in as it came out.
 bytes = picture(3)
 o.AddPicture bytes, 5, "image/png", "Copy"
 CheckEq o.PictureCount, 3, "a byte array given back"
 picture = o.GetPicture(2)
 CheckEq picture(2), "Copy", "with its description"
-CheckEq VarType(picture(3)), vbArray + vbByte, "comes out as a byte array again"
+CheckPictureData picture(3), Array(255, 216, 255), "comes out as the same bytes again"
+o.AddPicture everyByte, 6, "application/octet-stream"
+picture = o.GetPicture(3)
+CheckPictureData picture(3), everyByte, "every byte value"
+o.RemovePicture 3
 o.RemovePicture 0
 CheckEq o.PictureCount, 2, "RemovePicture removes one"
 picture = o.GetPicture(0)
@@ -112,10 +200,7 @@ fresh.mp3TagInfoVersion = 2
 CheckEq fresh.mp3TagInfoVersion, 2, "2 ends auto"
 
 ' --- SaveAudioInformation -------------------------------------------------
-Dim work, wav
-work = "C:\work\tags"
-If Not fso.FolderExists("C:\work") Then fso.CreateFolder "C:\work"
-If Not fso.FolderExists(work) Then fso.CreateFolder work
+Dim wav
 wav = work & "\tone.wav"
 fso.CopyFile "C:\fixtures\tone.wav", wav, True
 Dim s
@@ -172,6 +257,7 @@ picture = g.GetPicture(0)
 CheckEq picture(0), 3, "as a front cover"
 CheckEq picture(1), "image/png", "with its MIME type"
 CheckEq picture(2), "Cover", "and its description"
+CheckPictureData picture(3), Array(137, 80, 78, 71, 13, 10, 26, 10, 0, 1, 2, 3), "and its bytes"
 removed = g.RemoveTag("ARTISTS")
 CheckEq VarType(removed), vbBoolean, "RemoveTag answers a boolean"
 CheckEq CInt(removed), -1, "RemoveTag of a name the tag has is VARIANT_TRUE (-1)"
@@ -183,6 +269,32 @@ g.GetAudioInformation flac
 CheckEq UBound(g.GetTag("ARTISTS")), -1, "the removed name is gone after the save"
 CheckEq g.PictureCount, 0, "and so is the removed picture"
 CheckEq g.infoTitle, "Titled through SetTag", "the rest stays"
+
+' --- A picture mutagen wrote, and pictures made from files ----------------
+Dim peer, image, fromFile, copied
+image = FileBytes("C:\fixtures\peer-picture.png")
+Set peer = CreateObject(ProgId)
+peer.GetAudioInformation "C:\fixtures\peer.flac"
+CheckEq peer.PictureCount, 1, "the peer's picture is there"
+picture = peer.GetPicture(0)
+CheckEq picture(0) & "|" & picture(1) & "|" & picture(2), "3|image/png|peer cover", "with its type, MIME type and description"
+CheckPictureData picture(3), image, "the peer's picture is its image byte for byte"
+fromFile = work & "\from-file.flac"
+fso.CopyFile "C:\fixtures\tags.flac", fromFile, True
+Set f = CreateObject(ProgId)
+f.GetAudioInformation fromFile
+f.AddPicture image, 4, "image/png", "read from a file"
+f.AddPicture picture(3), 3, "image/png", "from another file's picture"
+f.SaveAudioInformation fromFile
+Set g = CreateObject(ProgId)
+g.GetAudioInformation fromFile
+CheckEq g.PictureCount, 2, "pictures from a file's bytes and from another file were saved"
+copied = g.GetPicture(0)
+CheckEq copied(2), "read from a file", "the first"
+CheckPictureData copied(3), image, "a picture built from a file's bytes comes back byte for byte"
+copied = g.GetPicture(1)
+CheckEq copied(2), "from another file's picture", "the second"
+CheckPictureData copied(3), image, "another file's picture comes back byte for byte"
 
 WScript.Echo "summary: " & failures & " failures in " & checks & " checks"
 WScript.Quit failures

@@ -283,9 +283,7 @@ class ComAudioInformation2 final : public IAudioInformation3,
   STDMETHODIMP SetTag(BSTR name, VARIANT values) override {
     return Guarded([&] {
       std::vector<std::u16string> texts;
-      if (FAILED(TextsOf(values, texts))) {
-        return ReportError(ErrInvalidParameter, u"a tag's values are a text or an array of texts", 0);
-      }
+      if (FAILED(TextsOf(values, texts))) return ReportValuesNotTexts();
       return SetTagValues(object_, Text(name), texts);
     });
   }
@@ -333,9 +331,7 @@ class ComAudioInformation2 final : public IAudioInformation3,
       AutomationPicture picture{type, Text(mime), Text(description), {}};
       HRESULT hr = BytesOf(data, picture.data);
       if (hr == E_OUTOFMEMORY) return hr;
-      if (FAILED(hr)) {
-        return ReportError(ErrInvalidParameter, u"a picture's data is an array of bytes or of numbers 0 to 255", 0);
-      }
+      if (FAILED(hr)) return ReportDataNotBytes();
       return audioinfo::server::AddPicture(object_, std::move(picture));
     });
   }
