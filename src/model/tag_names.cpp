@@ -346,25 +346,18 @@ void WritePair(TagFamily family, const TagNameRow& row, const Spelling& pair, co
   PutEntry(native, place, key.empty() ? std::string(ownTotal.front().key) : key, ValuesOrNone(unified, totalName));
 }
 
-// Whether the row's cell has a key of its own beside a part of an "n/t" key
-// (Vorbis TRACKTOTAL beside TRACKNUMBER's total).
-bool HasOwnKeys(TagFamily family, const TagNameRow& row) {
-  std::string_view cell = NativeCellOf(row, family);
-  while (!cell.empty()) {
+// Whether an entry's key is one of the row's own keys (not a part of an
+// "n/t" key): a Vorbis TRACKTOTAL beside TRACKNUMBER's total.
+bool HeldByOwnKey(TagFamily family, const TagList& native, const TagNameRow& row) {
+  for (std::string_view cell = NativeCellOf(row, family); !cell.empty();) {
     const std::size_t bar = cell.find('|');
-    if (SpellingOf(cell.substr(0, bar)).part == Part::Whole) return true;
+    const Spelling spelling = SpellingOf(cell.substr(0, bar));
+    if (spelling.part == Part::Whole) {
+      for (const TagEntry& entry : native) {
+        if (SameKeyInFamily(family, entry.key, spelling.key)) return true;
+      }
+    }
     cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
-  }
-  return false;
-}
-
-// Whether a key of the entries holds the row as a key of its own.
-bool HeldByOwnKey(TagFamily family, const TagList& native, const TagNameRow* row) {
-  for (const TagEntry& entry : native) {
-    bool held = false;
-    ForRowsOfNativeKey(family, entry.key,
-                       [&](const Mapped& mapped) { held = held || (mapped.row == row && mapped.part == Part::Whole); });
-    if (held) return true;
   }
   return false;
 }
@@ -410,9 +403,7 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
     const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
       // A key of the row's own wins over a part of an "n/t" value (a Vorbis
       // TRACKTOTAL over the total of TRACKNUMBER "2/9").
-      if (mapped.part != Part::Whole && HasOwnKeys(family, *mapped.row) && HeldByOwnKey(family, native, mapped.row)) {
-        return;
-      }
+      if (mapped.part != Part::Whole && HeldByOwnKey(family, native, *mapped.row)) return;
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
           Append(unified, mapped.row->unified, value);
