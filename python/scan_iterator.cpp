@@ -130,8 +130,12 @@ class ScanIterator {
   py::dict Next() {
     for (;;) {
       if (next_ == ready_.size()) {
-        ready_.clear();
         next_ = 0;
+        // The items go back for later files (no thread frees another's).
+        if (scanner_) {
+          for (std::unique_ptr<ScanItem>& item : ready_) scanner_->Recycle(std::move(item));
+        }
+        ready_.clear();
         if (scanner_) {
           // The interpreter lock is let go once for every item that is ready.
           py::gil_scoped_release release;
@@ -142,13 +146,13 @@ class ScanIterator {
         Close();
         throw py::stop_iteration();
       }
-      std::unique_ptr<ScanItem> item = std::move(ready_[next_++]);
-      if (item->kind == ScanItem::Kind::Read) return RecordDict(item->record);
-      if (item->kind == ScanItem::Kind::Problem) {
+      const ScanItem& item = *ready_[next_++];
+      if (item.kind == ScanItem::Kind::Read) return RecordDict(item.record);
+      if (item.kind == ScanItem::Kind::Problem) {
         py::dict problem;
-        problem["path"] = FileNameText(item->path);
-        problem["code"] = Utf8Text(item->problem.code);
-        problem["message"] = Utf8Text(item->problem.message);
+        problem["path"] = FileNameText(item.path);
+        problem["code"] = Utf8Text(item.problem.code);
+        problem["message"] = Utf8Text(item.problem.message);
         problems_.append(std::move(problem));
       }
     }

@@ -16,12 +16,20 @@
 namespace audioinfo::cli {
 namespace {
 
-// The walk hands items over, and workers take reads, this many at a time at
-// most: one lock and one wake-up per batch instead of per file, which is what
-// kept small-file scans from scaling. A worker takes less when the queue is
-// short, so every worker has work near the walk's end.
-constexpr std::size_t kFeedBatch = 32;
-constexpr std::size_t kWorkBatch = 16;
+// The walk makes its items visible (and wakes sleeping workers) this many
+// at a time; Next sleeps until the last of the next this many is read.
+constexpr std::uint64_t kFeedBatch = 32;
+constexpr std::uint64_t kTakeBatch = 64;
+// Items waiting at most, per worker: a worker held up for several
+// milliseconds (another process took its core) holds up no other, for
+// about 5 KB a small file's item.
+constexpr std::size_t kWindowPerJob = 512;
+constexpr std::size_t kLeastWindow = 4 * kTakeBatch;
+constexpr std::size_t kMostWindow = 8192;
+// Taken items go back to the walk this many at a time.
+constexpr std::size_t kRecycleBatch = 64;
+constexpr std::size_t kLargestKeptLine = 64 * 1024;
+constexpr std::size_t kMostKeptTags = 256;
 
 // One job per core the process may run on (taskset, a container's CPU
 // set), not per core of the machine: more threads than cores only wait.
@@ -74,74 +82,82 @@ AutomationString HostNameOfPath(const std::string& path) { return FromPath(path)
 
 Scanner::Scanner(Options options) : options_(std::move(options)) {
   jobs_ = options_.jobs > 0 ? options_.jobs : DefaultJobs();
-  if (options_.window == 0) options_.window = 64 * static_cast<std::size_t>(jobs_);
+  if (options_.window == 0) options_.window = std::min(kWindowPerJob * static_cast<std::size_t>(jobs_), kMostWindow);
+  options_.window = std::max(options_.window, kLeastWindow);
+  ring_ = std::vector<Slot>(options_.window);
+  returned_.reserve(kRecycleBatch);
   // One job reads on the thread that takes the results: no hand-over per
   // file. Workers start with the first file to read (a rescan that finds
   // everything up to date starts none).
   if (jobs_ == 1) {
     inlineObject_ = std::make_unique<AudioInformation2>();
     Configure(*inlineObject_);
+    readsInNext_ = true;
   }
   feeder_ = std::thread([this] { Feed(); });
 }
 
 Scanner::~Scanner() {
   Stop();
-  {
-    std::lock_guard lock(mutex_);
-    slots_.clear();
-    work_.clear();
-  }
-  spaceFree_.notify_all();
-  workReady_.notify_all();
   if (feeder_.joinable()) feeder_.join();  // after it, no worker is started
   for (std::thread& worker : workers_) worker.join();
 }
 
-void Scanner::Stop() {
-  stopping_ = true;
+void Scanner::WakeAll() {
+  { std::lock_guard lock(sleepMutex_); }
+  workReady_.notify_all();
+  headReady_.notify_all();
   spaceFree_.notify_all();
 }
 
-bool Scanner::Push(std::vector<Pending>& batch) {
-  if (batch.empty()) return !stopping_;
-  std::unique_lock lock(mutex_);
-  if (slots_.size() >= options_.window) {
-    headReady_.notify_one();  // whatever waits in the window is taken meanwhile
-    feederWaiting_ = true;
-    spaceFree_.wait(lock, [&] { return stopping_ || slots_.size() <= options_.window / 2; });
-    feederWaiting_ = false;
+void Scanner::Stop() {
+  stopping_ = true;
+  WakeAll();
+}
+
+std::unique_ptr<ScanItem> Scanner::TakeSpare() {
+  if (stock_.empty()) {
+    std::lock_guard lock(spareMutex_);
+    stock_.swap(spares_);
   }
-  if (stopping_) return false;
-  std::size_t reads = 0;
-  for (Pending& pending : batch) {
-    auto slot = std::make_shared<Slot>();
-    slot->item = std::move(pending.item);
-    slot->ready = !pending.needsRead;
-    slots_.push_back(slot);
-    if (pending.needsRead) {
-      work_.push_back(std::move(slot));
-      ++reads;
-    }
+  if (stock_.empty()) return std::make_unique<ScanItem>();
+  std::unique_ptr<ScanItem> item = std::move(stock_.back());
+  stock_.pop_back();
+  return item;
+}
+
+void Scanner::Recycle(std::unique_ptr<ScanItem> item) {
+  // An item that held a huge file's line or tags is let go: the ring keeps
+  // only what small files need.
+  if (!item || item->jsonLine.capacity() > kLargestKeptLine || item->record.tags.size() > kMostKeptTags) return;
+  returned_.push_back(std::move(item));
+  if (returned_.size() < kRecycleBatch) return;
+  std::lock_guard lock(spareMutex_);
+  for (std::unique_ptr<ScanItem>& spare : returned_) spares_.push_back(std::move(spare));
+  returned_.clear();
+}
+
+void Scanner::Publish(std::uint64_t end, bool reads) {
+  const std::uint64_t start = published_.load(std::memory_order_relaxed);
+  if (end == start) return;
+  if (reads && !readsInNext_ && workers_.empty()) StartWorkers();
+  published_.store(end, std::memory_order_seq_cst);
+  if (reads && workersAsleep_.load(std::memory_order_seq_cst) > 0) {
+    { std::lock_guard lock(sleepMutex_); }
+    workReady_.notify_all();
   }
-  batch.clear();
-  if (reads > 0 && !inlineObject_ && workers_.empty()) StartWorkers();
-  if (reads > 0 && !inlineObject_) {
-    // One wake-up per worker the batch can keep busy.
-    if (reads >= kWorkBatch * 2) {
-      workReady_.notify_all();
-    } else {
-      workReady_.notify_one();
-    }
+  // Next waits for a slot of this batch: it is ready (nothing to read), or
+  // Next finds it to read and waits for its worker.
+  const std::uint64_t waited = headWaitsFor_.load(std::memory_order_seq_cst);
+  if (waited != kNoOne && waited >= start && waited < end) {
+    { std::lock_guard lock(sleepMutex_); }
+    headReady_.notify_one();
   }
-  // The taker is woken once per batch: it takes what is ready when it wakes
-  // (a full window and the walk's end wake it too).
-  headReady_.notify_one();
-  return true;
 }
 
 void Scanner::StartWorkers() {
-  for (unsigned i = 0; i < jobs_; ++i) {
+  unsigned asked = jobs_;
+  for (unsigned i = 0; i < asked; ++i) {
     try {
       if (options_.beforeWorkerStartForTesting) options_.beforeWorkerStartForTesting();
       workers_.emplace_back([this] { Work(); });
@@ -153,24 +169,65 @@ void Scanner::StartWorkers() {
     // Not one: the reads happen in Next, as with one job.
     inlineObject_ = std::make_unique<AudioInformation2>();
     Configure(*inlineObject_);
+    readsInNext_ = true;
   }
   jobs_ = workers_.empty() ? 1 : static_cast<unsigned>(workers_.size());
 }
+
+namespace {
+
+// Resets what the walk sets in an item taken from the spares; the record is
+// the reader's (a recycled one is overwritten by the read).
+void PrepareItem(ScanItem& item, ScanItem::Kind kind) {
+  item.kind = kind;
+  item.hasStat = false;
+  item.stat = FileStat{};
+  item.listing.reset();
+  item.wasKnown = false;
+  item.changedDuringRead = false;
+  item.jsonLine.clear();
+  if (kind != ScanItem::Kind::Read && !item.record.file.empty()) item.record = FileRecord{};
+  if (kind != ScanItem::Kind::Problem && !item.problem.path.empty()) item.problem = WalkEvent{};
+}
+
+}  // namespace
 
 void Scanner::Feed() {
   TreeWalker walker(options_.roots, TreeWalker::Options{options_.statFiles});
   WalkEvent event;
   std::vector<std::string> removed;
-  std::vector<Pending> batch;
-  batch.reserve(kFeedBatch);
+  const std::uint64_t size = ring_.size();
+  std::uint64_t next = 0;   // the sequence number of the next item
+  bool reads = false;       // the items not yet published hold a read
+  // Puts an item in the ring, waiting for room; false when the scan is stopping.
   auto add = [&](std::unique_ptr<ScanItem> item, bool needsRead) {
-    batch.push_back(Pending{std::move(item), needsRead});
-    return batch.size() < kFeedBatch || Push(batch);
+    if (next - consumed_.load(std::memory_order_acquire) >= size) {
+      Publish(next, reads);
+      reads = false;
+      // Woken once half the ring is free: once per many files.
+      std::unique_lock lock(sleepMutex_);
+      walkWaitsFor_.store(next - size + size / 2 + 1, std::memory_order_seq_cst);
+      spaceFree_.wait(lock, [&] {
+        return stopping_.load() || next - consumed_.load(std::memory_order_seq_cst) < size / 2;
+      });
+      walkWaitsFor_.store(kNoOne, std::memory_order_relaxed);
+    }
+    if (stopping_) return false;
+    Slot& slot = SlotOf(next);
+    slot.item = std::move(item);
+    slot.state.store(needsRead ? SlotState::ToRead : SlotState::Ready, std::memory_order_release);
+    reads = reads || needsRead;
+    ++next;
+    if (next - published_.load(std::memory_order_relaxed) >= kFeedBatch) {
+      Publish(next, reads);
+      reads = false;
+    }
+    return true;
   };
   auto addRemoved = [&] {
     for (std::string& path : removed) {
-      auto item = std::make_unique<ScanItem>();
-      item->kind = ScanItem::Kind::Removed;
+      auto item = TakeSpare();
+      PrepareItem(*item, ScanItem::Kind::Removed);
       item->path = std::move(path);
       if (!add(std::move(item), false)) return false;
     }
@@ -179,25 +236,27 @@ void Scanner::Feed() {
   };
   bool going = true;
   while (going && !stopping_ && walker.Next(event)) {
-    auto item = std::make_unique<ScanItem>();
+    std::unique_ptr<ScanItem> item = TakeSpare();
     if (event.kind == WalkEvent::Kind::Problem) {
+      PrepareItem(*item, ScanItem::Kind::Problem);
       item->path = event.path;
       if (options_.known && event.contentUnknown) options_.known->Keep(event.path);
-      item->kind = ScanItem::Kind::Problem;
       item->problem = std::move(event);
       going = add(std::move(item), false);
       continue;
     }
+    bool unchanged = false;
+    bool wasKnown = false;
+    if (options_.known) {
+      unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, wasKnown, removed);
+      if (!addRemoved()) break;
+    }
+    PrepareItem(*item, unchanged ? ScanItem::Kind::Unchanged : ScanItem::Kind::Read);
+    item->wasKnown = wasKnown;
     item->hasStat = event.hasStat;
     item->stat = event.stat;
     item->listing = std::move(event.listing);
-    bool unchanged = false;
-    if (options_.known) {
-      unchanged = options_.known->Advance(event.path, event.hasStat ? &event.stat : nullptr, item->wasKnown, removed);
-      if (!addRemoved()) break;
-    }
-    item->path = std::move(event.path);
-    item->kind = unchanged ? ScanItem::Kind::Unchanged : ScanItem::Kind::Read;
+    item->path.assign(event.path);  // into the recycled item's room
     going = add(std::move(item), !unchanged);
   }
   bool stopped = stopping_ || !going;
@@ -205,12 +264,10 @@ void Scanner::Feed() {
     options_.known->Finish(removed);
     stopped = !addRemoved();
   }
-  if (!stopped) stopped = !Push(batch);
-  std::lock_guard lock(mutex_);
+  Publish(next, reads);
   completed_ = !stopped && !stopping_;
-  feedDone_ = true;
-  workReady_.notify_all();
-  headReady_.notify_all();
+  feedDone_.store(true, std::memory_order_seq_cst);
+  WakeAll();
 }
 
 namespace {
@@ -219,6 +276,12 @@ namespace {
 bool Gone(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A recycled item keeps no record of another file.
+void MarkVanished(ScanItem& item) {
+  item.kind = ScanItem::Kind::Vanished;
+  if (!item.record.file.empty()) item.record = FileRecord{};
 }
 
 }  // namespace
@@ -237,7 +300,7 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
     // As `audioinfo --json` has it: the failure's message, or why the file is not audio.
     std::string error = Failed(hr) ? ErrorMessage(hr) : NotAudioReason(object, item.path).value_or(std::string());
     if (Failed(hr) && Gone(item.path)) {
-      item.kind = ScanItem::Kind::Vanished;
+      MarkVanished(item);
       return;
     }
     if (options_.statFiles && item.hasStat) {
@@ -247,7 +310,7 @@ void Scanner::ReadOne(AudioInformation2& object, ScanItem& item) {
       FileStat after;
       if (!StatPath(item.path, after)) {
         if (Gone(item.path)) {
-          item.kind = ScanItem::Kind::Vanished;
+          MarkVanished(item);
           return;
         }
       } else if (!after.SameFile(item.stat)) {
@@ -279,78 +342,111 @@ void Scanner::Configure(AudioInformation2& object) const {
 void Scanner::Work() {
   AudioInformation2 object;
   Configure(object);
-  std::vector<std::shared_ptr<Slot>> taken;
-  taken.reserve(kWorkBatch);
   for (;;) {
-    {
-      std::unique_lock lock(mutex_);
-      workReady_.wait(lock, [&] { return !work_.empty() || feedDone_ || stopping_; });
-      if (work_.empty()) {
-        if (feedDone_ || stopping_) return;
-        continue;
-      }
-      const std::size_t share = std::clamp<std::size_t>(work_.size() / jobs_, 1, kWorkBatch);
-      for (std::size_t i = 0; i < share; ++i) {
-        taken.push_back(std::move(work_.front()));
-        work_.pop_front();
-      }
+    if (stopping_.load(std::memory_order_relaxed)) return;
+    // One atomic step per file: a worker slowed down holds up one file, not a batch.
+    const std::uint64_t sequence = claimed_.fetch_add(1, std::memory_order_relaxed);
+    if (sequence >= published_.load(std::memory_order_acquire)) {
+      std::unique_lock lock(sleepMutex_);
+      workersAsleep_.fetch_add(1, std::memory_order_seq_cst);
+      workReady_.wait(lock, [&] {
+        return sequence < published_.load(std::memory_order_seq_cst) || feedDone_.load(std::memory_order_seq_cst) ||
+               stopping_.load(std::memory_order_seq_cst);
+      });
+      workersAsleep_.fetch_sub(1, std::memory_order_relaxed);
+      // Past the walk's end, or stopped before it was walked.
+      if (sequence >= published_.load(std::memory_order_acquire)) return;
     }
-    for (const std::shared_ptr<Slot>& slot : taken) {
-      ReadOne(object, *slot->item);
-      SetErrorInfo(nullptr);
-    }
-    std::lock_guard lock(mutex_);
-    bool head = false;
-    for (const std::shared_ptr<Slot>& slot : taken) {
-      slot->ready = true;
-      head = head || (!slots_.empty() && slots_.front() == slot);
-    }
-    taken.clear();
-    if (head) headReady_.notify_one();
-  }
-}
-
-std::unique_ptr<ScanItem> Scanner::Next() {
-  if (!taken_.empty()) return TakeReady();
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    if (!slots_.empty() && slots_.front()->ready) break;
-    if (slots_.empty() && feedDone_) return nullptr;
-    if (inlineObject_ && !work_.empty()) {
-      // Without workers the head's read is done here, in order.
-      std::shared_ptr<Slot> slot = std::move(work_.front());
-      work_.pop_front();
-      lock.unlock();
-      ReadOne(*inlineObject_, *slot->item);
-      SetErrorInfo(nullptr);
-      lock.lock();
-      slot->ready = true;
+    // An item with nothing to read may be taken already, and its slot
+    // filled with a later one: that one is not this worker's.
+    Slot& slot = SlotOf(sequence);
+    if (slot.state.load(std::memory_order_acquire) != SlotState::ToRead ||
+        consumed_.load(std::memory_order_acquire) > sequence) {
       continue;
     }
-    headReady_.wait(lock);
+    ReadOne(object, *slot.item);
+    SetErrorInfo(nullptr);
+    slot.state.store(SlotState::Ready, std::memory_order_seq_cst);
+    if (headWaitsFor_.load(std::memory_order_seq_cst) == sequence) {
+      { std::lock_guard lock(sleepMutex_); }
+      headReady_.notify_one();
+    }
   }
-  // Every ready item at the head comes out under this one lock.
-  while (!slots_.empty() && slots_.front()->ready) {
-    taken_.push_back(std::move(slots_.front()->item));
-    slots_.pop_front();
-  }
-  // The walk waits for half the window to be free: it wakes once per many files.
-  if (feederWaiting_ && slots_.size() <= options_.window / 2) spaceFree_.notify_one();
-  lock.unlock();
-  return TakeReady();
 }
+
+void Scanner::WaitForSlot(std::uint64_t sequence) {
+  std::unique_lock lock(sleepMutex_);
+  headWaitsFor_.store(sequence, std::memory_order_seq_cst);
+  headReady_.wait(lock, [&] {
+    if (sequence >= published_.load(std::memory_order_seq_cst)) {
+      return feedDone_.load(std::memory_order_seq_cst) || stopping_.load(std::memory_order_seq_cst);
+    }
+    return SlotOf(sequence).state.load(std::memory_order_seq_cst) != SlotState::ToRead ||
+           readsInNext_.load(std::memory_order_seq_cst) ||
+           (stopping_.load(std::memory_order_seq_cst) && sequence >= claimed_.load(std::memory_order_seq_cst));
+  });
+  headWaitsFor_.store(kNoOne, std::memory_order_relaxed);
+}
+
+std::unique_ptr<ScanItem> Scanner::Take(bool wait) {
+  while (!ended_) {
+    const std::uint64_t head = consumed_.load(std::memory_order_relaxed);  // written by this thread alone
+    const std::uint64_t published = published_.load(std::memory_order_acquire);
+    if (head >= published) {
+      // The walk's end, or a stop: what the walk adds now is left out.
+      if (feedDone_.load(std::memory_order_acquire) || stopping_) {
+        if (head >= published_.load(std::memory_order_acquire)) ended_ = true;
+        continue;
+      }
+      if (!wait) return nullptr;
+      WaitForSlot(head);
+      continue;
+    }
+    Slot& slot = SlotOf(head);
+    SlotState state = slot.state.load(std::memory_order_acquire);
+    if (state == SlotState::ToRead) {
+      if (readsInNext_.load(std::memory_order_acquire)) {
+        if (stopping_) {
+          ended_ = true;
+          continue;
+        }
+        if (!wait) return nullptr;
+        // Without workers the head's read is done here, in order.
+        ReadOne(*inlineObject_, *slot.item);
+        SetErrorInfo(nullptr);
+        state = SlotState::Ready;
+      } else if (stopping_ && head >= claimed_.load(std::memory_order_seq_cst)) {
+        ended_ = true;  // no worker took it before the stop
+        continue;
+      } else {
+        if (!wait) return nullptr;
+        // Woken by the last unread item of the next batch, not by each file.
+        std::uint64_t last = std::min(published, head + kTakeBatch) - 1;
+        while (last > head && SlotOf(last).state.load(std::memory_order_acquire) != SlotState::ToRead) --last;
+        WaitForSlot(last);
+        continue;
+      }
+    }
+    std::unique_ptr<ScanItem> item = std::move(slot.item);
+    slot.state.store(SlotState::Empty, std::memory_order_relaxed);
+    consumed_.store(head + 1, std::memory_order_seq_cst);
+    const std::uint64_t walkWaits = walkWaitsFor_.load(std::memory_order_seq_cst);
+    if (walkWaits != kNoOne && head + 1 >= walkWaits) {
+      { std::lock_guard lock(sleepMutex_); }
+      spaceFree_.notify_one();
+    }
+    return item;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<ScanItem> Scanner::Next() { return Take(true); }
 
 void Scanner::NextBatch(std::vector<std::unique_ptr<ScanItem>>& out) {
-  std::unique_ptr<ScanItem> first = Next();
+  std::unique_ptr<ScanItem> first = Take(true);
   if (!first) return;
   out.push_back(std::move(first));
-  while (!taken_.empty()) out.push_back(TakeReady());
-}
-
-std::unique_ptr<ScanItem> Scanner::TakeReady() {
-  std::unique_ptr<ScanItem> item = std::move(taken_.front());
-  taken_.pop_front();
-  return item;
+  while (std::unique_ptr<ScanItem> item = Take(false)) out.push_back(std::move(item));
 }
 
 }  // namespace audioinfo::cli

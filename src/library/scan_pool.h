@@ -1,13 +1,14 @@
 // The scan's worker pool: a walk feeds N workers, each with its own object,
 // and the results come out in the walk's order, whatever N is. At most a
-// window of results waits at a time, so memory stays flat however many
-// files there are.
+// window of items waits at a time, so memory stays flat however many
+// files there are. The walk, the workers and the taker share no lock per
+// file: each worker takes the next file with one atomic step, and threads
+// sleep and wake only when one runs out of work for a batch of files.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -97,7 +98,7 @@ class Scanner {
     bool statFiles = false;          // stat files as they are walked, and again after each read
     bool makeJsonLines = false;      // workers make each read's JSON line
     KnownFiles* known = nullptr;     // incremental: skip what is up to date
-    std::size_t window = 0;          // results waiting at most; 0: 64 per worker
+    std::size_t window = 0;          // items walked and not yet taken, at most; 0: 512 per worker (8192 at most)
     // Test seam: runs on the worker before each read of a file (attempt 0, then 1 when it is read again).
     std::function<void(const std::string& path, int attempt)> beforeReadForTesting;
     // Test seam: runs before each worker thread is started; throwing std::system_error stands for a
@@ -117,51 +118,77 @@ class Scanner {
   // comes out at once, so a caller that must take a lock per call (Python's)
   // takes it once per batch.
   void NextBatch(std::vector<std::unique_ptr<ScanItem>>& out);
-  // Ends the walk early: items already handed to workers still come out.
+  // Gives a taken item back for a later file, so that no thread frees (or
+  // allocates anew) the storage of another thread's reads, which is what
+  // keeps threads of one process apart. Optional; from the taking thread.
+  void Recycle(std::unique_ptr<ScanItem> item);
+  // Ends the scan early: reads under way finish and come out in order; the
+  // items after the first one no worker had taken are left out.
   void Stop();
-  // The walk reached its end (not stopped).
-  bool Completed() const { return completed_; }
+  // The walk reached its end and every item came out (not stopped).
+  bool Completed() const { return completed_ && !stopping_; }
   // The worker threads that read (fewer than asked for when the system
   // refused some); final once Next has returned nothing.
   unsigned jobs() const { return jobs_; }
 
  private:
+  // A place in the ring of items between the walk and Next, for the item of
+  // sequence number n at n % size. Empty -> ToRead or Ready (the walk) ->
+  // Ready (a worker) -> Empty (Next).
+  enum class SlotState : std::uint8_t { Empty, ToRead, Ready };
   struct Slot {
     std::unique_ptr<ScanItem> item;
-    bool ready = false;
+    std::atomic<SlotState> state{SlotState::Empty};
   };
-  // An item the walk has made, before it is handed over.
-  struct Pending {
-    std::unique_ptr<ScanItem> item;
-    bool needsRead = false;
-  };
+  static constexpr std::uint64_t kNoOne = ~std::uint64_t{0};
 
+  Slot& SlotOf(std::uint64_t sequence) { return ring_[sequence % ring_.size()]; }
   void Feed();
-  // Starts the workers (with the lock held); fewer when the system refuses
+  // Makes slots [published_, end) visible to the workers and Next.
+  void Publish(std::uint64_t end, bool reads);
+  // Starts the workers (the walk's thread); fewer when the system refuses
   // threads, and none then the reads happen in Next.
   void StartWorkers();
   void Work();
-  // Adds the walk's items in order, emptying batch; false when the scan is stopping.
-  bool Push(std::vector<Pending>& batch);
-  // The next of the items Next took from the head at once.
-  std::unique_ptr<ScanItem> TakeReady();
+  // An item for the walk to fill: a recycled one when there is one.
+  std::unique_ptr<ScanItem> TakeSpare();
+  // Next and NextBatch: the head item, waiting for it or not.
+  std::unique_ptr<ScanItem> Take(bool wait);
+  // Next's thread sleeps until the slot of sequence is ready (or published, or the scan ends).
+  void WaitForSlot(std::uint64_t sequence);
+  void WakeAll();
   void ReadOne(AudioInformation2& object, ScanItem& item);
   void Configure(AudioInformation2& object) const;
 
   Options options_;
-  std::mutex mutex_;
+  std::vector<Slot> ring_;
+  // Sequence numbers, each on a cache line of its own: slots before
+  // published_ are filled by the walk, before claimed_ taken by a worker,
+  // before consumed_ taken by Next.
+  alignas(64) std::atomic<std::uint64_t> published_{0};
+  alignas(64) std::atomic<std::uint64_t> claimed_{0};
+  alignas(64) std::atomic<std::uint64_t> consumed_{0};
+  // Who sleeps, and for what: the slot whose readiness wakes Next, the
+  // consumed_ count that wakes the walk, the workers waiting for slots.
+  alignas(64) std::atomic<std::uint64_t> headWaitsFor_{kNoOne};
+  std::atomic<std::uint64_t> walkWaitsFor_{kNoOne};
+  std::atomic<unsigned> workersAsleep_{0};
+  std::atomic<bool> feedDone_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> completed_{false};
+  std::atomic<bool> readsInNext_{false};  // no workers: Next reads
+  std::atomic<unsigned> jobs_{1};
+  bool ended_ = false;  // Next has returned nothing (Next's thread only)
+  std::mutex sleepMutex_;
   std::condition_variable workReady_;
   std::condition_variable headReady_;
   std::condition_variable spaceFree_;
-  std::deque<std::shared_ptr<Slot>> slots_;  // in order
-  std::deque<std::shared_ptr<Slot>> work_;   // waiting for a worker
-  std::deque<std::unique_ptr<ScanItem>> taken_;  // ready, taken by Next, not yet returned (Next's thread only)
-  bool feedDone_ = false;
-  bool feederWaiting_ = false;
-  unsigned jobs_ = 1;
+  // Recycled items: given back by Next's caller in batches, taken by the walk.
+  std::mutex spareMutex_;
+  std::vector<std::unique_ptr<ScanItem>> spares_;
+  std::vector<std::unique_ptr<ScanItem>> returned_;  // Next's thread
+  std::vector<std::unique_ptr<ScanItem>> stock_;     // the walk's thread
   std::unique_ptr<AudioInformation2> inlineObject_;  // one job: reads happen in Next
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> completed_{false};
   std::thread feeder_;
   std::vector<std::thread> workers_;
 };

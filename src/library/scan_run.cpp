@@ -128,6 +128,7 @@ int RunScan(const ScanRequest& request, std::FILE* out, const std::function<void
       scanner.Stop();
     }
     progress.Update(counts);
+    scanner.Recycle(std::move(item));
   }
   errno = 0;
   if (std::fflush(out) != 0 && outputError == 0) outputError = errno != 0 ? errno : EIO;

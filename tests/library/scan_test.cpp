@@ -655,6 +655,115 @@ TEST(ScanPool, ReadsWithTheWorkersTheSystemGives) {
   }
 }
 
+// Many folders, more files than the ring holds, some that fail: what a
+// scan hands out, as (path, kind, JSON line), in order.
+void MakeManyFolders(const std::string& root) {
+  for (int folder = 0; folder < 24; ++folder) {
+    const std::string path = root + "/f" + std::to_string(100 + folder * 7 % 24);
+    fs::create_directories(path);
+    for (int i = 0; i < 25; ++i) {
+      const std::string name = path + "/" + std::to_string(1000 - i * 13 % 25);
+      if (i % 9 == 4) {
+        test::WriteBytes(name + ".mp3", test::Bytes(64, 'x'));  // not audio: a failed read
+      } else {
+        test::WriteBytes(name + ".wav", test::PcmWave(1, 8000, 8, 80 + folder * 25 + i));
+      }
+    }
+  }
+}
+
+std::vector<std::string> Handed(Scanner& scanner, bool recycle, std::size_t stopAfter = SIZE_MAX) {
+  std::vector<std::string> rows;
+  while (auto item = scanner.Next()) {
+    rows.push_back(item->path + " " + std::to_string(static_cast<int>(item->kind)) + " " + item->jsonLine);
+    if (rows.size() == stopAfter) scanner.Stop();
+    if (recycle) scanner.Recycle(std::move(item));
+  }
+  return rows;
+}
+
+Scanner::Options ManyFoldersScan(const std::string& root, unsigned jobs) {
+  Scanner::Options options;
+  options.roots = OrderRoots({root});
+  options.jobs = jobs;
+  options.makeJsonLines = true;
+  return options;
+}
+
+TEST(ScanPool, ManyFoldersWithEightJobsGiveTheRowsOfOneJobInOrder) {
+  test::TempDir dir;
+  MakeManyFolders(dir.File("tree"));
+  Scanner one(ManyFoldersScan(dir.File("tree"), 1));
+  const std::vector<std::string> expected = Handed(one, false);
+  ASSERT_EQ(expected.size(), 24u * 25u);
+  EXPECT_TRUE(std::is_sorted(expected.begin(), expected.end()));
+  for (bool recycle : {false, true}) {
+    for (unsigned jobs : {2u, 8u}) {
+      // The least window: the walk waits for room, and slots are used again.
+      for (std::size_t window : {std::size_t{0}, std::size_t{1}}) {
+        Scanner::Options options = ManyFoldersScan(dir.File("tree"), jobs);
+        options.window = window;
+        Scanner scanner(options);
+        EXPECT_EQ(Handed(scanner, recycle), expected) << jobs << " jobs, recycled " << recycle << ", window " << window;
+        EXPECT_TRUE(scanner.Completed());
+      }
+    }
+  }
+  // Through NextBatch, as Python takes them.
+  Scanner batched(ManyFoldersScan(dir.File("tree"), 8));
+  std::vector<std::string> rows;
+  std::vector<std::unique_ptr<ScanItem>> batch;
+  for (;;) {
+    for (auto& item : batch) batched.Recycle(std::move(item));
+    batch.clear();
+    batched.NextBatch(batch);
+    if (batch.empty()) break;
+    for (auto& item : batch) rows.push_back(item->path + " " + std::to_string(static_cast<int>(item->kind)) + " " + item->jsonLine);
+  }
+  EXPECT_EQ(rows, expected);
+  // The command line: the same JSON Lines whatever --jobs is.
+  const CommandRun single = Audioinfo("scan --jobs 1 " + Quote(dir.File("tree")));
+  EXPECT_EQ(single.status, 1) << single.err;  // the files that are not audio
+  EXPECT_EQ(Audioinfo("scan --jobs 8 " + Quote(dir.File("tree"))).out, single.out);
+}
+
+TEST(ScanPool, AStopEndsAfterTheReadsUnderWayWithARunOfRowsInOrder) {
+  test::TempDir dir;
+  MakeManyFolders(dir.File("tree"));
+  Scanner one(ManyFoldersScan(dir.File("tree"), 1));
+  const std::vector<std::string> all = Handed(one, false);
+  for (unsigned jobs : {1u, 4u}) {
+    Scanner scanner(ManyFoldersScan(dir.File("tree"), jobs));
+    const std::vector<std::string> rows = Handed(scanner, true, 30);
+    ASSERT_GE(rows.size(), 30u);
+    EXPECT_LT(rows.size(), all.size());
+    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin())) << jobs << " jobs: the first rows, none left out";
+    EXPECT_FALSE(scanner.Completed());
+    EXPECT_EQ(scanner.Next(), nullptr);
+  }
+}
+
+TEST(ScanDatabase, ManyFoldersWithEightJobsGiveTheRowsOfOneJob) {
+  test::TempDir dir;
+  MakeManyFolders(dir.File("tree"));
+  std::string expected;
+  for (unsigned jobs : {1u, 8u}) {
+    const std::string db = dir.File("jobs" + std::to_string(jobs) + ".db");
+    ScanRequest request = DatabaseScan(dir.File("tree"), db);
+    request.jobs = jobs;
+    ASSERT_EQ(RunScan(request, stdout), 1);
+    std::string content = std::regex_replace(Content(db), std::regex("jobs[18]\\.db"), "");
+    if (jobs == 1) {
+      expected = content;
+    } else {
+      EXPECT_EQ(content, expected);
+    }
+    // Again with every file up to date: every item is walked and none read.
+    ASSERT_EQ(RunScan(request, stdout), 0);
+    EXPECT_EQ(LastScan(db)["files_unchanged"], 24 * 25);
+  }
+}
+
 TEST(ScanDatabase, TheFilesTableHasAColumnForEveryPropertyOfTheJsonLine) {
   std::vector<std::string> columns;
   for (const std::string& sql : ScanSchemaStatements()) {
