@@ -175,7 +175,7 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
     Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
   }
   if (current > 0) object.put_cueNum(current);
-  record.tags = object.Tags();
+  CurrentUnifiedTagsInto(object.state(), record.tags);  // the record's storage again: no allocation per name
   CapturePictures(record.pictures, object, options.pictureHashes);
   record.withNativeTags = options.nativeTags;
   record.nativeTagKind.clear();

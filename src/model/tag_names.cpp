@@ -235,19 +235,28 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The value goes in as it is: no string is made for the name of an entry
-// that is there already, nor a copy of the value in between.
-void Append(TagList& tags, std::string_view name, std::string_view value) {
-  for (TagEntry& entry : tags) {
-    if (SameUnifiedName(entry.key, name)) {
-      entry.values.emplace_back(value);
-      return;
+// A unified list being filled in place: the entries past `used` are a
+// list's earlier ones, whose strings and vectors are taken again.
+struct UnifiedFill {
+  TagList& tags;
+  std::size_t used = 0;
+
+  // The value goes in as it is: no string is made for the name of an entry
+  // that is there already, nor a copy of the value in between.
+  void Append(std::string_view name, std::string_view value) {
+    for (std::size_t i = 0; i < used; ++i) {
+      if (SameUnifiedName(tags[i].key, name)) {
+        tags[i].values.emplace_back(value);
+        return;
+      }
     }
+    if (used == tags.size()) tags.emplace_back();
+    TagEntry& entry = tags[used++];
+    entry.key.assign(name);
+    entry.values.clear();
+    entry.values.emplace_back(value);
   }
-  TagEntry& entry = tags.emplace_back();
-  entry.key.assign(name);
-  entry.values.emplace_back(value);
-}
+};
 
 std::vector<std::string> ValuesOrNone(const TagList& tags, std::string_view name) {
   const std::vector<std::string>* values = TagValuesOf(tags, name);
@@ -323,14 +332,13 @@ const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_vie
   return nullptr;
 }
 
-TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
-  TagList unified;
-  unified.reserve(native.size());
+void UnifiedTagsInto(TagFamily family, const TagList& native, TagList& unified) {
+  UnifiedFill fill{unified};
   for (const TagEntry& entry : native) {
     const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
-          Append(unified, mapped.row->unified, value);
+          fill.Append(mapped.row->unified, value);
           continue;
         }
         const std::size_t slash = value.find('/');
@@ -340,14 +348,21 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
                                                                   : std::string_view(value).substr(slash + 1));
         text = Trimmed(text);
         // "0/12": the total alone; a number 0 is no number.
-        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) Append(unified, mapped.row->unified, text);
+        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) fill.Append(mapped.row->unified, text);
       }
     });
     if (rows > 0) continue;
     const std::string_view name = FreeFormName(family, entry.key);
     if (name.empty()) continue;
-    for (const std::string& value : entry.values) Append(unified, name, value);
+    for (const std::string& value : entry.values) fill.Append(name, value);
   }
+  unified.resize(fill.used);
+}
+
+TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
+  TagList unified;
+  unified.reserve(native.size());
+  UnifiedTagsInto(family, native, unified);
   return unified;
 }
 

@@ -155,6 +155,11 @@ TagList CurrentUnifiedTags(const AudioState& state) {
   return UnifiedTagsOf(TagsOf(state).family, FoldedView(state, scratch));
 }
 
+void CurrentUnifiedTagsInto(const AudioState& state, TagList& unified) {
+  TagList scratch;
+  UnifiedTagsInto(TagsOf(state).family, FoldedView(state, scratch), unified);
+}
+
 std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key) {
   const TagModelState& tags = TagsOf(state);
   std::vector<std::string> values;

@@ -30,6 +30,14 @@ TEST_P(UnifiedView, NativeEntriesGiveTheirUnifiedNames) {
   EXPECT_EQ(UnifiedTagsOf(GetParam().family, GetParam().native), GetParam().unified);
 }
 
+// A list filled again (a scan's record of the file before) ends as a new one.
+TEST_P(UnifiedView, AListFilledAgainHoldsOnlyTheNewNames) {
+  TagList unified = {{"STALE", {"a", "b"}}, {"TITLE", {"old"}}, {"X", {}}, {"Y", {"1"}}, {"Z", {"2"}},
+                     {"W", {"3"}}, {"V", {"4"}}, {"U", {"5"}}};
+  UnifiedTagsInto(GetParam().family, GetParam().native, unified);
+  EXPECT_EQ(unified, GetParam().unified);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, UnifiedView,
     testing::Values(
