@@ -274,14 +274,24 @@ class Pictures:
 
     def __init__(self, obj):
         self._object = obj
-        self._items = [Picture(_owner=self, _fields=d) for d in obj._pictures()]
+        self._seen = obj._pictures()
+        self._items = [Picture(_owner=self, _fields=d) for d in self._seen]
+
+    def _check_current(self):
+        # A view held across a read, AddPicture or another view's change would
+        # write back (or load) pictures the object no longer has.
+        if self._object._pictures() != self._seen:
+            raise RuntimeError("the pictures changed since this view of them was taken: take o.pictures again")
 
     def _load(self, picture):
+        self._check_current()
         return self._object._picture_data(self._items.index(picture))
 
     def _push(self):
+        self._check_current()
         self._object._set_pictures([p._as_dict() for p in self._items])
-        for index, fields in enumerate(self._object._pictures()):
+        self._seen = self._object._pictures()
+        for index, fields in enumerate(self._seen):
             self._items[index]._file_index = fields["fileIndex"]
 
     def __getitem__(self, index):

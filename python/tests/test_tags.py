@@ -92,3 +92,25 @@ def test_tag_values_must_be_text(tmp_path):
         o.tags["TITLE"] = None
     with pytest.raises(ValueError):
         o.pictures.add(b"")
+
+
+@pytest.mark.parametrize("change", ["AddPicture", "another view", "a read of another file"])
+def test_a_held_pictures_view_refuses_to_write_back_pictures_the_object_no_longer_has(tmp_path, change):
+    path = copy_to(tmp_path, SAMPLES / "flac-stereo.flac")
+    o = audioinformation2.AudioInformation2()
+    o.GetAudioInformation(path)
+    held = o.pictures
+    if change == "AddPicture":
+        o.AddPicture(PNG, 3, "image/png", "")
+    elif change == "another view":
+        o.pictures.add(PNG, type=4)
+    else:
+        o.GetAudioInformation(copy_to(tmp_path, SAMPLES / "mpeg1-layer3-cbr128.mp3"))
+        o.pictures.add(PNG)
+    now = o._pictures()
+    with pytest.raises(RuntimeError, match="take o.pictures again"):
+        held.add(PNG, type=5)
+    assert o._pictures() == now
+    fresh = o.pictures
+    fresh.add(PNG, type=5)
+    assert [p["type"] for p in o._pictures()] == [p["type"] for p in now] + [5]
