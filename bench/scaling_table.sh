@@ -2,6 +2,7 @@
 # The scaling table on this machine, on the quietest cores it has:
 #   - `audioinfo scan --jobs N` for N = 1, 2, 4, 8 and the default (one per
 #     core the process may run on) over a tree of small files;
+#   - `audioinfo scan --db` into a new SQLite catalog, jobs 1 and 8;
 #   - C++: N threads, each reading its own share of the files through its own
 #     object (bench/thread_reads), the ceiling of the Python threads rows;
 #   - Python: N threads, each reading its own share of the files through its
@@ -62,9 +63,11 @@ for p in paths:
         f.read()
 print(f"== {len(paths)} small mixed files, warm cache, median of {runs}")
 
-def median_time(command):
+def median_time(command, before=None):
     times = []
     for _ in range(runs):
+        if before:
+            before()
         t = time.perf_counter()
         subprocess.run(["taskset", "-c", pin] + command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         times.append(time.perf_counter() - t)
@@ -80,6 +83,15 @@ def table(title, measure, steps):
 
 table("audioinfo scan --jobs N", lambda n: median_time([tool, "scan", "--quiet"] + (["--jobs", str(n)] if n else []) + [library]),
       [("1", 1), ("2", 2), ("4", 4), ("8", 8), ("default", 0)])
+
+catalog = os.path.join(os.path.dirname(library), "scaling.db")
+def new_catalog():
+    for suffix in ("", "-wal", "-shm", "-journal"):
+        if os.path.exists(catalog + suffix):
+            os.remove(catalog + suffix)
+table("audioinfo scan --db (a new SQLite catalog each run)",
+      lambda n: median_time([tool, "scan", "--quiet", "--jobs", str(n), "--db", catalog, library], new_catalog),
+      [("1", 1), ("8", 8)])
 
 threads_code = r'''
 import sys, threading, time

@@ -43,7 +43,11 @@ void Capture(AudioInformation2& object, std::span<const Member* const> members, 
     PropertyValue& slot = out[i];
     slot.number = value.number;
     if (value.vt == server::VarType::Bstr && value.text) {
-      slot.text = Utf16ToUtf8(*value.text);
+      // Into the room the record's last file left: no allocation, and no
+      // thread frees what another's read allocated.
+      if (!slot.text) slot.text.emplace();
+      slot.text->clear();
+      AppendUtf16AsUtf8(*slot.text, *value.text);
     } else {
       slot.text.reset();
     }
@@ -175,7 +179,9 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
     Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
   }
   if (current > 0) object.put_cueNum(current);
-  CurrentUnifiedTagsInto(object.state(), record.tags);  // the record's storage again: no allocation per name
+  // Into the record's own entries: a recycled record's strings are used again,
+  // entries a shorter list doesn't need wait in spareTags for a longer one.
+  CurrentUnifiedTagsInto(object.state(), record.tags, &record.spareTags);
   CapturePictures(record.pictures, object, options.pictureHashes);
   record.withNativeTags = options.nativeTags;
   record.nativeTagKind.clear();

@@ -1,6 +1,7 @@
 #include "model/tag_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace audioinfo {
@@ -239,27 +240,66 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// A unified list being filled in place: the entries past `used` are a
-// list's earlier ones, whose strings and vectors are taken again.
-struct UnifiedFill {
-  TagList& tags;
-  std::size_t used = 0;
+// A unified list being filled in place: its entries (and those of spare)
+// are an earlier list's, whose strings and vectors are taken again; entries
+// the new list doesn't need go to spare.
+class UnifiedFill {
+ public:
+  UnifiedFill(TagList& tags, TagList* spare) : tags_(tags), spare_(spare) {}
+  ~UnifiedFill() {
+    for (std::size_t i = 0; i < used_ && i < kCounted; ++i) tags_[i].values.resize(counts_[i]);
+    while (tags_.size() > used_) {
+      if (spare_) spare_->push_back(std::move(tags_.back()));
+      tags_.pop_back();
+    }
+  }
+  UnifiedFill(const UnifiedFill&) = delete;
+  UnifiedFill& operator=(const UnifiedFill&) = delete;
 
   // The value goes in as it is: no string is made for the name of an entry
   // that is there already, nor a copy of the value in between.
   void Append(std::string_view name, std::string_view value) {
-    for (std::size_t i = 0; i < used; ++i) {
-      if (SameUnifiedName(tags[i].key, name)) {
-        tags[i].values.emplace_back(value);
-        return;
+    std::size_t i = 0;
+    while (i < used_ && !SameUnifiedName(tags_[i].key, name)) ++i;
+    if (i == used_) Start(name);
+    std::vector<std::string>& values = tags_[i].values;
+    if (i >= kCounted) {
+      values.emplace_back(value);
+    } else if (counts_[i] < values.size()) {
+      values[counts_[i]++].assign(value);
+    } else {
+      values.emplace_back(value);
+      ++counts_[i];
+    }
+  }
+
+ private:
+  // Entries whose values are counted here keep their value strings too.
+  static constexpr std::size_t kCounted = 64;
+
+  void Start(std::string_view name) {
+    if (used_ == tags_.size()) {
+      if (spare_ && !spare_->empty()) {
+        tags_.push_back(std::move(spare_->back()));
+        spare_->pop_back();
+      } else {
+        tags_.emplace_back();
       }
     }
-    if (used == tags.size()) tags.emplace_back();
-    TagEntry& entry = tags[used++];
+    TagEntry& entry = tags_[used_];
     entry.key.assign(name);
-    entry.values.clear();
-    entry.values.emplace_back(value);
+    if (used_ < kCounted) {
+      counts_[used_] = 0;
+    } else {
+      entry.values.clear();
+    }
+    ++used_;
   }
+
+  TagList& tags_;
+  TagList* spare_;
+  std::size_t used_ = 0;
+  std::array<std::size_t, kCounted> counts_{};
 };
 
 std::vector<std::string> ValuesOrNone(const TagList& tags, std::string_view name) {
@@ -336,8 +376,8 @@ const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_vie
   return nullptr;
 }
 
-void UnifiedTagsInto(TagFamily family, const TagList& native, TagList& unified) {
-  UnifiedFill fill{unified};
+void UnifiedTagsInto(TagFamily family, const TagList& native, TagList& unified, TagList* spare) {
+  UnifiedFill fill(unified, spare);
   for (const TagEntry& entry : native) {
     const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
       for (const std::string& value : entry.values) {
@@ -360,7 +400,6 @@ void UnifiedTagsInto(TagFamily family, const TagList& native, TagList& unified) 
     if (name.empty()) continue;
     for (const std::string& value : entry.values) fill.Append(name, value);
   }
-  unified.resize(fill.used);
 }
 
 TagList UnifiedTagsOf(TagFamily family, const TagList& native) {

@@ -121,7 +121,12 @@ std::u16string Utf8ToUtf16(std::string_view in) {
 
 std::string Utf16ToUtf8(std::u16string_view in) {
   std::string out;
-  out.reserve(in.size());
+  AppendUtf16AsUtf8(out, in);
+  return out;
+}
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view in) {
+  out.reserve(out.size() + in.size());
   for (std::size_t i = AppendAsciiRun(out, in); i < in.size(); ++i) {
     char16_t c = in[i];
     if (IsHighSurrogate(c) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
@@ -131,7 +136,6 @@ std::string Utf16ToUtf8(std::u16string_view in) {
       AppendUtf8(out, IsSurrogate(c) ? kReplacement : c);
     }
   }
-  return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -44,6 +44,8 @@ void AppendUtf16(std::u16string& out, char32_t codePoint);
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same appended to out (whose room a caller filling the same strings again keeps).
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16);
 
 // Every byte belongs to a valid UTF-8 sequence (true for empty text).
 bool IsValidUtf8(std::string_view bytes);
