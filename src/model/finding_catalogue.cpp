@@ -102,6 +102,7 @@ constexpr FindingKind kCatalogue[] = {
     {"opus-tags-unreadable", Refused, "the OpusTags header is damaged"},
     {"out-of-memory", Refused, "the file's tags did not fit in memory"},
     {"pad-byte-missing", Damaged, "an odd-sized chunk without its pad byte: the next chunk is read where it starts"},
+    {"picture-field-lost", Note, "a picture's type, description or MIME type is not stored: the format's cover item holds the image and its format"},
     {"probe-refuses", Refused, "the MPEG frames found are no stream: another format's container, or stray frames that don't chain to the end"},
     {"read-error", Refused, "a part of the file could not be read whole"},
     {"read-failed", Refused, "a read of the file failed; nothing of it is kept"},
