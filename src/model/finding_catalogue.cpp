@@ -65,7 +65,7 @@ constexpr FindingKind kCatalogue[] = {
     {"id3v2-tag-edits-not-written", Note, "the tag edits are not written into an ID3v2 tag whose frames do not line up"},
     {"id3v2-tag-not-read", Damaged, "an ID3v2 tag could not be read"},
     {"info-item-dropped", Damaged, "an INFO item that runs past its list is left out of a list written anew"},
-    {"info-items-limited", Damaged, "an INFO list has more items than are read (4096): the rest are not read"},
+    {"info-items-limited", Damaged, "a file has more INFO items than the tag map takes (4096): the rest are no tag entries"},
     {"info-key-not-written", Note, "a tag key no INFO item can have (not four printable characters) is not written"},
     {"link-loop", Note, "a link leads back to a folder that holds it and is not followed"},
     {"marker-name-cut", Note, "an AIFF marker's name holds 255 bytes; the rest is cut"},
