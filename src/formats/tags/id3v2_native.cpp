@@ -166,11 +166,15 @@ std::string Id3v2NativeKeyOf(int majorVersion, const Id3v2Frame& frame) {
 
 std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, const Id3v2Frame& frame) {
   if (!frame.loaded && !frame.headOnly) return std::nullopt;
-  const Id3v2FrameFormat f = FrameFormatOf(majorVersion, frame.flags);
+  return Id3v2PictureContent(majorVersion, frame.flags, frame.body);
+}
+
+std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, std::uint16_t flags, ByteSpan body) {
+  const Id3v2FrameFormat f = FrameFormatOf(majorVersion, flags);
   if (f.compressed || f.encrypted) return std::nullopt;
-  const std::size_t extras = FrameExtrasSize(majorVersion, frame.flags);
-  if (extras > frame.body.size()) return std::nullopt;
-  return ByteSpan(frame.body).subspan(extras);
+  const std::size_t extras = FrameExtrasSize(majorVersion, flags);
+  if (extras > body.size()) return std::nullopt;
+  return body.subspan(extras);
 }
 
 Id3v2NativeTags ReadId3v2NativeTags(const std::vector<Id3v2Tag>& tags) {

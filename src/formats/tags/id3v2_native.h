@@ -37,6 +37,8 @@ std::string Id3v2NativeKeyOf(int majorVersion, const Id3v2Frame& frame);
 // far as they are in hand (all of them, or the head a read took); none for
 // a picture that is compressed or encrypted.
 std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, const Id3v2Frame& frame);
+// The same of a frame's flags and body (or the body's start) in hand.
+std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, std::uint16_t flags, ByteSpan body);
 
 struct Id3v2ReadPicture {
   Picture picture;            // size set; data only when offset is -1
