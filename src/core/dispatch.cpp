@@ -10,6 +10,7 @@
 #include "model/read_snapshot.h"
 #include "model/tag_state.h"
 #include "platform/file.h"
+#include "platform/save_lock.h"
 #include "platform/save_sync.h"
 #include "platform/text.h"
 
@@ -242,13 +243,27 @@ WriteOutcome WriteAudioInformation(AudioState& state, const AutomationString& fi
     return refuse(WriteOutcome::Refused(std::move(*refusal), ErrInvalidOperation));
   }
   FoldInfoIntoTags(state);  // a changed info property is its unified name's first value
-  const SaveEdits edits = row->write ? EditsForSave(state, StampOfFile(path)) : SaveEdits::Everything();
-  if (edits.sameFile && !edits.Any()) {
+  SaveEdits edits = row->write ? EditsForSave(state, StampOfFile(path)) : SaveEdits::Everything();
+  auto unchanged = [&] {
     state.diagnostics.Note("save-unchanged", -1, "nothing changed since the read: the file is not written");
     return WriteOutcome::Success();
-  }
+  };
+  if (edits.sameFile && !edits.Any()) return unchanged();
   ClearReadOnlyMark(path);
   if (!row->write) return refuse(WriteOutcome::Refused(std::string(row->name) + " files are read only", ErrInvalidOperation));
+  // The save lock is held from before the writer reads the file until the
+  // state is renewed: what it plans from is what it writes over, and the
+  // edits are those against the file as locked (another save may have ended
+  // since the look above).
+  const HeldSaveLock lock(path);
+  if (lock.failure()) return refuse(*lock.failure());
+  if (lock.held()) {
+    errno = 0;
+    const std::optional<FileStamp> locked = lock.Stamp();
+    if (!locked) return refuse(WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file's stamp"));
+    edits = EditsForSave(state, locked);
+    if (edits.sameFile && !edits.Any()) return unchanged();
+  }
   NoteWhatIsNotHeld(state, *row, edits);
   ScopedSaveSync sync(state.SyncOnSave);
   WriteOutcome outcome;

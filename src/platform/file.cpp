@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -53,6 +54,14 @@ int OpenName(const Path& path, int flags, bool& link) {
   return fd;
 }
 
+// The identity fstat tells (no birth time: it matches any).
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity identity;
+  identity.volume = (std::uint64_t{major(st.st_dev)} << 32) | minor(st.st_dev);
+  identity.index = static_cast<std::uint64_t>(st.st_ino);
+  return identity;
+}
+
 // The errno that refuses a file of the mode: not a regular file.
 int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
 
@@ -87,6 +96,7 @@ std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   // second question to the system for either.
   if (access == Access::Read) file.readOnlyLength_ = st.st_size;
   file.indexAtOpen_ = static_cast<std::uint64_t>(st.st_ino);
+  file.JoinHeldSaveLock(IdentityOf(st));
   return file;
 }
 
@@ -239,9 +249,11 @@ bool Flock(int fd, int operation) {
 
 }  // namespace
 
-bool File::TryLockForSave() { return Flock(fd_, LOCK_EX); }
+// A handle of the file this thread's save holds needs no lock of its own:
+// its flock would wait for the save's.
+bool File::TryLockForSave() { return underHeldSaveLock_ || Flock(fd_, LOCK_EX); }
 
-bool File::TryLockForReading() { return Flock(fd_, LOCK_SH); }
+bool File::TryLockForReading() { return underHeldSaveLock_ || Flock(fd_, LOCK_SH); }
 
 namespace {
 
@@ -453,6 +465,8 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& given) 
   int lockFd = OpenRegularFile(target, O_RDWR, st, link);
   if (lockFd < 0) return std::nullopt;
   File targetLock(lockFd, target);
+  targetLock.JoinHeldSaveLock(IdentityOf(st));
+  RunBeforeSaveLockForTesting();
   if (!targetLock.LockForSave()) return std::nullopt;
   auto identity = targetLock.Identity();
   if (!identity) return std::nullopt;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "audioinfo/types.h"
@@ -167,6 +168,12 @@ class File final : public ByteSource {
   // nest, so a save that locked the file (ReplacementFile) may hand the
   // handle on to one that locks it again (ApplyFilePatches); flock does nest.
   bool saveLockHeld_ = false;
+  // Whether the file is the one whose save lock this thread holds over a
+  // whole save (platform/save_lock.h): its lock calls succeed at once.
+  bool underHeldSaveLock_ = false;
+  // Sets underHeldSaveLock_ when this thread holds a save's lock and the
+  // handle, whose identity is given, is of that file.
+  void JoinHeldSaveLock(const FileIdentity& identity);
 };
 
 // The stamp of the regular file a path names; none when there is none.
@@ -253,5 +260,11 @@ OpenFailure LastOpenFailure();
 // Test seam: after this many more bytes have been written through File, every
 // write fails, as on a full disk. A negative value turns it off.
 void SetWriteLimitForTesting(std::int64_t bytes);
+
+// Test seams of the save lock: a step run when a writer asks for the lock,
+// after its plan was made (once, on the calling thread; empty turns it off),
+// and how long a save waits for the lock (a negative value: the usual wait).
+void SetBeforeSaveLockForTesting(std::function<void()> step);
+void SetSaveLockWaitForTesting(std::int64_t milliseconds);
 
 }  // namespace audioinfo

@@ -1,6 +1,7 @@
 #include "platform/file_common.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <random>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/folder_listing.h"
+#include "platform/save_lock.h"
 #include "platform/save_recovery.h"
 
 namespace audioinfo {
@@ -18,6 +20,15 @@ namespace {
 // readers and other saves: far longer than a save of a tag takes.
 constexpr auto kLockWait = std::chrono::seconds(2);
 constexpr auto kLockPoll = std::chrono::milliseconds(1);
+
+std::atomic<std::int64_t> saveLockWaitForTesting{-1};
+thread_local std::function<void()> beforeSaveLockForTesting;
+
+std::chrono::steady_clock::duration SaveLockWait() {
+  const std::int64_t test = saveLockWaitForTesting.load(std::memory_order_relaxed);
+  if (test >= 0) return std::chrono::milliseconds(test);
+  return kLockWait;
+}
 
 thread_local OpenFailure lastOpenFailure = OpenFailure::kNone;
 
@@ -37,6 +48,8 @@ std::optional<File> File::Open(const Path& path, Access access) {
   lastOpenFailure = OpenFailure::kNone;
   auto file = OpenAsIs(path, access);
   if (!file) return FailedOpen(OpenFailure::kOpen);
+  // What a dead save left was dealt with when this thread's save took the lock.
+  if (file->underHeldSaveLock_) return file;
   RecoveryReport report;
   // A save under way holds the lock: it finishes or rolls back what it did.
   if (RecoverInterruptedSave(*file, &report) == Recovery::kFailed) return FailedOpen(OpenFailure::kRollBack);
@@ -49,6 +62,13 @@ std::optional<File> File::OpenForReading(const Path& path) {
   lastOpenFailure = OpenFailure::kNone;
   auto file = OpenToLockForReading(path);
   if (!file) return FailedOpen(OpenFailure::kOpen);
+  // This thread's save holds the file: no other save changes it meanwhile.
+  if (HeldSaveLock::CoveredByThisThread()) {
+    errno = 0;
+    if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
+    if (file->stampAtLock_) file->JoinHeldSaveLock(file->stampAtLock_->identity);
+    if (file->underHeldSaveLock_) return file;
+  }
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   bool recover = true;
   for (;;) {
@@ -96,7 +116,8 @@ std::optional<File> File::OpenForReading(const Path& path) {
 }
 
 bool File::LockForSave() {
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  if (underHeldSaveLock_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + SaveLockWait();
   // Holding the entry, the save waits only for the readers already in.
   bool entered = false;
   for (;;) {
@@ -116,7 +137,23 @@ bool File::LockForSave() {
   }
 }
 
+void File::JoinHeldSaveLock(const FileIdentity& identity) {
+  const FileIdentity* held = HeldSaveLock::CoveredByThisThread();
+  underHeldSaveLock_ = held && fd_ >= 0 && identity.SameFileAs(*held);
+}
+
 void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
+
+void SetBeforeSaveLockForTesting(std::function<void()> step) { beforeSaveLockForTesting = std::move(step); }
+
+void SetSaveLockWaitForTesting(std::int64_t milliseconds) { saveLockWaitForTesting.store(milliseconds); }
+
+void RunBeforeSaveLockForTesting() {
+  if (!beforeSaveLockForTesting) return;
+  const std::function<void()> step = std::move(beforeSaveLockForTesting);
+  beforeSaveLockForTesting = nullptr;
+  step();
+}
 
 bool WriteLimitSetForTesting() { return writeLimit >= 0; }
 
@@ -164,7 +201,8 @@ File::File(File&& other) noexcept
       mayBeLink_(other.mayBeLink_),
       changedAtNs_(other.changedAtNs_),
       stampAtLock_(other.stampAtLock_),
-      saveLockHeld_(other.saveLockHeld_) {
+      saveLockHeld_(other.saveLockHeld_),
+      underHeldSaveLock_(other.underHeldSaveLock_) {
   other.fd_ = -1;
   other.saveLockHeld_ = false;
 }
@@ -181,6 +219,7 @@ File& File::operator=(File&& other) noexcept {
     changedAtNs_ = other.changedAtNs_;
     stampAtLock_ = other.stampAtLock_;
     saveLockHeld_ = other.saveLockHeld_;
+    underHeldSaveLock_ = other.underHeldSaveLock_;
     other.fd_ = -1;
     other.saveLockHeld_ = false;
   }

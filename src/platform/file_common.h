@@ -14,6 +14,9 @@ namespace audioinfo {
 // and whether a limit is set.
 std::size_t AllowedBytes(std::size_t count);
 bool WriteLimitSetForTesting();
+// Runs the step SetBeforeSaveLockForTesting gave, once: where a writer asks
+// for the save lock.
+void RunBeforeSaveLockForTesting();
 
 // Copies length bytes through a memory buffer of at most 1 MiB; false when the
 // source ends early or a write fails.

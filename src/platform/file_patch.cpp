@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "platform/file_common.h"
 #include "platform/patch_trim.h"
 #include "platform/save_recovery.h"
 #include "platform/save_sync.h"
@@ -44,6 +45,7 @@ class JournaledSave {
   JournaledSave& operator=(const JournaledSave&) = delete;
 
   WriteOutcome Begin(const UndoJournal& journal) {
+    RunBeforeSaveLockForTesting();
     errno = 0;
     if (!file_.LockForSave()) return Failure("waiting for another save of the file");
     locked_ = true;

@@ -12,6 +12,7 @@
 #include "platform/file_common.h"
 #include "platform/folder_listing.h"
 #include "platform/linked_file_rewrite.h"
+#include "platform/save_lock.h"
 #include "platform/save_recovery.h"
 #include "platform/save_sync.h"
 
@@ -141,7 +142,11 @@ std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   }
   int fd = Descriptor(h, access == Access::Read);
   if (fd < 0) return std::nullopt;
-  return File(fd, path);
+  File file(fd, path);
+  if (HeldSaveLock::CoveredByThisThread()) {
+    if (const std::optional<FileIdentity> identity = file.Identity()) file.JoinHeldSaveLock(*identity);
+  }
+  return file;
 }
 
 std::optional<File> File::CreateExclusive(const Path& path) {
@@ -254,9 +259,11 @@ std::optional<FileStamp> File::Stamp() const {
   return stamp;
 }
 
+// A handle of the file this thread's save holds needs no lock of its own:
+// its lock would wait for the save's.
 bool File::TryLockForSave() {
   OVERLAPPED at = SaveLockByte();
-  if (fd_ >= 0 && saveLockHeld_) return true;
+  if (fd_ >= 0 && (saveLockHeld_ || underHeldSaveLock_)) return true;
   if (fd_ >= 0 && LockFileEx(HandleOf(fd_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     saveLockHeld_ = true;
     return true;
@@ -267,6 +274,7 @@ bool File::TryLockForSave() {
 
 bool File::TryLockForReading() {
   OVERLAPPED at = SaveLockByte();
+  if (fd_ >= 0 && underHeldSaveLock_) return true;
   if (fd_ >= 0 && LockFileEx(HandleOf(fd_), LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return true;
   errno = fd_ < 0 ? EBADF : EWOULDBLOCK;
   return false;
@@ -400,7 +408,9 @@ std::optional<ReplacementFile> ReplacementFile::CreateBeside(const Path& target)
   // Only a file the caller may write is replaced; its handle holds the save
   // lock until the replacement is done.
   auto targetLock = File::OpenAsIs(target, File::Access::ReadWrite);
-  if (!targetLock || !targetLock->LockForSave()) return std::nullopt;
+  if (!targetLock) return std::nullopt;
+  RunBeforeSaveLockForTesting();
+  if (!targetLock->LockForSave()) return std::nullopt;
   auto identity = targetLock->Identity();
   if (!identity) {
     errno = EIO;
