@@ -261,10 +261,11 @@ OpenFailure LastOpenFailure();
 // write fails, as on a full disk. A negative value turns it off.
 void SetWriteLimitForTesting(std::int64_t bytes);
 
-// Test seams of the save lock: a step run when a writer asks for the lock,
+// Test seams of the locks: a step run when a writer asks for the save lock,
 // after its plan was made (once, on the calling thread; empty turns it off),
-// and how long a save waits for the lock (a negative value: the usual wait).
+// and how long saves and reads wait for the locks (a negative value: the
+// usual wait).
 void SetBeforeSaveLockForTesting(std::function<void()> step);
-void SetSaveLockWaitForTesting(std::int64_t milliseconds);
+void SetLockWaitForTesting(std::int64_t milliseconds);
 
 }  // namespace audioinfo

@@ -21,11 +21,11 @@ namespace {
 constexpr auto kLockWait = std::chrono::seconds(2);
 constexpr auto kLockPoll = std::chrono::milliseconds(1);
 
-std::atomic<std::int64_t> saveLockWaitForTesting{-1};
+std::atomic<std::int64_t> lockWaitForTesting{-1};
 thread_local std::function<void()> beforeSaveLockForTesting;
 
-std::chrono::steady_clock::duration SaveLockWait() {
-  const std::int64_t test = saveLockWaitForTesting.load(std::memory_order_relaxed);
+std::chrono::steady_clock::duration LockWait() {
+  const std::int64_t test = lockWaitForTesting.load(std::memory_order_relaxed);
   if (test >= 0) return std::chrono::milliseconds(test);
   return kLockWait;
 }
@@ -69,7 +69,7 @@ std::optional<File> File::OpenForReading(const Path& path) {
     if (file->stampAtLock_) file->JoinHeldSaveLock(file->stampAtLock_->identity);
     if (file->underHeldSaveLock_) return file;
   }
-  const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+  const auto deadline = std::chrono::steady_clock::now() + LockWait();
   bool recover = true;
   for (;;) {
     errno = 0;
@@ -117,7 +117,7 @@ std::optional<File> File::OpenForReading(const Path& path) {
 
 bool File::LockForSave() {
   if (underHeldSaveLock_) return true;
-  const auto deadline = std::chrono::steady_clock::now() + SaveLockWait();
+  const auto deadline = std::chrono::steady_clock::now() + LockWait();
   // Holding the entry, the save waits only for the readers already in.
   bool entered = false;
   for (;;) {
@@ -146,7 +146,7 @@ void SetWriteLimitForTesting(std::int64_t bytes) { writeLimit = bytes; }
 
 void SetBeforeSaveLockForTesting(std::function<void()> step) { beforeSaveLockForTesting = std::move(step); }
 
-void SetSaveLockWaitForTesting(std::int64_t milliseconds) { saveLockWaitForTesting.store(milliseconds); }
+void SetLockWaitForTesting(std::int64_t milliseconds) { lockWaitForTesting.store(milliseconds); }
 
 void RunBeforeSaveLockForTesting() {
   if (!beforeSaveLockForTesting) return;

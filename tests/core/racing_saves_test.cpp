@@ -107,10 +107,10 @@ class RacingSaves : public ::testing::TestWithParam<RaceCase> {
  protected:
   // A save that waits for the lock gives up soon here: the first one holds
   // it until the step that runs the second one has ended.
-  void SetUp() override { SetSaveLockWaitForTesting(100); }
+  void SetUp() override { SetLockWaitForTesting(100); }
   void TearDown() override {
     SetBeforeSaveLockForTesting({});
-    SetSaveLockWaitForTesting(-1);
+    SetLockWaitForTesting(-1);
   }
 };
 
