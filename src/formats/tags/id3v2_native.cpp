@@ -34,9 +34,10 @@ std::vector<std::string> ValuesOf(int version, std::uint8_t encoding, ByteSpan b
   Id3StringReader reader(encoding, bytes);
   if (description) *description = Utf8(reader.Next());
   while (!reader.AtEnd()) strings.push_back(reader.Next());
-  while (!strings.empty() && strings.back().empty()) strings.pop_back();
-  // Before ID3v2.4 a frame holds one string.
+  // Before ID3v2.4 a frame holds one string: what follows its terminator is
+  // no value (an empty first string is none either, as a save writes it).
   if (version < 4 && strings.size() > 1) strings.resize(1);
+  while (!strings.empty() && strings.back().empty()) strings.pop_back();
   std::vector<std::string> values;
   values.reserve(strings.size());
   for (const std::u16string& s : strings) values.push_back(Utf8(s));
@@ -90,6 +91,7 @@ std::optional<FrameEntry> EntryOf(int version, const Id3v2Frame& frame) {
     entry.key = id == "IPLS" ? std::string("TIPL") : std::string(id);
     std::vector<std::u16string> strings = DecodeId3Strings(encoding, rest);
     if (version < 4 && id != "IPLS" && strings.size() > 1) strings.resize(1);
+    if (!strings.empty() && strings.back().empty()) strings.pop_back();  // an empty text is no value
     for (const std::u16string& s : strings) entry.values.push_back(Utf8(s));
   }
   if (entry.values.empty()) return std::nullopt;
