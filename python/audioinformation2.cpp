@@ -383,8 +383,15 @@ struct FileMethod {
 constexpr std::size_t kFileMethodSlots = 16;
 FileMethod fileMethods[kFileMethodSlots];
 
-// The C++ object of self, or null when it is not one (not constructed).
+// The C++ object of self, or null when it is not one (not constructed). An
+// instance of the class itself is taken the short way, without pybind11's
+// lookup of the C++ type by its name.
 BoundObject* ObjectOf(PyObject* self) {
+  static const py::detail::type_info* const type = py::detail::get_type_info(typeid(BoundObject));
+  if (type && Py_TYPE(self) == type->type) {
+    const py::detail::value_and_holder held = reinterpret_cast<py::detail::instance*>(self)->get_value_and_holder(type);
+    return held.holder_constructed() ? held.value_ptr<BoundObject>() : nullptr;
+  }
   py::detail::make_caster<BoundObject> caster;
   if (!caster.load(self, false)) return nullptr;
   return static_cast<BoundObject*>(caster.value);
