@@ -64,7 +64,7 @@ struct BoundObject : AudioInformation2 {
 }  // namespace audioinfo::server
 
 // The holder pybind11 keeps an object in deletes it through this (Python
-// frees an object with the interpreter lock held): see FreeDroppedObjects.
+// frees an object with the interpreter lock held): see DropObject.
 template <>
 struct std::default_delete<audioinfo::server::BoundObject> {
   void operator()(audioinfo::server::BoundObject* object) const;
