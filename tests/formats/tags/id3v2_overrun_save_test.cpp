@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Containers, Id3v2OverrunSave,
                                            Case{"WaveYear", Container::Wave, "1999"},
                                            Case{"AiffEmptyYear", Container::Aiff, ""},
                                            Case{"AiffYear", Container::Aiff, "1999"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 }  // namespace audioinfo::test
