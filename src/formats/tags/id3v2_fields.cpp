@@ -9,13 +9,11 @@ namespace {
 
 std::int32_t LeadingInteger(std::u16string_view text) { return ParseLeadingInteger(ToAnsi(text)); }
 
-// Comments that players and encoders keep for themselves.
-bool IsPlayersComment(std::u16string_view description) { return description.starts_with(u"iTun"); }
-
 }  // namespace
 
 int Id3FieldOfFrame(std::string_view id23) {
   if (id23 == "TDRC") return kFieldYear;
+  if (id23 == "WOAR") return kFieldUrl;
   for (std::size_t i = 0; i < kId3FieldCount; ++i) {
     if (kId3FieldFrames[i] == id23) return static_cast<int>(i);
   }
@@ -46,6 +44,11 @@ DescribedText ReadCommentContent(int majorVersion, ByteSpan content) {
   return out;
 }
 
+std::u16string ReadPageContent(ByteSpan content) {
+  Id3StringReader link(kId3Latin1, content);
+  return link.Next();
+}
+
 DescribedText ReadLinkContent(ByteSpan content) {
   if (content.empty()) return {};
   Id3StringReader reader(content[0], content.subspan(1));
@@ -63,7 +66,6 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
   // Of the year frames, the one of the tag's own version first.
   int otherYearFrame = -1;
   std::u16string otherYearText;
-  bool commentHasNoDescription = false, linkHasNoDescription = false;
   for (std::size_t i = 0; i < tag.frames.size(); ++i) {
     const Id3v2Frame& frame = tag.frames[i];
     const std::string_view id = Id3v23IdOf(version, frame.id);
@@ -73,15 +75,14 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
     if (!content) continue;
     const auto index = static_cast<int>(i);
     if (field == kFieldComments || field == kFieldUrl) {
-      bool& settled = field == kFieldComments ? commentHasNoDescription : linkHasNoDescription;
-      if (settled) continue;
-      DescribedText read = field == kFieldComments ? ReadCommentContent(version, *content) : ReadLinkContent(*content);
-      if (field == kFieldComments && IsPlayersComment(read.description)) continue;
-      if (read.description.empty() || fields.frame[field] < 0) {
-        fields.text[field] = read.text;
-        fields.frame[field] = index;
-        settled = read.description.empty();
-      }
+      // A comment or link with a description is a key of its own, not the field.
+      if (fields.frame[field] >= 0) continue;
+      const DescribedText read = field == kFieldComments ? ReadCommentContent(version, *content)
+                                 : id == "WOAR"          ? DescribedText{{}, ReadPageContent(*content)}
+                                                         : ReadLinkContent(*content);
+      if (!read.description.empty()) continue;
+      fields.text[field] = read.text;
+      fields.frame[field] = index;
       continue;
     }
     if (field == kFieldYear && (id == "TDRC") != (version >= 4)) {
