@@ -174,14 +174,19 @@ Bytes PictureFrames(const Id3v2TagEdits& edits, const std::vector<const OutFrame
       }
       const OutFrame& frame = *old[static_cast<std::size_t>(picture.fileIndex)];
       const Id3v2Frame asFrame = AsFrame(frame);
-      const ByteSpan oldContent = *Id3v2PictureContent(version, asFrame);
-      const Id3v2PictureFields fields = *ReadId3v2PictureFields(version, oldContent);
+      const Id3v2PictureFields fields = *Id3v2PictureFieldsOf(version, asFrame);
       if (fields.picture.type == picture.type && fields.picture.mime == picture.mime &&
           fields.picture.description == picture.description) {
         Append(out, frame.whole);
         continue;
       }
-      content = BuildApicContent(version, picture, oldContent.subspan(fields.imageAt));
+      // New fields around the old image (inflated: the new frame is not compressed).
+      const std::optional<Bytes> image = Id3v2PictureImage(version, asFrame, fields);
+      if (!image) {
+        diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be inflated: not written");
+        continue;
+      }
+      content = BuildApicContent(version, picture, *image);
     } else {
       content = BuildApicContent(version, picture, picture.data);
     }
@@ -266,9 +271,7 @@ std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan bytes, int version, const 
   std::vector<const OutFrame*> pictures;
   for (const OutFrame& frame : *frames) {
     if (frame.id != "APIC") continue;
-    const Id3v2Frame asFrame = AsFrame(frame);
-    const std::optional<ByteSpan> content = Id3v2PictureContent(version, asFrame);
-    if (content && ReadId3v2PictureFields(version, *content)) pictures.push_back(&frame);
+    if (Id3v2PictureFieldsOf(version, AsFrame(frame))) pictures.push_back(&frame);
   }
   const bool dateChanged = version < 4 && changes.Changed("TYER");
 
