@@ -2,11 +2,13 @@
 # The scaling table on this machine, on the quietest cores it has:
 #   - `audioinfo scan --jobs N` for N = 1, 2, 4, 8 and the default (one per
 #     core the process may run on) over a tree of small files;
+#   - `audioinfo scan --db` into a new SQLite catalog, jobs 1 and 8;
 #   - C++: N threads, each reading its own share of the files through its own
 #     object (bench/thread_reads), the ceiling of the Python threads rows;
 #   - Python: N threads, each reading its own share of the files through its
-#     own object (GetAudioInformation), and each opening its own files with
-#     File(path), against one thread reading them all;
+#     own object (GetAudioInformation; and six properties of each file), and
+#     each opening its own files with File(path), against one thread reading
+#     them all;
 #   - Python: audioinformation2.scan(jobs=N) against jobs=1.
 # Each figure is the median of RUNS (3) runs on a warm cache, pinned with
 # taskset to CORES (default: the 8 least busy cores over 3 s, shown with
@@ -62,9 +64,11 @@ for p in paths:
         f.read()
 print(f"== {len(paths)} small mixed files, warm cache, median of {runs}")
 
-def median_time(command):
+def median_time(command, before=None):
     times = []
     for _ in range(runs):
+        if before:
+            before()
         t = time.perf_counter()
         subprocess.run(["taskset", "-c", pin] + command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
         times.append(time.perf_counter() - t)
@@ -81,6 +85,15 @@ def table(title, measure, steps):
 table("audioinfo scan --jobs N", lambda n: median_time([tool, "scan", "--quiet"] + (["--jobs", str(n)] if n else []) + [library]),
       [("1", 1), ("2", 2), ("4", 4), ("8", 8), ("default", 0)])
 
+catalog = os.path.join(os.path.dirname(library), "scaling.db")
+def new_catalog():
+    for suffix in ("", "-wal", "-shm", "-journal"):
+        if os.path.exists(catalog + suffix):
+            os.remove(catalog + suffix)
+table("audioinfo scan --db (a new SQLite catalog each run)",
+      lambda n: median_time([tool, "scan", "--quiet", "--jobs", str(n), "--db", catalog, library], new_catalog),
+      [("1", 1), ("8", 8)])
+
 threads_code = r'''
 import sys, threading, time
 sys.path.insert(0, sys.argv[1])
@@ -92,10 +105,15 @@ def read(share):
     obj = audioinformation2.AudioInformation2()
     for f in share:
         obj.GetAudioInformation(f)
+def read_properties(share):
+    obj = audioinformation2.AudioInformation2()
+    for f in share:
+        obj.GetAudioInformation(f)
+        (obj.Type, obj.Frequency, obj.Channels, obj.Duration, obj.infoTitle, obj.infoArtist)
 def open_files(share):
     for f in share:
         audioinformation2.File(f)
-work = open_files if sys.argv[4] == "File" else read
+work = {"read": read, "properties": read_properties, "File": open_files}[sys.argv[4]]
 threads = [threading.Thread(target=work, args=(s,)) for s in shares]
 t = time.perf_counter()
 for x in threads: x.start()
@@ -131,6 +149,7 @@ if os.path.exists(thread_reads):
     table("C++: N threads, each reading its own files through its own object", lambda n: inner_time([thread_reads, str(n), listing]), steps)
     table("C++: N threads, a new object for each file (as File(path))", lambda n: inner_time([thread_reads, str(n), listing, "fresh"]), steps)
 table("Python: N threads, each reading its own files (target x5 at 8)", lambda n: python_time(threads_code, n, listing, "read"), steps)
+table("Python: N threads, each reading its own files and six properties of each", lambda n: python_time(threads_code, n, listing, "properties"), steps)
 table("Python: N threads, each opening its own files with File(path)", lambda n: python_time(threads_code, n, listing, "File"), steps)
 table("Python: scan(jobs=N) (target x5 at 8)", lambda n: python_time(scan_code, n, library),
       [("1", 1), ("2", 2), ("4", 4), ("8", 8)])

@@ -4,13 +4,17 @@
 // again to no change (save_round_trip.h).
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
 #include "formats/aiff/aiff_writer.h"
 #include "model/format_row.h"
 #include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "patch_in_memory.h"
 #include "save_round_trip.h"
 #include "platform/byte_source.h"
@@ -69,12 +73,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.infoTitle = fuzz::FieldText(bytes);
   state.infoAlbum = u"album";
   state.cues.InsertCueSorted(CuePoint{static_cast<std::uint32_t>(size), 0, 0, 0, 0, 0, {}, u"fuzz", {}});
+  // A name the text chunks can't hold moves the tag into a new ID3 chunk.
+  if (TagsOf(state).family == TagFamily::Aiff && (size & 1) != 0) {
+    TagList tags = CurrentUnifiedTags(state);
+    tags.push_back({"BARCODE", {"123"}});
+    SetUnifiedTags(state, tags);
+  }
+  FoldInfoIntoTags(state);  // as dispatch does before a save
+  // The tag's kind and its names' values, whatever the order of the items.
+  auto tagsOf = [](const AudioState& s) {
+    std::map<std::string, std::vector<std::string>> byName;
+    for (const TagEntry& entry : CurrentUnifiedTags(s)) byName[entry.key] = entry.values;
+    return std::make_pair(TagsOf(s).family, byName);
+  };
   auto read = [&](const fuzz::Bytes& saved) {
     AudioState again;
     again.Type = row.type;
     row.read(again, MemoryByteSource(saved));
-    return fuzz::StateAsRead(again);
+    return std::make_pair(fuzz::StateAsRead(again), tagsOf(again));
   };
-  fuzz::CheckSaveRoundTrip(bytes, state, Saved, read, [](const AudioState& s) { return fuzz::StateAsRead(s); });
+  fuzz::CheckSaveRoundTrip(bytes, state, Saved, read,
+                           [&](const AudioState& s) { return std::make_pair(fuzz::StateAsRead(s), tagsOf(s)); });
   return 0;
 }

@@ -5,7 +5,11 @@
 // second save of the same state changes nothing (save_round_trip.h).
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <numeric>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <utility>
@@ -18,6 +22,8 @@
 #include "formats/riff/wave_save_plan.h"
 #include "platform/byte_source.h"
 #include "formats/riff/riff_io.h"
+#include "model/tag_state.h"
+#include "platform/text.h"
 #include "save_round_trip.h"
 
 namespace {
@@ -52,6 +58,13 @@ std::pair<std::int64_t, std::int64_t> AudioRange(const Bytes& bytes) {
   return {data.dataOffset, data.DataEnd()};
 }
 
+// The unified names and their values, whatever the order of the items.
+std::map<std::string, std::vector<std::string>> TagsByName(const AudioState& state) {
+  std::map<std::string, std::vector<std::string>> out;
+  for (const audioinfo::TagEntry& entry : audioinfo::CurrentUnifiedTags(state)) out[entry.key] = entry.values;
+  return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,6 +83,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.cues.InsertCueSorted(std::move(cue));
   }
   state.infoTitle = u"fuzz";
+  // A tag change: an INFO key the fields don't know, or (an odd sum of the
+  // bytes) a name INFO can't hold, which moves the tag into a new id3 chunk.
+  const bool moveTag = (std::accumulate(input.begin(), input.end(), 0u) & 1u) != 0;
+  if (audioinfo::TagsOf(state).family == audioinfo::TagFamily::RiffInfo) {
+    const std::string value = audioinfo::Utf16ToUtf8(audioinfo::fuzz::FieldText(Bytes(input.begin(), input.begin() + std::min<std::size_t>(size, 8))));
+    if (moveTag) {
+      audioinfo::TagList tags = audioinfo::CurrentUnifiedTags(state);
+      tags.push_back({"BARCODE", {value.empty() ? std::string("1") : value}});
+      audioinfo::SetUnifiedTags(state, tags);
+    } else {
+      audioinfo::TagList native = audioinfo::CurrentNativeTags(state);
+      native.push_back({"IENG", {value.empty() ? std::string("e") : value}});
+      audioinfo::SetNativeTags(state, native);
+    }
+  }
+  audioinfo::FoldInfoIntoTags(state);  // as dispatch does before a save
   audioinfo::WaveSavePlan plan = audioinfo::PlanWaveSave(source, state, state.diagnostics);
   if (!plan.outcome.ok()) return 0;
 
@@ -86,13 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!saved.outcome.ok()) return std::nullopt;
     return Apply(file, saved.patches);
   };
-  // It reads as WAV, with a cue, the new title and every other field as the save was given it.
+  // It reads as WAV, with a cue, the new title and every other field as the
+  // save was given it, and the tag's kind and the values of its names.
   auto read = [](const Bytes& file) {
     AudioState again;
     Read(again, file);
-    return std::make_pair(audioinfo::fuzz::StateAsRead(again), again.cues.cueCount() > 0);
+    return std::make_tuple(audioinfo::fuzz::StateAsRead(again), again.cues.cueCount() > 0,
+                           audioinfo::TagsOf(again).family, TagsByName(again));
   };
-  audioinfo::fuzz::CheckSaveRoundTrip(input, state, save, read,
-                                      [](const AudioState& s) { return std::make_pair(audioinfo::fuzz::StateAsRead(s), true); });
+  audioinfo::fuzz::CheckSaveRoundTrip(input, state, save, read, [](const AudioState& s) {
+    return std::make_tuple(audioinfo::fuzz::StateAsRead(s), true, audioinfo::TagsOf(s).family, TagsByName(s));
+  });
   return 0;
 }

@@ -79,7 +79,7 @@ namespace {
 // to another thread and wait to get it back: an object a thread drops is
 // kept (a few at most) and freed in the thread's next call that runs without
 // the lock, so that threads that open and drop objects run side by side.
-constexpr std::size_t kDroppedObjectsKept = 16;
+constexpr std::size_t kDroppedObjectsKept = 4;
 struct DeleteObject {
   void operator()(BoundObject* object) const { delete object; }
 };
@@ -465,21 +465,54 @@ void AddFileMethodFastCalls(py::class_<BoundObject>& cls) {
   }
 }
 
+// The interface's property gets, called straight from the property object
+// (no pybind11 dispatch): a loop that reads a few properties of each file
+// holds the interpreter lock for less. The getter is a function whose self
+// is a capsule of its PropertyGet.
+struct PropertyGet {
+  std::int32_t dispid = 0;
+  py::object general;  // the getter the pybind11 way, for an object that is not one
+};
+
+PyObject* GetProperty(PyObject* capsule, PyObject* self) {
+  const auto* get = static_cast<const PropertyGet*>(PyCapsule_GetPointer(capsule, nullptr));
+  if (!get) return nullptr;
+  BoundObject* object = ObjectOf(self);
+  if (!object) return PyObject_CallOneArg(get->general.ptr(), self);
+  try {
+    return CallThroughDispatch(*object, get->dispid, kDispatchPropertyGet, {}, {}).release().ptr();
+  } catch (...) {
+    return RaiseCurrentException();
+  }
+}
+
+// Named "" as pybind11's getters are, which the error of a set without a setter shows.
+PyMethodDef propertyGetDef{"", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&GetProperty)), METH_O,
+                           nullptr};
+
+py::object PropertyGetter(std::int32_t dispid) {
+  auto* get = new PropertyGet{dispid, py::cpp_function([dispid](BoundObject& self) {
+                                return CallThroughDispatch(self, dispid, kDispatchPropertyGet, {}, {});
+                              })};  // lives as long as the module
+  py::object capsule = py::reinterpret_steal<py::object>(PyCapsule_New(get, nullptr, nullptr));
+  if (!capsule) throw py::error_already_set();
+  py::object function = py::reinterpret_steal<py::object>(PyCFunction_New(&propertyGetDef, capsule.ptr()));
+  if (!function) throw py::error_already_set();
+  return function;
+}
+
 void AddProperty(py::class_<BoundObject>& cls, const Member& getter, const Member* putter) {
   std::int32_t dispid = getter.dispid;
-  py::cpp_function get([dispid](BoundObject& self) {
-    return CallThroughDispatch(self, dispid, kDispatchPropertyGet, {}, {});
-  });
-  std::string doc = PropertyDocstring(getter, putter);
-  if (!putter) {
-    cls.def_property_readonly(std::string(getter.name).c_str(), get, doc.c_str());
-    return;
+  py::object set = py::none();
+  if (putter) {
+    const Parameter* parameter = &putter->parameters[0];
+    set = py::cpp_function([dispid, parameter](BoundObject& self, py::object value) {
+      CallThroughDispatch(self, dispid, kDispatchPropertyPut, {ToVariant(value, parameter)}, {kDispidPropertyPut});
+    });
   }
-  const Parameter* parameter = &putter->parameters[0];
-  py::cpp_function set([dispid, parameter](BoundObject& self, py::object value) {
-    CallThroughDispatch(self, dispid, kDispatchPropertyPut, {ToVariant(value, parameter)}, {kDispidPropertyPut});
-  });
-  cls.def_property(std::string(getter.name).c_str(), get, set, doc.c_str());
+  py::object property = py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyProperty_Type));
+  cls.attr(std::string(getter.name).c_str()) =
+      property(PropertyGetter(dispid), set, py::none(), PropertyDocstring(getter, putter));
 }
 
 // Every cue point as a dict keyed by the cue properties' names.

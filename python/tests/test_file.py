@@ -100,10 +100,15 @@ def test_set_several_tags_and_numbers(tmp_path):
         f.tags.update({"ARTIST": "Björk", "ALBUM": "Homogenic", "DATE": 1997, "TRACKNUMBER": "3/10"})
         f.save()
     tags = File(path).tags
+    # INFO's ITRK keeps the whole "3/10".
     assert (tags["ARTIST"], tags["ALBUM"], tags["DATE"], tags["TRACKNUMBER"]) == (
-        ["Björk"], ["Homogenic"], ["1997"], ["3"])
+        ["Björk"], ["Homogenic"], ["1997"], ["3/10"])
+    # INFO has no place for it: the tag moves into a new ID3 chunk.
+    tags["NOSUCHTAG"] = "x"
+    assert tags["NOSUCHTAG"] == ["x"]
+    # An AVI file's INFO list is read only: nothing else takes the name.
     with pytest.raises(KeyError):
-        tags["NOSUCHTAG"] = "x"
+        File(SAMPLES / "pcm-audio.avi").tags["NOSUCHTAG"] = "x"
     with pytest.raises(TypeError):
         tags["ARTIST"] = [1]
 

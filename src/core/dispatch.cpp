@@ -18,6 +18,12 @@ namespace {
 
 thread_local std::int64_t readFaultAfter = -1;
 
+// What a read holds of a file's ends: the floor of any reader is one read of
+// its first 64 KiB; the end holds ID3v1, APE and Lyrics tags and the last
+// pages of a stream.
+constexpr std::size_t kHeldHead = std::size_t{64} << 10;
+constexpr std::size_t kHeldTail = std::size_t{16} << 10;
+
 constexpr const char* kRollBackFailed = "an interrupted save could not be rolled back";
 
 // Why a read's open failed, in the host's words.
@@ -161,7 +167,8 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   // One open serves the size and the reader; it holds the read lock, so no
   // save in place runs while the file is read.
   errno = 0;
-  auto file = File::OpenForReading(ToPath(fileName));
+  const Path path = ToPath(fileName);
+  auto file = File::OpenForReading(path);
   std::int64_t size = file ? file->Size() : -1;
   if (size < 0) {
     const int error = errno != 0 ? errno : ENOENT;
@@ -170,15 +177,20 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
     return ReportOpenFailure(error);
   }
   state.Size = static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
+  ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
+  // Every reader looks at the file's first bytes with several small reads,
+  // many at its last ones: one read of each end serves them (the whole file
+  // when it is small), and a reader that never looks at the end reads once.
+  const EndsHeldByteSource held(*file, kHeldHead, kHeldTail, EndsHeldByteSource::TailHold::kWhenReached);
   std::optional<FailingByteSource> failing;
-  if (readFaultAfter >= 0) failing.emplace(*file, readFaultAfter);
-  const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : *file;
+  if (readFaultAfter >= 0) failing.emplace(held, readFaultAfter);
+  const ByteSource& source = failing ? static_cast<const ByteSource&>(*failing) : held;
   const FormatRow* row = FormatRowOfType(state.Type);
   if (!row) state.diagnostics.Note("unknown-type", -1, "the name's extension is not one of a known format");
-  ScopedReadErrorWatch reads;  // also the reads of readers that open the file again
   if (row && row->read && !ReadByContentRow(state, *row, fileName, source, size)) row->read(state, source);
   int error = source.ioError();
   if (error == 0 && (!row || (row->read && !ReadAccepted(state)))) error = ReadByContent(state, row, fileName, source, size);
+  if (error == 0) error = held.ioError();
   if (error == 0) error = file->ioError();
   if (error == 0) error = ReadErrorSinceWatchBegan();
   // A read the system failed is not a file's content: what the reader got
@@ -193,7 +205,7 @@ HRESULT GetAudioInformation(AudioState& state, const AutomationString& fileName)
   const FormatRow* read = FormatRowOfType(state.Type);
   if (!read) read = row;
   if (!read) RefuseSavesAfterRead(state, ReadVerdict::NotAudio, "the last read was of a file of no known format");
-  EndTagRead(state, ToPath(fileName));
+  EndTagRead(state, path);
   EndReadSnapshot(state, read ? read->name : std::string_view("known"),
                   file->StampAtLock() ? file->StampAtLock() : file->Stamp());
   return S_OK;

@@ -43,7 +43,11 @@ void Capture(AudioInformation2& object, std::span<const Member* const> members, 
     PropertyValue& slot = out[i];
     slot.number = value.number;
     if (value.vt == server::VarType::Bstr && value.text) {
-      slot.text = Utf16ToUtf8(*value.text);
+      // Into the room the record's last file left: no allocation, and no
+      // thread frees what another's read allocated.
+      if (!slot.text) slot.text.emplace();
+      slot.text->clear();
+      AppendUtf16AsUtf8(*slot.text, *value.text);
     } else {
       slot.text.reset();
     }
@@ -61,6 +65,25 @@ void WriteValues(JsonLineWriter& json, std::span<const Member* const> members,
     } else {
       json.Null();
     }
+  }
+}
+
+// Copies tags into out, keeping the room of its strings: entries a shorter
+// list doesn't need wait in spare for a longer one.
+void AssignTags(TagList& out, TagList& spare, const TagList& tags) {
+  while (out.size() > tags.size()) {
+    spare.push_back(std::move(out.back()));
+    out.pop_back();
+  }
+  while (out.size() < tags.size() && !spare.empty()) {
+    out.push_back(std::move(spare.back()));
+    spare.pop_back();
+  }
+  out.resize(tags.size());
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    out[i].key.assign(tags[i].key);
+    out[i].values.resize(tags[i].values.size());
+    for (std::size_t j = 0; j < tags[i].values.size(); ++j) out[i].values[j].assign(tags[i].values[j]);
   }
 }
 
@@ -175,7 +198,7 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
     Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
   }
   if (current > 0) object.put_cueNum(current);
-  record.tags = object.Tags();
+  AssignTags(record.tags, record.spareTags, object.Tags());
   CapturePictures(record.pictures, object, options.pictureHashes);
   record.withNativeTags = options.nativeTags;
   record.nativeTagKind.clear();

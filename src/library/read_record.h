@@ -57,6 +57,7 @@ struct FileRecord {
   // Each cue's values of RecordCueFields(), in that order.
   std::vector<std::vector<PropertyValue>> cues;
   TagList tags;  // unified names
+  TagList spareTags;  // entries of an earlier file's tags, kept for their room (not part of the record)
   std::vector<PictureRecord> pictures;
   bool withNativeTags = false;
   std::string nativeTagKind;

@@ -141,7 +141,10 @@ bool SamePictures(const std::vector<PictureRecord>& a, const std::vector<Picture
 
 bool TagHoldsPictures(const AudioInformation2& object) {
   const std::string kind = object.NativeTagKind();
-  return kind == "ID3v2" || kind == "Vorbis comments" || kind == "APEv2" || kind == "MP4" || kind == "ASF";
+  // A WAV or AIFF file's text chunks hold none, but its pictures go into a new ID3 chunk.
+  const bool chunkTag = (kind == "RIFF INFO" && object.Type() == FileTypeWav) ||
+                        (kind == "AIFF" && object.Type() == FileTypeAiff);
+  return chunkTag || kind == "ID3v2" || kind == "Vorbis comments" || kind == "APEv2" || kind == "MP4" || kind == "ASF";
 }
 
 TagEditOutcome ApplyTagEdits(AudioInformation2& object, const TagList& readTags, const TagEdits& edits) {

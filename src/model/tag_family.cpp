@@ -29,6 +29,17 @@ std::string_view TagFamilyName(TagFamily family) {
   return "none";
 }
 
+bool FamilyHoldsPictures(TagFamily family) {
+  switch (family) {
+    case TagFamily::Id3v2:
+    case TagFamily::Vorbis:
+    case TagFamily::Ape:
+    case TagFamily::Mp4:
+    case TagFamily::Asf: return true;
+    default: return false;
+  }
+}
+
 bool SameNativeKey(TagFamily family, std::string_view a, std::string_view b) {
   switch (family) {
     case TagFamily::Vorbis:

@@ -21,6 +21,9 @@ enum class TagFamily : std::uint8_t {
 
 std::string_view TagFamilyName(TagFamily family);
 
+// Whether the family's tags hold pictures (RIFF INFO and AIFF text chunks don't).
+bool FamilyHoldsPictures(TagFamily family);
+
 // Whether two native keys are the same key in the family: Vorbis, APE and
 // ASF compare ASCII letters without regard to case, ID3v2 descriptions too
 // ("TXXX:MusicBrainz Album Id"); frame IDs, atoms and chunk IDs exactly.

@@ -229,6 +229,10 @@ std::string FreeFormKey(TagFamily family, std::string_view name) {
   }
 }
 
+// RIFF INFO items and AIFF text chunks hold one text per name: readers of
+// them take one item.
+bool HoldsSeveralValues(TagFamily family) { return family != TagFamily::RiffInfo && family != TagFamily::Aiff; }
+
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -393,8 +397,13 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
                  value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});
         continue;
       }
+      std::vector<std::string> values = ValuesOrNone(unified, name);
+      if (values.size() > 1 && !HoldsSeveralValues(family)) {
+        update.notHeld.push_back(name);
+        continue;
+      }
       auto [place, key] = DropEntries(update.native, isSpelling);
-      PutEntry(update.native, place, key.empty() ? std::string(first.key) : key, ValuesOrNone(unified, name));
+      PutEntry(update.native, place, key.empty() ? std::string(first.key) : key, std::move(values));
       continue;
     }
     const std::string freeKey = FreeFormKey(family, name);

@@ -53,7 +53,8 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native);
 // whose values differ from the native entries' view is rewritten (its old
 // entries dropped, the new values where the first of them stood, else at
 // the end); every other entry stays as it is. `notHeld` names the unified
-// names the family can't hold.
+// names the family can't hold (RIFF INFO and AIFF: names outside their
+// column, and several values of one name).
 struct NativeUpdate {
   TagList native;
   std::vector<std::string> notHeld;

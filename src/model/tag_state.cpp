@@ -1,6 +1,7 @@
 #include "model/tag_state.h"
 
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "model/tag_names.h"
@@ -58,14 +59,13 @@ void SetOnlyValue(TagList& unified, std::string_view name, std::string value) {
   if (!value.empty()) unified.push_back({std::string(name), {std::move(value)}});
 }
 
-// The native entries with the info properties changed since the last
-// agreement folded in, into `out`; false (out untouched) when none changed:
-// the state's entries are the current ones as they are.
-bool FoldInto(const AudioState& state, TagList& out) {
+// The unified view with the info properties changed since the last
+// agreement in it; none when none changed.
+std::optional<TagList> FoldedUnified(const AudioState& state) {
   const TagModelState& tags = TagsOf(state);
   std::size_t i = 0;
   while (i < kInfoFieldCount && !InfoDiffers(static_cast<InfoField>(i), state, tags.infoAtSync)) ++i;
-  if (i == kInfoFieldCount) return false;
+  if (i == kInfoFieldCount) return std::nullopt;
   const ManagedValues now = ManagedValuesOf(state);
   TagList unified = UnifiedTagsOf(tags.family, tags.native);
   for (; i < kInfoFieldCount; ++i) {
@@ -81,7 +81,17 @@ bool FoldInto(const AudioState& state, TagList& out) {
     }
     SetOnlyValue(unified, kUnifiedOfField[i], std::move(value));
   }
-  out = NativeTagsWithUnified(tags.family, tags.native, unified).native;
+  return unified;
+}
+
+// The native entries with the info properties changed since the last
+// agreement folded in, into `out`; false (out untouched) when none changed:
+// the state's entries are the current ones as they are.
+bool FoldInto(const AudioState& state, TagList& out) {
+  std::optional<TagList> unified = FoldedUnified(state);
+  if (!unified) return false;
+  const TagModelState& tags = TagsOf(state);
+  out = NativeTagsWithUnified(tags.family, tags.native, *unified).native;
   return true;
 }
 
@@ -111,6 +121,24 @@ void InfoFromUnified(AudioState& state, const TagList& before, const TagList& af
   }
 }
 
+// The whole tag in the fallback family: the unified view in its keys, and
+// the info properties the old family had no place for (`before` is its
+// unified view). Native keys without a unified name stay in the file's own
+// tag, which the writer keeps beside the new one.
+void MoveToFallback(const AudioState& state, TagModelState& tags, const TagList& before, TagList unified) {
+  const ManagedValues values = ManagedValuesOf(state);
+  for (std::size_t i = 0; i < kInfoFieldCount; ++i) {
+    const std::string_view name = kUnifiedOfField[i];
+    std::string value = InfoValue(static_cast<InfoField>(i), values);
+    if (!value.empty() && !TagValuesOf(before, name) && !TagValuesOf(unified, name)) {
+      unified.push_back({std::string(name), {std::move(value)}});
+    }
+  }
+  tags.native = NativeTagsWithUnified(tags.fallback, {}, unified).native;
+  tags.family = tags.fallback;
+  tags.fallback = TagFamily::None;
+}
+
 }  // namespace
 
 TagModelState& TagsOf(AudioState& state) {
@@ -131,6 +159,8 @@ void SetReadTags(AudioState& state, TagFamily family, TagList native) {
   tags.native = std::move(native);
   tags.infoAtSync = ManagedValuesOf(state);  // the fields were read from these entries
 }
+
+void SetTagFallback(AudioState& state, TagFamily fallback) { TagsOf(state).fallback = fallback; }
 
 void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset, ZlibPicture zlib) {
   TagModelState& tags = TagsOf(state);
@@ -172,6 +202,10 @@ std::vector<std::string> SetUnifiedTags(AudioState& state, const TagList& unifie
   TagModelState& tags = TagsOf(state);
   const TagList before = UnifiedTagsOf(tags.family, tags.native);
   NativeUpdate update = NativeTagsWithUnified(tags.family, tags.native, unified);
+  if (!update.notHeld.empty() && tags.fallback != TagFamily::None) {
+    MoveToFallback(state, tags, before, unified);
+    update = {tags.native, {}};
+  }
   tags.native = std::move(update.native);
   InfoFromUnified(state, before, UnifiedTagsOf(tags.family, tags.native));
   tags.infoAtSync = ManagedValuesOf(state);
@@ -188,18 +222,31 @@ void SetNativeTags(AudioState& state, TagList native) {
 }
 
 void FoldInfoIntoTags(AudioState& state) {
-  TagList folded;
-  if (!FoldInto(state, folded)) return;  // the entries agree with the properties already
+  std::optional<TagList> unified = FoldedUnified(state);
+  if (!unified) return;  // the entries agree with the properties already
   TagModelState& tags = TagsOf(state);
-  tags.native = std::move(folded);
+  NativeUpdate update = NativeTagsWithUnified(tags.family, tags.native, *unified);
+  // A property the tag has no place for moves the tag to its fallback.
+  if (!update.notHeld.empty() && tags.fallback != TagFamily::None) {
+    MoveToFallback(state, tags, UnifiedTagsOf(tags.family, tags.native), std::move(*unified));
+  } else {
+    tags.native = std::move(update.native);
+  }
   tags.infoAtSync = ManagedValuesOf(state);
 }
 
 bool SetStatePictures(AudioState& state, PictureList pictures) {
   TagModelState& tags = TagsOf(state);
-  for (Picture& picture : pictures) {
+  for (const Picture& picture : pictures) {
     if (picture.fileIndex >= static_cast<std::int32_t>(tags.locations.size())) return false;
     if (picture.fileIndex < 0 && picture.data.empty()) return false;
+  }
+  if (!pictures.empty() && !FamilyHoldsPictures(tags.family) && FamilyHoldsPictures(tags.fallback)) {
+    FoldInfoIntoTags(state);
+    const TagList unified = UnifiedTagsOf(tags.family, tags.native);
+    MoveToFallback(state, tags, unified, unified);
+  }
+  for (Picture& picture : pictures) {
     if (!picture.data.empty()) {
       picture.size = picture.data.size();
     } else if (const ReadSnapshot* snapshot = state.readSnapshot.get();

@@ -51,6 +51,11 @@ struct TagModelState {
   PictureList pictures;  // without their data
   std::vector<PictureLocation> locations;  // by Picture::fileIndex, as the read found them
   Path sourcePath;  // the file the read was of
+  // The family the file's format keeps a full tag in beside this one, when
+  // this one can't hold every name, several values or pictures (a WAV or
+  // AIFF file's ID3 chunk beside its text chunks); None: there is none.
+  // Setting what the tag can't hold moves the whole tag there.
+  TagFamily fallback = TagFamily::None;
   // The info values the entries last agreed with: a property that differs
   // from its value here was changed by the host since.
   ManagedValues infoAtSync;
@@ -65,6 +70,9 @@ std::string_view UnifiedNameOf(InfoField field);
 
 // Readers: the file's tag of this family holds these entries.
 void SetReadTags(AudioState& state, TagFamily family, TagList native);
+// Readers: names, several values or pictures the file's tag can't hold go
+// into a tag of this family, which the format's writer adds to the file.
+void SetTagFallback(AudioState& state, TagFamily fallback);
 // Readers: one more picture. `picture.data` is moved into the location
 // when the read had the image in hand; else `offset` says where it is and
 // picture.size how long (of the inflated image, for a zlib stream there).
@@ -78,7 +86,8 @@ TagList CurrentUnifiedTags(const AudioState& state);
 std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key);
 
 // The host's changes. Each info property moves to its unified name's first
-// value. Names the file's tag family can't hold are returned (and not set).
+// value. Names the file's tag family can't hold are returned (and not set),
+// unless the format has a fallback family: the whole tag then moves there.
 std::vector<std::string> SetUnifiedTags(AudioState& state, const TagList& unified);
 void SetNativeTags(AudioState& state, TagList native);
 
@@ -88,6 +97,7 @@ void FoldInfoIntoTags(AudioState& state);
 // The pictures the host wants. A picture with a fileIndex and no data is
 // the read's, kept; any other must carry its data. False (nothing changed)
 // for a fileIndex the read did not give or a new picture without data.
+// Pictures for a tag that holds none move the tag to its fallback family.
 bool SetStatePictures(AudioState& state, PictureList pictures);
 
 // The errno of a picture read refused because the file changed since the

@@ -48,7 +48,8 @@ std::int64_t FailingByteSource::ReadAt(std::int64_t offset, void* buffer, std::s
   return n;
 }
 
-EndsHeldByteSource::EndsHeldByteSource(const ByteSource& inner, std::size_t headBytes, std::size_t tailBytes)
+EndsHeldByteSource::EndsHeldByteSource(const ByteSource& inner, std::size_t headBytes, std::size_t tailBytes,
+                                       TailHold tailHold)
     : inner_(inner), size_(inner.Size()) {
   if (size_ <= 0) return;
   const auto size = static_cast<std::uint64_t>(size_);
@@ -57,40 +58,65 @@ EndsHeldByteSource::EndsHeldByteSource(const ByteSource& inner, std::size_t head
     return;
   }
   Hold(head_, 0, headBytes);
-  Hold(tail_, size_ - static_cast<std::int64_t>(tailBytes), tailBytes);
+  const std::int64_t tailStart = size_ - static_cast<std::int64_t>(tailBytes);
+  if (tailHold == TailHold::kAtOnce) {
+    Hold(tail_, tailStart, tailBytes);
+  } else if (tailBytes > 0) {
+    tailStart_ = tailStart;
+  }
 }
 
-void EndsHeldByteSource::Hold(Held& held, std::int64_t start, std::size_t count) {
-  held.bytes.resize(count);
-  const std::int64_t got = count > 0 ? inner_.ReadAt(start, held.bytes.data(), count) : 0;
+void EndsHeldByteSource::Hold(Held& held, std::int64_t start, std::size_t count) const {
+  held.size = 0;
+  if (count == 0) return;
+  held.bytes.reset(new std::uint8_t[count]);
+  const std::int64_t got = inner_.ReadAt(start, held.bytes.get(), count);
   // Bytes that did not come whole are not held: reads of them go to the
   // source and meet what it says.
   if (got != static_cast<std::int64_t>(count)) {
-    held.bytes.clear();
+    held.bytes.reset();
     if (got < 0) NoteIoError(inner_.ioError() != 0 ? inner_.ioError() : EIO);
     return;
   }
   held.start = start;
+  held.size = count;
 }
 
 std::int64_t EndsHeldByteSource::ServeFrom(const Held& held, std::int64_t offset, void* buffer,
                                            std::size_t count) const {
-  if (held.bytes.empty() || offset < held.start) return -1;
-  const std::int64_t end = held.start + static_cast<std::int64_t>(held.bytes.size());
+  if (held.size == 0 || offset < held.start) return -1;
+  const std::int64_t end = held.start + static_cast<std::int64_t>(held.size);
   const std::int64_t available = end - std::min(offset, end);
   // Held bytes that reach the source's end answer a read past it as the source would: short.
   if (available < static_cast<std::int64_t>(count) && end != size_) return -1;
   const auto n = static_cast<std::size_t>(std::min<std::int64_t>(available, static_cast<std::int64_t>(count)));
-  if (n > 0) std::memcpy(buffer, held.bytes.data() + (offset - held.start), n);
+  if (n > 0) std::memcpy(buffer, held.bytes.get() + (offset - held.start), n);
   return static_cast<std::int64_t>(n);
+}
+
+std::int64_t EndsHeldByteSource::ReadFromInner(std::int64_t offset, void* buffer, std::size_t count) const {
+  std::int64_t n = inner_.ReadAt(offset, buffer, count);
+  if (n < 0) NoteIoError(inner_.ioError() != 0 ? inner_.ioError() : EIO);
+  return n;
 }
 
 std::int64_t EndsHeldByteSource::ReadAt(std::int64_t offset, void* buffer, std::size_t count) const {
   if (std::int64_t n = ServeFrom(head_, offset, buffer, count); n >= 0) return n;
+  if (tailStart_ >= 0 && offset >= tailStart_) {
+    // The first read of the end holds it all: the tags there come with several reads.
+    Hold(tail_, tailStart_, static_cast<std::size_t>(size_ - tailStart_));
+    tailStart_ = -1;
+  }
   if (std::int64_t n = ServeFrom(tail_, offset, buffer, count); n >= 0) return n;
-  std::int64_t n = inner_.ReadAt(offset, buffer, count);
-  if (n < 0) NoteIoError(inner_.ioError() != 0 ? inner_.ioError() : EIO);
-  return n;
+  const auto headEnd = static_cast<std::int64_t>(head_.size);
+  if (offset >= 0 && offset < headEnd) {
+    // What the head holds is not read again.
+    const auto held = static_cast<std::size_t>(headEnd - offset);
+    std::memcpy(buffer, head_.bytes.get() + offset, held);
+    const std::int64_t rest = ReadFromInner(headEnd, static_cast<std::uint8_t*>(buffer) + held, count - held);
+    return rest < 0 ? -1 : static_cast<std::int64_t>(held) + rest;
+  }
+  return ReadFromInner(offset, buffer, count);
 }
 
 }  // namespace audioinfo

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "audioinfo/types.h"
@@ -98,10 +99,15 @@ class FailingByteSource final : public ByteSource {
 // Holds a source's first and last bytes, read once each (the whole source
 // when it is small), for readers that look at a header and then at tags
 // found from the end, each with several small reads. A read that the held
-// bytes cover is served from them; any other goes to the source.
+// bytes cover is served from them; one that starts in the held head and runs
+// past it asks the source only for the rest; any other goes to the source.
+// The tail is read with the head, or (TailHold::kWhenReached) only once a
+// read starts in it: a reader that never looks at the end costs one read.
 class EndsHeldByteSource final : public ByteSource {
  public:
-  EndsHeldByteSource(const ByteSource& inner, std::size_t headBytes, std::size_t tailBytes);
+  enum class TailHold { kAtOnce, kWhenReached };
+  EndsHeldByteSource(const ByteSource& inner, std::size_t headBytes, std::size_t tailBytes,
+                     TailHold tailHold = TailHold::kAtOnce);
 
   std::int64_t Size() const override { return size_; }
   std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) const override;
@@ -110,15 +116,19 @@ class EndsHeldByteSource final : public ByteSource {
  private:
   struct Held {
     std::int64_t start = 0;
-    std::vector<std::uint8_t> bytes;
+    std::size_t size = 0;  // 0 when nothing is held
+    std::unique_ptr<std::uint8_t[]> bytes;  // not zeroed: only bytes read are held
   };
-  void Hold(Held& held, std::int64_t start, std::size_t count);
+  void Hold(Held& held, std::int64_t start, std::size_t count) const;
   // The count served from held bytes, or -1 when they don't cover the read.
   std::int64_t ServeFrom(const Held& held, std::int64_t offset, void* buffer, std::size_t count) const;
+  std::int64_t ReadFromInner(std::int64_t offset, void* buffer, std::size_t count) const;
 
   const ByteSource& inner_;
   std::int64_t size_;
-  Held head_, tail_;
+  mutable std::int64_t tailStart_ = -1;  // where the tail not yet held begins; -1 when none waits
+  Held head_;
+  mutable Held tail_;
 };
 
 }  // namespace audioinfo

@@ -35,10 +35,10 @@ void KeepingErrno(F step) {
   errno = saved;
 }
 
-// Opens a regular file, and tells what fstat said of it and whether the
-// name's last part was a link. The open that follows no link tells the
-// latter without a question of its own; a link costs a second open.
-int OpenRegularFile(const Path& path, int flags, struct stat& st, bool& link) {
+// Opens a name without blocking, and tells whether its last part was a
+// link. The open that follows no link tells that without a question of its
+// own; a link costs a second open.
+int OpenName(const Path& path, int flags, bool& link) {
   if (path.empty()) {
     errno = ENOENT;
     return -1;
@@ -50,12 +50,22 @@ int OpenRegularFile(const Path& path, int flags, struct stat& st, bool& link) {
     link = true;
     fd = ::open(path.c_str(), flags);
   }
+  return fd;
+}
+
+// The errno that refuses a file of the mode: not a regular file.
+int NotRegularError(mode_t mode) { return S_ISDIR(mode) ? EISDIR : EINVAL; }
+
+// Opens a regular file, and tells what fstat said of it and whether the
+// name's last part was a link.
+int OpenRegularFile(const Path& path, int flags, struct stat& st, bool& link) {
+  int fd = OpenName(path, flags, link);
   if (fd < 0) return -1;
   st = {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     int error = errno;
     ::close(fd);
-    errno = st.st_mode == 0 ? error : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    errno = st.st_mode == 0 ? error : NotRegularError(st.st_mode);
     return -1;
   }
   // The flag that kept a FIFO from blocking the open stays: it changes
@@ -77,6 +87,18 @@ std::optional<File> File::OpenAsIs(const Path& path, Access access) {
   // second question to the system for either.
   if (access == Access::Read) file.readOnlyLength_ = st.st_size;
   file.indexAtOpen_ = static_cast<std::uint64_t>(st.st_ino);
+  return file;
+}
+
+std::optional<File> File::OpenToLockForReading(const Path& path) {
+  bool link = true;
+  int fd = OpenName(path, O_RDONLY, link);
+  if (fd < 0) return std::nullopt;
+  File file(fd, path);
+  file.mayBeLink_ = link;
+  // The length, index and kind come with the first taking of the length
+  // under the read lock (RemeasureForReading): no question of their own.
+  file.readOnlyLength_ = 0;
   return file;
 }
 
@@ -276,10 +298,16 @@ void File::Unlock() {
 bool File::RemeasureForReading() {
   if (readOnlyLength_ < 0) return true;
   // One question gives the length, the change time and the stamp the read
-  // is of (taken under the read lock, before the first byte is read).
+  // is of (taken under the read lock, before the first byte is read), the
+  // file's index that names its side files, and its kind.
   struct statx st {};
-  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, kStampMask | STATX_CTIME, &st) != 0) return false;
+  if (fd_ < 0 || ::statx(fd_, "", AT_EMPTY_PATH, kStampMask | STATX_CTIME | STATX_TYPE, &st) != 0) return false;
+  if (!S_ISREG(st.stx_mode)) {
+    errno = NotRegularError(st.stx_mode);
+    return false;
+  }
   readOnlyLength_ = static_cast<std::int64_t>(st.stx_size);
+  indexAtOpen_ = static_cast<std::uint64_t>(st.stx_ino);
   changedAtNs_ = (st.stx_mask & STATX_CTIME) != 0
                      ? static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1000000000 + st.stx_ctime.tv_nsec
                      : -1;

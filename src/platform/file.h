@@ -142,10 +142,15 @@ class File final : public ByteSource {
 
  private:
   explicit File(int fd, Path name = {}) : fd_(fd), name_(std::move(name)) {}
+  // Opens for reading without asking what the file is: OpenForReading's
+  // RemeasureForReading under the read lock tells that, and refuses what is
+  // not a regular file.
+  static std::optional<File> OpenToLockForReading(const Path& path);
   // The length the system tells now.
   std::int64_t MeasuredLength() const;
   // Takes the length a read-only handle keeps anew (after its read lock was
-  // taken, a save may have changed it since the open); false on error.
+  // taken, a save may have changed it since the open); false on error, and
+  // (errno EISDIR or EINVAL) when the file is no regular file.
   bool RemeasureForReading();
   friend class ReplacementFile;
 

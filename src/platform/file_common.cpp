@@ -47,7 +47,7 @@ std::optional<File> File::Open(const Path& path, Access access) {
 
 std::optional<File> File::OpenForReading(const Path& path) {
   lastOpenFailure = OpenFailure::kNone;
-  auto file = OpenAsIs(path, Access::Read);
+  auto file = OpenToLockForReading(path);
   if (!file) return FailedOpen(OpenFailure::kOpen);
   const auto deadline = std::chrono::steady_clock::now() + kLockWait;
   bool recover = true;
@@ -56,12 +56,14 @@ std::optional<File> File::OpenForReading(const Path& path) {
     // A save waiting for the lock holds the entry: the reader lets it go first.
     const bool locked = file->EntryFree() && file->TryLockForReading();
     if (locked) {
+      // Taken under the lock, before anything is read: a save may have
+      // ended since the open. It also refuses what is no regular file.
+      errno = 0;
+      if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
       if (!recover) break;
       // A file its scan listed without a side file name beside it, and not
       // changed since, has no dead save to roll back (platform/folder_listing.h).
       if (const FolderListing* listing = ListingOfFile(path)) {
-        errno = 0;
-        if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
         if (listing->RulesOutSideFilesOf(file->ChangedAtNs())) return file;
       }
       // No save holds the file while the lock is held, so a side file found
@@ -79,6 +81,9 @@ std::optional<File> File::OpenForReading(const Path& path) {
       }
       if (recovered == Recovery::kDone) continue;  // look again: the names are free now
     } else if (errno != EWOULDBLOCK && errno != EAGAIN) {
+      // What can't be locked may be no regular file: that is the reason told.
+      const int error = errno;
+      if (file->RemeasureForReading()) errno = error;
       return FailedOpen(OpenFailure::kOpen);
     }
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -87,9 +92,6 @@ std::optional<File> File::OpenForReading(const Path& path) {
     }
     std::this_thread::sleep_for(kLockPoll);
   }
-  // A save may have ended between the open and the lock.
-  errno = 0;
-  if (!file->RemeasureForReading()) return FailedOpen(OpenFailure::kOpen);
   return file;
 }
 

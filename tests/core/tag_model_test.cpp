@@ -128,5 +128,58 @@ TEST_F(TagModel, APictureOfAChangedFileIsNotReadFromIt) {
   EXPECT_NE(o.PictureData(0, data), S_OK);
 }
 
+// A WAV file read with only its INFO list, which has an ID3v2 fallback.
+void ReadInfoAudio(AudioState& state, const ByteSource&) {
+  state.Frequency = 44100;
+  state.infoAlbum = std::u16string(u"Album");
+  SetReadTags(state, TagFamily::RiffInfo, {{"INAM", {"Album"}}, {"IENG", {"Eng"}}});
+  SetTagFallback(state, TagFamily::Id3v2);
+}
+
+class FallbackTagModel : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteBytes(file, {0, 0, 0, 0});
+    ASSERT_EQ(o.GetAudioInformation(test::HostName(file)), S_OK);
+  }
+  test::TempDir dir;
+  std::string file = dir.File("a.wav");
+  test::ScopedHandlers fake{FileTypeWav, {.read = ReadInfoAudio, .write = RecordingWriter}};
+  AudioInformation2 o;
+};
+
+TEST_F(FallbackTagModel, NamesTheTagCantHoldMoveTheWholeTagToTheFallback) {
+  TagList tags = o.Tags();
+  tags.push_back({"ALBUMARTIST", {"Band"}});
+  tags.push_back({"ARTIST", {"A", "B"}});
+  std::vector<std::string> notHeld;
+  ASSERT_EQ(o.SetTags(tags, &notHeld), S_OK);
+  EXPECT_TRUE(notHeld.empty());
+  EXPECT_EQ(o.NativeTagKind(), "ID3v2");
+  const TagList expected = {{"TALB", {"Album"}}, {"TPE2", {"Band"}}, {"TPE1", {"A", "B"}}};
+  EXPECT_EQ(o.NativeTags(), expected);
+  EXPECT_EQ(o.infoArtist(), std::u16string(u"A"));
+  EXPECT_EQ(o.infoAlbum(), std::u16string(u"Album"));
+}
+
+TEST_F(FallbackTagModel, WhatTheTagHoldsStaysInIt) {
+  TagList tags = o.Tags();
+  tags.push_back({"ARTIST", {"A"}});
+  ASSERT_EQ(o.SetTags(tags), S_OK);
+  EXPECT_EQ(o.NativeTagKind(), "RIFF INFO");
+  const TagList expected = {{"INAM", {"Album"}}, {"IENG", {"Eng"}}, {"IART", {"A"}}};
+  EXPECT_EQ(o.NativeTags(), expected);
+}
+
+TEST_F(FallbackTagModel, PicturesMoveTheTagToTheFallback) {
+  Picture cover;
+  cover.mime = "image/png";
+  cover.data = {1, 2, 3};
+  ASSERT_EQ(o.SetPictures({cover}), S_OK);
+  EXPECT_EQ(o.NativeTagKind(), "ID3v2");
+  EXPECT_EQ(o.NativeTags(), (TagList{{"TALB", {"Album"}}}));
+  ASSERT_EQ(o.Pictures().size(), 1u);
+}
+
 }  // namespace
 }  // namespace audioinfo

@@ -101,6 +101,18 @@ TEST(NativeFromUnified, RemovedNamesGoAndWhatAFamilyCantHoldIsNamed) {
   EXPECT_EQ(update.notHeld, std::vector<std::string>{"BARCODE"});
 }
 
+TEST(NativeFromUnified, SeveralValuesAreNotHeldByOneTextPerName) {
+  for (auto [family, key] : {std::pair{TagFamily::RiffInfo, "IART"}, {TagFamily::Aiff, "AUTH"}}) {
+    const TagList native = {{key, {"a"}}};
+    const NativeUpdate update = NativeTagsWithUnified(family, native, {{"ARTIST", {"a", "b"}}});
+    EXPECT_EQ(update.native, native) << TagFamilyName(family);
+    EXPECT_EQ(update.notHeld, std::vector<std::string>{"ARTIST"}) << TagFamilyName(family);
+    // Values the tag already had are no change, several or not.
+    const TagList two = {{key, {"a", "b"}}};
+    EXPECT_TRUE(NativeTagsWithUnified(family, two, {{"ARTIST", {"a", "b"}}}).notHeld.empty());
+  }
+}
+
 TEST(NativeFromUnified, FreeFormNamesGoUnderTheFamilysFreeFormKey) {
   for (auto [family, key] : {std::pair{TagFamily::Id3v2, "TXXX:MY KEY"}, {TagFamily::Mp4, "----:com.apple.iTunes:MY KEY"},
                              {TagFamily::Vorbis, "MY KEY"}, {TagFamily::Ape, "MY KEY"}, {TagFamily::Asf, "MY KEY"}}) {

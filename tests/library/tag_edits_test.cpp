@@ -180,9 +180,9 @@ TEST_F(TagEditsTest, DryRunLinesNameEachChange) {
 
 TEST(TagEdits, ATagWithoutPicturesRefusesThem) {
   test::TempDir dir;
-  const std::string file = dir.File("a.wav");
+  const std::string file = dir.File("a.avi");
   test::WriteBytes(file, {0, 0, 0, 0});
-  test::ScopedHandlers fake{FileTypeWav, {.read = ReadRiff}};
+  test::ScopedHandlers fake{FileTypeAvi, {.read = ReadRiff}};
   AudioInformation2 o;
   ASSERT_EQ(o.GetAudioInformation(test::HostName(file)), S_OK);
   TagEdits edits;

@@ -105,6 +105,39 @@ TEST(EndsHeldByteSource, AnswersEveryReadAsTheSourceWouldAndAsksItOnlyForWhatItD
   }
 }
 
+TEST(EndsHeldByteSource, ATailHeldWhenReachedIsReadOnceByTheFirstReadInIt) {
+  struct Case {
+    const char* what;
+    std::int64_t offset;
+    std::size_t count;
+    std::int64_t sourceReads;  // after the hold of the head
+  };
+  const Case cases[] = {
+      {"in the head", 10, 20, 0},
+      {"from the head on past it: only the rest is asked for", 60, 8, 1},
+      {"between head and tail", 500, 8, 1},
+      {"in the tail: held whole", 900, 50, 1},
+      {"short at the end", 990, 50, 1},
+  };
+  std::vector<std::uint8_t> bytes(1000);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7);
+  MemoryByteSource inner(bytes);
+  for (const Case& c : cases) {
+    FailingByteSource counted(inner, 100);
+    EndsHeldByteSource held(counted, 64, 200, EndsHeldByteSource::TailHold::kWhenReached);
+    EXPECT_EQ(counted.readsMade(), 1) << c.what << ": the head alone is read at once";
+    std::vector<std::uint8_t> got(c.count, 0xEE), want(c.count, 0xEE);
+    EXPECT_EQ(held.ReadAt(c.offset, got.data(), c.count), inner.ReadAt(c.offset, want.data(), c.count)) << c.what;
+    EXPECT_EQ(got, want) << c.what;
+    EXPECT_EQ(counted.readsMade(), 1 + c.sourceReads) << c.what;
+    // The same read again asks the source only for what is not held.
+    EXPECT_EQ(held.ReadAt(c.offset, got.data(), c.count), inner.ReadAt(c.offset, want.data(), c.count)) << c.what;
+    EXPECT_EQ(got, want) << c.what;
+    const bool heldNow = c.offset < 64 ? c.offset + static_cast<std::int64_t>(c.count) <= 64 : c.offset >= 800;
+    EXPECT_EQ(counted.readsMade(), 1 + c.sourceReads + (heldNow ? 0 : 1)) << c.what;
+  }
+}
+
 TEST(EndsHeldByteSource, ASourceThatFailsIsAskedAgainAndTheFailureIsKept) {
   const std::vector<std::uint8_t> bytes(1000, 3);
   MemoryByteSource inner(bytes);

@@ -25,8 +25,33 @@ TEST(FileOpen, RefusesWhatIsNotARegularFile) {
   EXPECT_FALSE(File::Open("/dev/zero", File::Access::Read));
   EXPECT_FALSE(File::Open(dir.File("missing"), File::Access::Read));
   EXPECT_FALSE(File::Open("", File::Access::Read));
+  // A read asks what the file is only under its read lock: it refuses the same.
+  EXPECT_FALSE(File::OpenForReading(dir.File("fifo")));
+  errno = 0;
+  EXPECT_FALSE(File::OpenForReading(dir.path()));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(File::OpenForReading("/dev/zero"));
+  EXPECT_FALSE(File::OpenForReading(dir.File("missing")));
   EXPECT_EQ(MeasureFileLength(dir.File("missing")), -1);
   EXPECT_FALSE(test::Exists(dir.File("missing")));
+}
+
+TEST(FileOpen, AReadsOpenKnowsTheLengthIndexAndStampOfTheFileUnderItsLock) {
+  test::TempDir dir;
+  test::WriteBytes(dir.File("f"), {1, 2, 3, 4});
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.File("f").c_str(), &st), 0);
+  auto file = File::OpenForReading(dir.File("f"));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->Size(), 4);
+  EXPECT_EQ(file->IndexAtOpen(), static_cast<std::uint64_t>(st.st_ino));
+  EXPECT_FALSE(file->MayBeLink());
+  ASSERT_TRUE(file->StampAtLock());
+  EXPECT_EQ(file->StampAtLock()->size, 4);
+  EXPECT_GT(file->ChangedAtNs(), 0);
+  unsigned char buffer[8] = {};
+  EXPECT_EQ(file->ReadAt(1, buffer, 8), 3);
+  EXPECT_EQ(buffer[2], 4);
 }
 
 TEST(FileIo, ReadsShortAtTheEndAndWritesInPlace) {

@@ -88,7 +88,7 @@ std::vector<Bytes> StreamChunks(const std::vector<AviStreamFixture>& streams, By
 
 }  // namespace
 
-Bytes AviFile(const std::vector<AviStreamFixture>& streams, AviIndex index) {
+Bytes AviFile(const std::vector<AviStreamFixture>& streams, AviIndex index, const std::vector<Bytes>& afterHeader) {
   std::vector<Bytes> hdrl = {Chunk("avih", Bytes(56, 0))};
   for (const AviStreamFixture& s : streams) {
     ByteBuilder strh;
@@ -100,7 +100,9 @@ Bytes AviFile(const std::vector<AviStreamFixture>& streams, AviIndex index) {
   }
   ByteBuilder entries;
   std::vector<Bytes> movi = StreamChunks(streams, index == AviIndex::Legacy ? &entries : nullptr);
-  std::vector<Bytes> chunks = {List("LIST", "hdrl", hdrl), List("LIST", "movi", movi)};
+  std::vector<Bytes> chunks = {List("LIST", "hdrl", hdrl)};
+  chunks.insert(chunks.end(), afterHeader.begin(), afterHeader.end());
+  chunks.push_back(List("LIST", "movi", movi));
   if (index == AviIndex::Legacy) chunks.push_back(Chunk("idx1", entries.Build()));
   return Riff("AVI ", chunks);
 }

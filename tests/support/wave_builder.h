@@ -60,7 +60,9 @@ struct AviStreamFixture {
   std::vector<std::uint32_t> chunkSizes;
 };
 enum class AviIndex { Legacy, None };
-Bytes AviFile(const std::vector<AviStreamFixture>& streams, AviIndex index = AviIndex::Legacy);
+// `afterHeader`: chunks between the header list and "movi" (LIST "INFO").
+Bytes AviFile(const std::vector<AviStreamFixture>& streams, AviIndex index = AviIndex::Legacy,
+              const std::vector<Bytes>& afterHeader = {});
 // A RIFF "AVIX" part of an OpenDML file: a "movi" list of the streams' chunks.
 Bytes AviExtension(const std::vector<AviStreamFixture>& streams);
 

@@ -37,6 +37,8 @@ const Sample kTagSamples[] = {
     {"tone-tagged.wma", "a.wma", {}},
     {"wavpack-apev2.wv", "a.wv", {}},
     {"monkey-built-apev2.ape", "a.ape", {}},
+    // Its INFO list can't hold these tags: they go into a new ID3 chunk.
+    {"pcm-info-cues.wav", "a.wav", {}},
 };
 
 // Files the tests don't change: the same read must give the same dump.
@@ -194,7 +196,8 @@ TEST(TagCli, OptionsThatAreWrongAreUsageErrors) {
 
 TEST(TagCli, NamesTheFormatCantHoldExit2) {
   test::TempDir dir;
-  const std::string path = Copy(dir, kAnySamples[2]);  // WAV: RIFF INFO has no BPM
+  // AVI: its INFO list is read only (a WAV file's goes into a new ID3 chunk).
+  const std::string path = Copy(dir, {"pcm-audio.avi", "a.avi", {}});
   const test::Bytes before = test::ReadBytes(path);
   test::Spawned run = Tool({"write", path, "--tag", "BPM=120", "--set", "infoTitle=T"});
   EXPECT_EQ(run.exitCode, 2) << run.err;

@@ -66,6 +66,8 @@ void ReadAiffFile(AudioState& state, const ByteSource& file) {
       SetId3v2TagModel(state, ReadId3v2NativeTags(metadata.id3), metadata.id3Chunk->DataOffset());
     } else {
       SetReadTags(state, TagFamily::Aiff, AiffTextEntries(metadata));
+      // What the text chunks can't hold goes into a new ID3 chunk.
+      SetTagFallback(state, TagFamily::Id3v2);
     }
     for (CuePoint& cue : AiffCues(metadata)) state.cues.InsertCueAfterCurrent(std::move(cue));
   } catch (const std::bad_alloc&) {

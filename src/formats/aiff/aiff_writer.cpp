@@ -60,8 +60,11 @@ std::optional<Bytes> Id3ChunkContent(const AiffMetadata& metadata, const Id3Valu
   Id3Values own;
   own.genre = 12;
   if (!metadata.id3.empty()) own = Id3v2Values(ReadStackedId3v2Fields(metadata.id3).fields);
-  // The tag keeps its version (ID3v2.3 or 2.4), as in MPEG files.
-  const Id3v2BuildOptions options{.edited = AllId3Fields(), .version = Id3v2VersionToWrite(metadata.id3)};
+  // The tag keeps its version (ID3v2.3 or 2.4), as in MPEG files; a new
+  // one for the tag model is ID3v2.4.
+  const bool forTagModel = metadata.id3.empty() && tagEdits && tagEdits->Any();
+  const Id3v2BuildOptions options{.edited = AllId3Fields(),
+                                  .version = forTagModel ? kNewChunkId3v2Version : Id3v2VersionToWrite(metadata.id3)};
   Bytes frames = BuildId3v2Frames(metadata.id3, EditedOnto(own, now, edits), diagnostics, options);
   if (tagEdits && tagEdits->Any()) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
   const std::size_t room = metadata.id3Chunk ? metadata.id3Chunk->size : 0;
@@ -134,7 +137,7 @@ struct Planner {
     if (!markSeen && edits.cues && state.cues.cueCount() > 0) {
       pieces.push_back(Fresh(ChunkBytes("MARK", BuildAiffMarkers(metadata, state.cues, diagnostics))));
     }
-    if (!metadata.id3Chunk && NeedsId3()) {
+    if (!metadata.id3Chunk && (NeedsId3() || TagEdited())) {
       std::optional<Bytes> tag = Id3ChunkContent(metadata, now, edits, tagEdits, diagnostics);
       if (!tag) return WriteOutcome::Refused("the ID3 tag would be larger than its size field can say");
       pieces.push_back(Fresh(ChunkBytes("ID3 ", *tag)));
@@ -205,7 +208,13 @@ AiffSavePlan PlanAiffSave(const ByteSource& source, const AudioState& state, Dia
   const SaveEdits& edits = SaveEditsOf(state);
   Planner p{source, state, diagnostics, edits, std::move(*layout), {}, Id3ValuesOf(state), {}, std::nullopt};
   p.metadata = ReadAiffMetadata(source, p.layout, Id3v2Bodies::All, diagnostics);
-  if (p.metadata.id3Chunk && !p.metadata.id3.empty()) p.tagEdits = Id3v2TagEditsOf(state, diagnostics);
+  if (p.metadata.id3Chunk && !p.metadata.id3.empty()) {
+    p.tagEdits = Id3v2TagEditsOf(state, diagnostics);
+  } else if (!p.metadata.id3Chunk) {
+    // A tag moved to ID3v2 (what the text chunks can't hold): the new chunk holds all of it.
+    p.tagEdits = Id3v2TagEditsOf(state, diagnostics);
+    if (p.tagEdits && p.tagEdits->Any()) p.tagEdits->allKeys = true;
+  }
   if ((edits.fields.any() || p.TagEdited()) && p.metadata.id3Damaged) {
     plan.outcome = WriteOutcome::Refused("the ID3 chunk's tag can't be read, and its frames would be lost");
     return plan;

@@ -5,6 +5,7 @@
 #include "formats/riff/decoded_format.h"
 #include "formats/riff/wave_properties.h"
 #include "formats/riff/avi_streams.h"
+#include "model/tag_state.h"
 
 namespace audioinfo {
 namespace {
@@ -28,6 +29,9 @@ void ReadInto(AudioState& state, const ByteSource& source) {
     state.diagnostics.Note("avi-not-avi", -1, "no RIFF \"AVI \" form in the file");
     return;
   }
+  // The INFO list is the file's tag. The info properties stay as they are:
+  // AVI files carry no text for them, and nothing is written to them.
+  SetReadTags(state, TagFamily::RiffInfo, ReadAviInfoEntries(source, state.diagnostics));
   if (!streams->firstAudio) {
     state.diagnostics.Note("avi-no-audio", -1, "the file has no audio stream");
     return;

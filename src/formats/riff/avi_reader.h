@@ -7,7 +7,8 @@
 namespace audioinfo {
 
 // Fills Size, Samples, Duration, Frequency, Channels, BitsPerSample, Bitrate,
-// FormatTag and FormatString from the first audio stream. On failure the
+// FormatTag and FormatString from the first audio stream; the tag model's
+// entries from the INFO list (family RIFF INFO, read only). On failure the
 // properties keep what they had and Type stays FileTypeAvi.
 void ReadAviAudio(AudioState& state, const ByteSource& source);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/riff/riff_info.h"
 #include "formats/riff/riff_io.h"
 
 namespace audioinfo {
@@ -25,6 +26,10 @@ constexpr std::size_t kStreamHeaderBytes = 48;
 constexpr std::size_t kIndexEntryBytes = 16;
 // Chunk names carry the stream number in two decimal digits.
 constexpr std::uint32_t kMaxStreams = 100;
+constexpr FourCC kInfo = MakeFourCC("INFO");
+// The INFO list stands among the first chunks of the RIFF (after the
+// header list); a file of tiny chunks is not walked to its end for it.
+constexpr int kMaxChunksBeforeInfo = 1024;
 
 // The whole file as the parent of its top-level chunks.
 RiffChunk WholeFile(const ByteSource& source) {
@@ -240,6 +245,22 @@ std::optional<AviStreamChunks> CountAviStreamChunks(const ByteSource& source, st
   }
   if (!counter.found()) return std::nullopt;
   return counter.result();
+}
+
+TagList ReadAviInfoEntries(const ByteSource& source, Diagnostics& diagnostics) {
+  TagList entries;
+  if (source.Size() < 0) return entries;
+  RiffReader riff(source);
+  RiffChunk top;
+  if (!FindAviRiff(riff, source, top)) return entries;
+  RiffChunk chunk;
+  for (int walked = 0; walked < kMaxChunksBeforeInfo && riff.Descend(chunk, top) && chunk.FitsIn(top); ++walked) {
+    if (chunk.id == kFourCCList && chunk.formType == kInfo) {
+      ReadRiffInfoEntries(riff, chunk, entries, diagnostics);
+    }
+    riff.Ascend(chunk);
+  }
+  return entries;
 }
 
 }  // namespace audioinfo

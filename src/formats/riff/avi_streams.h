@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audioinfo/diagnostics.h"
+#include "audioinfo/tags.h"
 #include "platform/byte_source.h"
 
 namespace audioinfo {
@@ -56,5 +57,10 @@ struct AviStreamChunks {
 // RIFF or "movi" size left open (all ones) runs to the end of the file.
 std::optional<AviStreamChunks> CountAviStreamChunks(const ByteSource& source, std::uint32_t streamNumber,
                                                     Diagnostics& diagnostics);
+
+// The items of the LIST "INFO" chunks of the first RIFF "AVI " (where
+// writers put the file's title, artist, software...) as the tag model's
+// entries, in file order; none when the file has none.
+TagList ReadAviInfoEntries(const ByteSource& source, Diagnostics& diagnostics);
 
 }  // namespace audioinfo

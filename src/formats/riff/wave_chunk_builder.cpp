@@ -5,6 +5,9 @@
 
 #include "formats/riff/riff_ids.h"
 #include "formats/riff/riff_text.h"
+#include "model/tag_names.h"
+#include "model/tag_state.h"
+#include "platform/text.h"
 
 namespace audioinfo {
 namespace {
@@ -18,12 +21,11 @@ bool SameText(const AutomationString& a, const AutomationString& b) { return Val
 
 void WriteZText(ByteWriter& out, const std::string& text) { out.Chars(text).U8(0); }
 
-// The last item of the id: the one whose value the reader took.
-const RiffSubChunk* LastItem(const WaveMetadata& old, FourCC id) {
-  for (auto it = old.infoItems.rbegin(); it != old.infoItems.rend(); ++it) {
-    if (it->id == id) return &*it;
+// Appends the file's items of the id, in file order.
+void AppendItemsOf(std::vector<RiffSubChunk>& items, const WaveMetadata& old, FourCC id) {
+  for (const RiffSubChunk& item : old.infoItems) {
+    if (item.id == id) items.push_back(item);
   }
-  return nullptr;
 }
 
 bool IsManagedInfoId(FourCC id) {
@@ -32,16 +34,44 @@ bool IsManagedInfoId(FourCC id) {
                      [&](const WaveInfoText& row) { return row.id == id; });
 }
 
-// A number item: the old bytes when the value is what they read as.
-void WriteNumberItem(ByteWriter& out, FourCC id, std::int32_t value, bool unchanged, const WaveMetadata& old) {
+void AppendText(std::vector<RiffSubChunk>& items, FourCC id, const AutomationString& text) {
+  ByteWriter out;
+  WriteInfoText(out, id, text);
+  if (out.size() > 0) items.push_back({id, out.Take()});
+}
+
+// A number item: the old items when the value is what they read as.
+void AppendNumber(std::vector<RiffSubChunk>& items, FourCC id, std::int32_t value, bool unchanged,
+                  const WaveMetadata& old) {
   if (unchanged) {
     // A value that came from elsewhere (the id3 chunk) is not copied in.
-    if (const RiffSubChunk* item = LastItem(old, id)) out.Raw(item->bytes);
+    AppendItemsOf(items, old, id);
     return;
   }
   if (value <= 0) return;
   const std::string digits = std::to_string(value);
-  WriteInfoText(out, id, std::u16string(digits.begin(), digits.end()));
+  AppendText(items, id, std::u16string(digits.begin(), digits.end()));
+}
+
+// The items of an edited key replaced by its new ones: where the first of
+// them stood, else at the end of the list.
+void ReplaceItems(std::vector<RiffSubChunk>& items, const InfoKeyEdit& edit) {
+  std::vector<RiffSubChunk> fresh;
+  for (const std::string& value : edit.values) AppendText(fresh, edit.id, Utf8ToUtf16(value));
+  auto first = std::find_if(items.begin(), items.end(), [&](const RiffSubChunk& item) { return item.id == edit.id; });
+  const auto place = static_cast<std::size_t>(first - items.begin());
+  std::erase_if(items, [&](const RiffSubChunk& item) { return item.id == edit.id; });
+  items.insert(items.begin() + static_cast<std::ptrdiff_t>(std::min(place, items.size())), fresh.begin(), fresh.end());
+}
+
+// INFO keys are their ids, compared exactly.
+bool SameKey(std::string_view a, std::string_view b) { return a == b; }
+
+// An id an INFO item can have: four printable ASCII characters, none of
+// the ids that open lists, and not the title, which has a chunk of its own.
+bool IsInfoItemId(std::string_view key) {
+  if (key.size() != 4 || key == "LIST" || key == "RIFF" || key == "DISP") return false;
+  return std::all_of(key.begin(), key.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
 }  // namespace
@@ -55,23 +85,52 @@ void WriteInfoText(ByteWriter& out, FourCC id, const AutomationString& text) {
   EndChunk(out, chunk);
 }
 
-void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old) {
-  const std::size_t list = BeginList(out, kFourCCList, kIdInfo);
+std::vector<InfoKeyEdit> InfoKeyEditsOf(const AudioState& state, const WaveMetadata& old, Diagnostics& diagnostics) {
+  std::vector<InfoKeyEdit> out;
+  if (TagsOf(state).family != TagFamily::RiffInfo) return out;
+  const SaveEdits& edits = SaveEditsOf(state);
+  std::vector<std::string> keys = edits.tagKeys;
+  if (edits.allTags) {
+    for (const TagEntry& entry : CurrentNativeTags(state)) keys.push_back(entry.key);
+  }
+  for (const std::string& key : keys) {
+    if (key == "DISP") continue;  // the title chunk's, written from the title
+    if (!IsInfoItemId(key)) {
+      diagnostics.Note("info-key-not-written", -1, [&] { return "no INFO item can have the id \"" + key + "\""; });
+      continue;
+    }
+    const FourCC id = MakeFourCC(key);
+    if (std::any_of(out.begin(), out.end(), [&](const InfoKeyEdit& edit) { return edit.id == id; })) continue;
+    std::vector<std::string> values = NativeEntriesOf(state, key);
+    // Values the file's items already read as leave the items as they are.
+    const std::vector<std::string>* read = TagValuesOf(old.infoEntries, key, SameKey);
+    if (read ? *read == values : values.empty()) continue;
+    out.push_back({id, std::move(values)});
+  }
+  return out;
+}
+
+void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old,
+                   const std::vector<InfoKeyEdit>& keyEdits) {
+  std::vector<RiffSubChunk> items;
   for (const WaveInfoText& row : kWaveInfoTexts) {
     if (SameText(state.*row.state, old.*row.metadata)) {
-      if (const RiffSubChunk* item = LastItem(old, row.id)) out.Raw(item->bytes);
+      AppendItemsOf(items, old, row.id);
     } else {
-      WriteInfoText(out, row.id, state.*row.state);
+      AppendText(items, row.id, state.*row.state);
     }
   }
-  WriteNumberItem(out, kIdItrk, state.infoTrack, state.infoTrack == old.infoTrack, old);
-  WriteNumberItem(out, kIdIcrd, state.infoYear, state.infoYear == old.infoYear, old);
+  AppendNumber(items, kIdItrk, state.infoTrack, state.infoTrack == old.infoTrack, old);
+  AppendNumber(items, kIdIcrd, state.infoYear, state.infoYear == old.infoYear, old);
   for (const RiffSubChunk& item : old.infoItems) {
-    if (!IsManagedInfoId(item.id)) out.Raw(item.bytes);
+    if (!IsManagedInfoId(item.id)) items.push_back(item);
   }
-  EndChunk(out, list);
+  for (const InfoKeyEdit& edit : keyEdits) ReplaceItems(items, edit);
   // An empty list is no list.
-  if (out.size() == list + kRiffChunkHeaderSize + 4) out.bytes().resize(list);
+  if (items.empty()) return;
+  const std::size_t list = BeginList(out, kFourCCList, kIdInfo);
+  for (const RiffSubChunk& item : items) out.Raw(item.bytes);
+  EndChunk(out, list);
 }
 
 void WriteTitleChunk(ByteWriter& out, const AutomationString& title) {

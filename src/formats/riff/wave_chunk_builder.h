@@ -4,21 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "audioinfo/audio_state.h"
+#include "audioinfo/diagnostics.h"
 #include "formats/riff/wave_metadata.h"
 #include "platform/bytes.h"
 #include "formats/riff/riff_io.h"
 
 namespace audioinfo {
 
-// LIST "INFO": the managed items in their fixed order (an item whose value
-// is what the file's item read as keeps that item's bytes), then the items
-// the writer does not manage, in their old order. A value the state holds
-// as it was read but that no item held (it came from the id3 chunk) is not
-// written. Nothing when the list would be empty.
-void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old);
+// A key of the tag model whose INFO items a save rewrites: its id and its
+// texts (none: its items go).
+struct InfoKeyEdit {
+  FourCC id = 0;
+  std::vector<std::string> values;
+};
+
+// The INFO keys the running save rewrites: those whose entries changed
+// (every key, for a save to another file) and differ from what the file's
+// items (`old`) read as. None when the state's tag is not the INFO list; a
+// key no INFO item can have is left out (noted).
+std::vector<InfoKeyEdit> InfoKeyEditsOf(const AudioState& state, const WaveMetadata& old, Diagnostics& diagnostics);
+
+// LIST "INFO": the managed items in their fixed order (the items of a value
+// that is what the file's items read as keep their bytes), then the items
+// the writer does not manage, in their old order; then each edited key's
+// items replaced by its new ones, where the first of them stood, else at
+// the end. A value the state holds as it was read but that no item held
+// (it came from the id3 chunk) is not written. Nothing when the list would
+// be empty.
+void WriteInfoList(ByteWriter& out, const AudioState& state, const WaveMetadata& old,
+                   const std::vector<InfoKeyEdit>& keyEdits = {});
 
 // One INFO sub-chunk with the text and a zero byte; nothing for an absent
 // or empty text.

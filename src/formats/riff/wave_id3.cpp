@@ -6,6 +6,7 @@
 #include "formats/tags/id3v2_header.h"
 #include "formats/tags/id3v2_reader.h"
 #include "formats/tags/id3v2_writer.h"
+#include "model/tag_state.h"
 #include "platform/byte_source.h"
 #include "formats/riff/riff_io.h"
 
@@ -50,6 +51,15 @@ std::optional<std::vector<Id3v2Tag>> ReadTags(const MemoryByteSource& source, Id
     tags.push_back(std::move(*tag));
   }
   return tags;
+}
+
+// A chunk of the id around the tag (header, tag, pad byte).
+Bytes ChunkHolding(FourCC id, const Bytes& tag) {
+  ByteWriter out;
+  const std::size_t chunk = BeginChunk(out, id);
+  out.Raw(tag);
+  EndChunk(out, chunk);
+  return out.Take();
 }
 
 }  // namespace
@@ -114,11 +124,24 @@ std::optional<Bytes> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioS
     diagnostics.Note("id3-chunk-kept", -1, "the new ID3v2 tag would be larger than its size field can say: the id3 chunk keeps its old values");
     return std::nullopt;
   }
-  ByteWriter out;
-  const std::size_t chunk = BeginChunk(out, id);
-  out.Raw(*tag);
-  EndChunk(out, chunk);
-  return out.Take();
+  return ChunkHolding(id, *tag);
+}
+
+std::optional<Bytes> BuildNewId3Chunk(FourCC id, const AudioState& state, Diagnostics& diagnostics) {
+  std::optional<Id3v2TagEdits> edits = Id3v2TagEditsOf(state, diagnostics);
+  if (!edits || !edits->Any()) return std::nullopt;
+  // Every entry goes into the new tag, whichever changed.
+  edits->allKeys = true;
+  if (edits->entries.empty() && edits->pictureList.empty()) return std::nullopt;
+  const Bytes frames = ApplyId3v2TagEdits({}, kNewChunkId3v2Version, *edits, diagnostics);
+  if (frames.empty()) return std::nullopt;
+  std::optional<Bytes> tag = AssembleId3v2Tag(frames, frames.size() + kId3v2HeaderSize + Id3v2PaddingFor(frames.size()),
+                                              kNewChunkId3v2Version);
+  if (!tag) {
+    diagnostics.Note("id3-chunk-not-added", -1, "the new ID3v2 tag would be larger than its size field can say: it is not added");
+    return std::nullopt;
+  }
+  return ChunkHolding(id, *tag);
 }
 
 }  // namespace audioinfo

@@ -40,4 +40,11 @@ std::optional<std::vector<std::uint8_t>> BuildWaveId3Chunk(FourCC id, ByteSpan o
                                                            const WaveMetadata& read, Diagnostics& diagnostics,
                                                            const Id3v2TagEdits* tagEdits = nullptr);
 
+// A new chunk of the id (header, tag, pad byte) holding the state's whole
+// tag, when the state's tag is an ID3v2 tag that the file does not hold
+// yet (a tag moved there from what INFO or the AIFF text chunks can't
+// hold, or a save to another file) and the save writes it; none otherwise.
+std::optional<std::vector<std::uint8_t>> BuildNewId3Chunk(FourCC id, const AudioState& state,
+                                                          Diagnostics& diagnostics);
+
 }  // namespace audioinfo

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "formats/riff/riff_ids.h"
+#include "formats/riff/riff_info.h"
 #include "formats/riff/riff_text.h"
 #include "formats/riff/wave_id3.h"
 #include "formats/tags/id3_state.h"
@@ -232,16 +233,7 @@ class MetadataWalk {
   }
 
   void AddEntry(const std::string& key, const AutomationString& text) {
-    if (!text || text->empty()) return;
-    std::string value = Utf16ToUtf8(UpToFirstZero(std::u16string_view(*text)));
-    if (value.empty()) return;
-    for (TagEntry& entry : out_.infoEntries) {
-      if (entry.key == key) {
-        entry.values.push_back(std::move(value));
-        return;
-      }
-    }
-    out_.infoEntries.push_back({key, {std::move(value)}});
+    AddRiffInfoEntry(out_.infoEntries, key, text);
   }
 
   bool WalkList(const RiffChunk& list, bool (MetadataWalk::*handle)(const RiffChunk&)) {
@@ -298,18 +290,24 @@ class MetadataWalk {
       if (row.id == sub.id) field = row.metadata;
     }
     const bool number = sub.id == kIdIcrd || sub.id == kIdItrk;
-    if (!field && !number && riff_.AvailableBytes(sub) >= sub.size && sub.size <= kMaxTextChunkBytes) {
+    // An item named "DISP" is no title: the tag's "DISP" is the chunk. It
+    // is kept as it is.
+    const bool entry = sub.id != kIdDisp;
+    if (entry && !field && !number && riff_.AvailableBytes(sub) >= sub.size && sub.size <= kMaxTextChunkBytes) {
       // Other items are entries of the tag model, when the file holds them whole.
-      AddEntry(FourCCText(sub.id), DecodeRiffText(riff_.ReadData(sub, static_cast<std::size_t>(sub.size))));
+      AddEntry(RiffInfoKeyOf(sub.id), DecodeRiffText(riff_.ReadData(sub, static_cast<std::size_t>(sub.size))));
     }
     if (field || number) {
       std::vector<std::uint8_t> bytes;
       if (!ReadWhole(sub, bytes)) return false;
+      // A later item wins, unless it is empty: an empty item holds no text
+      // (nor an entry), and leaves an earlier item's.
+      AutomationString text = DecodeRiffText(bytes);
+      const bool empty = text->empty();
+      AddEntry(RiffInfoKeyOf(sub.id), text);
       if (field) {
-        out_.*field = DecodeRiffText(bytes);
-        AddEntry(FourCCText(sub.id), out_.*field);
-      } else {
-        AddEntry(FourCCText(sub.id), DecodeRiffText(bytes));
+        if (!empty || !(out_.*field)) out_.*field = std::move(text);
+      } else if (!empty) {
         std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         const std::int32_t value = ParseLeadingInteger(raw.substr(0, raw.find('\0')));
         if (sub.id == kIdIcrd) {
@@ -380,11 +378,6 @@ bool ReadWaveMetadata(RiffReader& riff, const WaveLayout& layout, WaveMetadata& 
 
 void TakeWaveMetadata(AudioState& state, WaveMetadata& metadata) {
   FillFromWaveId3(metadata);
-  if (metadata.id3Chunk) {
-    SetId3v2TagModel(state, std::move(metadata.id3Native), metadata.id3Chunk->dataOffset);
-  } else {
-    SetReadTags(state, TagFamily::RiffInfo, std::move(metadata.infoEntries));
-  }
   for (const WaveInfoText& row : kWaveInfoTexts) {
     if (metadata.*row.metadata) state.*row.state = std::move(metadata.*row.metadata);
   }
@@ -393,6 +386,14 @@ void TakeWaveMetadata(AudioState& state, WaveMetadata& metadata) {
   if (metadata.infoTitle) state.infoTitle = std::move(metadata.infoTitle);
   state.cues = std::move(metadata.cues);
   state.cues.SortCues();
+  // After the fields: the entries agree with them as read.
+  if (metadata.id3Chunk) {
+    SetId3v2TagModel(state, std::move(metadata.id3Native), metadata.id3Chunk->dataOffset);
+  } else {
+    SetReadTags(state, TagFamily::RiffInfo, std::move(metadata.infoEntries));
+    // What INFO can't hold goes into a new id3 chunk, as taggers write it.
+    SetTagFallback(state, TagFamily::Id3v2);
+  }
 }
 
 }  // namespace audioinfo

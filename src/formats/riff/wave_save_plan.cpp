@@ -152,7 +152,8 @@ class SavePlanner {
 
   // The new bytes of each managed chunk: the old ones where nothing changed.
   void BuildManagedChunks() {
-    if (old_.infoLists == 1 && SameInfoTexts(state_, old_) && Keepable(kInfo)) {
+    infoKeyEdits_ = InfoKeyEditsOf(state_, old_, diagnostics_);
+    if (old_.infoLists == 1 && SameInfoTexts(state_, old_) && infoKeyEdits_.empty() && Keepable(kInfo)) {
       fresh_[kInfo] = OldChunkBytes(*Keepable(kInfo));
       infoKeptOld_ = true;
     } else {
@@ -187,7 +188,7 @@ class SavePlanner {
   // items are left out of it.
   void BuildInfoList() {
     ByteWriter out;
-    WriteInfoList(out, state_, old_);
+    WriteInfoList(out, state_, old_, infoKeyEdits_);
     fresh_[kInfo] = out.Take();
     infoKeptOld_ = false;
     for (const auto& [id, offset] : old_.malformedInfoItems) {
@@ -211,7 +212,10 @@ class SavePlanner {
 
   // The id3 chunk with the changes, when the file has one and a field of it changed.
   void BuildId3Chunk() {
-    if (!old_.id3Chunk) return;
+    if (!old_.id3Chunk) {
+      newId3_ = BuildNewId3Chunk(kIdId3, state_, diagnostics_);
+      return;
+    }
     const RiffChunk& chunk = *old_.id3Chunk;
     for (std::size_t i = 0; i < layout_.chunks.size(); ++i) {
       if (layout_.chunks[i].HeaderOffset() == chunk.HeaderOffset()) id3Index_ = i;
@@ -226,7 +230,7 @@ class SavePlanner {
   // write, one of each, and its sizes are true: a save then writes nothing,
   // and leaves the chunks in the order the file has them.
   bool NothingChanges() {
-    if (id3Fresh_) return false;
+    if (id3Fresh_ || newId3_) return false;
     const RiffChunk& data = layout_.chunks[*layout_.data];
     if (layout_.riffSizeOpen || layout_.dataSizeOpen || data.PaddedEnd() > layout_.fileSize ||
         layout_.riff.PaddedEnd() != layout_.fileSize) {
@@ -362,6 +366,7 @@ class SavePlanner {
     }
     const bool id3BeforeData = id3Index_ && *id3Index_ < *layout_.data;
     if (id3Fresh_ && id3BeforeData && !id3Placed_) tail.Raw(*id3Fresh_);
+    if (newId3_) tail.Raw(*newId3_);
     std::int64_t keptEnd = data.PaddedEnd();
     for (std::size_t i = *layout_.data + 1; i < layout_.chunks.size(); ++i) {
       const RiffChunk& chunk = layout_.chunks[i];
@@ -467,10 +472,12 @@ class SavePlanner {
   std::array<Bytes, kManagedCount> fresh_;
   std::array<bool, kManagedCount> placed_{};
   bool infoKeptOld_ = false;
+  std::vector<InfoKeyEdit> infoKeyEdits_;  // the tag model's changed INFO keys
   bool cuesUnedited_ = false;  // the save rule says the caller left the cues alone
   std::optional<std::size_t> id3Index_;   // the id3 chunk among the layout's chunks
   std::optional<Bytes> id3Fresh_;         // its new bytes, when a field of it changed
   bool id3Placed_ = false;                // written over its room before "data"
+  std::optional<Bytes> newId3_;           // a new id3 chunk: the tag the file did not hold
   PatchPlan plan_;
 };
 

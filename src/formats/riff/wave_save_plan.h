@@ -7,8 +7,9 @@
 // where it is when the new one fits its room (the chunk and the "JUNK"
 // chunks right after it; what is left becomes "JUNK"), else it becomes
 // "JUNK" and the new one goes after "data". After "data" come the managed
-// chunks not placed before it, then every other chunk that stood there, in
-// its old order. The file ends where the RIFF now ends.
+// chunks not placed before it (and a new "id3 " chunk when the state's tag
+// moved to ID3v2 and the file has none), then every other chunk that stood
+// there, in its old order. The file ends where the RIFF now ends.
 #pragma once
 
 #include <optional>

@@ -60,6 +60,10 @@ inline constexpr std::size_t kLargestId3v2Tag = 0x0FFFFFFF + 10;
 std::optional<std::vector<std::uint8_t>> AssembleId3v2Tag(const std::vector<std::uint8_t>& frames, std::size_t total,
                                                           int version = 3);
 
+// The version of a tag a WAV or AIFF file gets in a new chunk for its tag
+// model: ID3v2.4, whose lists hold several values as they are.
+inline constexpr int kNewChunkId3v2Version = 4;
+
 // The padding a new or grown tag gets, so that the next edits fit in place.
 std::size_t Id3v2PaddingFor(std::size_t framesSize);
 

@@ -46,11 +46,24 @@ std::optional<std::string_view> EntryValue(std::string_view entry, std::string_v
   return entry.substr(key.size() + 1);
 }
 
+// The table spellings of each field (a cell of "|"-separated keys), looked
+// up once: every entry of every read is matched against them.
+const std::array<std::string_view, std::size(kFields)>& FieldCells() {
+  static const auto cells = [] {
+    std::array<std::string_view, std::size(kFields)> found{};
+    for (std::size_t f = 0; f < found.size(); ++f) {
+      const TagNameRow* row = TagNameRowOf(kUnifiedNames[f]);
+      found[f] = row ? NativeCellOf(*row, TagFamily::Vorbis) : std::string_view();
+    }
+    return found;
+  }();
+  return cells;
+}
+
 // The value of an entry of the field kFields[f]: its own key or a table spelling.
 std::optional<std::string_view> FieldValue(std::string_view entry, std::size_t f) {
   if (auto value = EntryValue(entry, kFields[f].key)) return value;
-  const TagNameRow* row = TagNameRowOf(kUnifiedNames[f]);
-  std::string_view cell = row ? NativeCellOf(*row, TagFamily::Vorbis) : std::string_view();
+  std::string_view cell = FieldCells()[f];
   while (!cell.empty()) {
     const std::size_t bar = cell.find('|');
     if (auto value = EntryValue(entry, cell.substr(0, bar))) return value;

@@ -27,7 +27,7 @@ Path ToPath(const AutomationString& fileName) {
   std::u16string_view name = UpToFirstZero(*fileName);
   std::string out;
   out.reserve(name.size());
-  for (std::size_t i = 0; i < name.size(); ++i) {
+  for (std::size_t i = AppendAsciiRun(out, name); i < name.size(); ++i) {
     char16_t c = name[i];
     if (IsHighSurrogate(c) && i + 1 < name.size() && IsLowSurrogate(name[i + 1])) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) +

@@ -72,6 +72,26 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+namespace {
+
+// A char past 0x7F is negative as a signed char, and huge as an unsigned
+// number: it ends the run as any other non-ASCII unit.
+template <typename Out, typename In>
+std::size_t AppendAscii(Out& out, In text) {
+  std::size_t n = 0;
+  while (n < text.size() && static_cast<std::uint32_t>(text[n]) < 0x80) ++n;
+  const std::size_t at = out.size();
+  out.resize(at + n);
+  for (std::size_t i = 0; i < n; ++i) out[at + i] = static_cast<typename Out::value_type>(text[i]);
+  return n;
+}
+
+}  // namespace
+
+std::size_t AppendAsciiRun(std::string& out, std::u16string_view text) { return AppendAscii(out, text); }
+
+std::size_t AppendAsciiRun(std::u16string& out, std::string_view text) { return AppendAscii(out, text); }
+
 void AppendUtf16(std::u16string& out, char32_t cp) {
   if (cp >= 0x10000) {
     cp -= 0x10000;
@@ -85,7 +105,7 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
 std::u16string Utf8ToUtf16(std::string_view in) {
   std::u16string out;
   out.reserve(in.size());
-  std::size_t i = 0;
+  std::size_t i = AppendAsciiRun(out, in);
   while (i < in.size()) {
     Utf8Sequence sequence = DecodeUtf8Sequence(in.substr(i));
     if (sequence.length == 0) {
@@ -101,8 +121,13 @@ std::u16string Utf8ToUtf16(std::string_view in) {
 
 std::string Utf16ToUtf8(std::u16string_view in) {
   std::string out;
-  out.reserve(in.size());
-  for (std::size_t i = 0; i < in.size(); ++i) {
+  AppendUtf16AsUtf8(out, in);
+  return out;
+}
+
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view in) {
+  out.reserve(out.size() + in.size());
+  for (std::size_t i = AppendAsciiRun(out, in); i < in.size(); ++i) {
     char16_t c = in[i];
     if (IsHighSurrogate(c) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
       AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (static_cast<char32_t>(in[i + 1]) - 0xDC00));
@@ -111,7 +136,6 @@ std::string Utf16ToUtf8(std::u16string_view in) {
       AppendUtf8(out, IsSurrogate(c) ? kReplacement : c);
     }
   }
-  return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

@@ -33,12 +33,19 @@ Utf8Sequence DecodeUtf8Sequence(std::string_view bytes);
 // Appends a code point (at most U+10FFFF) in UTF-8, or in UTF-16 as one unit
 // or a surrogate pair.
 void AppendUtf8(std::string& out, char32_t codePoint);
+// Copies the ASCII characters at the start of a text into out (one unit per
+// character in either encoding) and tells how many there were: most names
+// and tag texts are ASCII, and a run is copied without a look at each.
+std::size_t AppendAsciiRun(std::string& out, std::u16string_view text);
+std::size_t AppendAsciiRun(std::u16string& out, std::string_view text);
 void AppendUtf16(std::u16string& out, char32_t codePoint);
 
 // UTF-8 text as UTF-16; each byte that does not decode becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);
 // UTF-16 text as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// The same appended to out (whose room a caller filling the same strings again keeps).
+void AppendUtf16AsUtf8(std::string& out, std::u16string_view utf16);
 
 // Every byte belongs to a valid UTF-8 sequence (true for empty text).
 bool IsValidUtf8(std::string_view bytes);

@@ -301,6 +301,8 @@ bool File::EntryFree() {
   return true;
 }
 
+std::optional<File> File::OpenToLockForReading(const Path& path) { return OpenAsIs(path, Access::Read); }
+
 // Every read asks the system for the length: nothing kept to take anew.
 bool File::RemeasureForReading() { return fd_ >= 0; }
 

@@ -1,9 +1,12 @@
-// Reading the first audio stream of AVI files through the object.
+// Reading the first audio stream of AVI files through the object, and
+// their INFO list as the tag model's entries (read only).
 #include <gtest/gtest.h>
 
 #include "audioinfo/audio_information.h"
 #include "formats/riff/avi_reader.h"
 #include "support/byte_builder.h"
+#include "support/ogg_tools.h"
+#include "support/peer_tools.h"
 #include "support/test_files.h"
 #include "support/wave_builder.h"
 
@@ -186,6 +189,71 @@ TEST_F(AviReaderTest, VbrStreamWithoutChunksKeepsTheHeadersLength) {
   bool noted = false;
   for (const Finding& f : object_.Findings()) noted = noted || f.code == "avi-no-index";
   EXPECT_TRUE(noted);
+}
+
+const std::vector<std::string>* ValuesOf(const TagList& tags, const std::string& key) {
+  for (const TagEntry& e : tags) {
+    if (e.key == key) return &e.values;
+  }
+  return nullptr;
+}
+
+TEST_F(AviReaderTest, TheInfoListIsTheTag) {
+  const Bytes info = List("LIST", "INFO", {Chunk("INAM", ZText("Song")), Chunk("IART", ZText("Singer")),
+                                           Chunk("IENG", ZText("Eng")), Chunk("IART", ZText("Second")),
+                                           Chunk("ISFT", ZText("caf\xC3\xA9"))});
+  Read(AviFile({{"vids", 250, Bytes(40, 0)}, {"auds", 441000, kPcm}}, AviIndex::Legacy, {info}));
+  EXPECT_EQ(object_.NativeTagKind(), "RIFF INFO");
+  const TagList expected = {{"INAM", {"Song"}}, {"IART", {"Singer", "Second"}}, {"IENG", {"Eng"}}, {"ISFT", {"caf\xC3\xA9"}}};
+  EXPECT_EQ(object_.NativeTags(), expected);
+  ASSERT_NE(ValuesOf(object_.Tags(), "ALBUM"), nullptr);
+  EXPECT_EQ(*ValuesOf(object_.Tags(), "ALBUM"), std::vector<std::string>{"Song"});
+  // AVI files carry no text for the info properties, and nothing is written to them.
+  EXPECT_FALSE(object_.infoAlbum().has_value() && !object_.infoAlbum()->empty());
+  EXPECT_FALSE(object_.infoArtist().has_value() && !object_.infoArtist()->empty());
+  TagList tags = object_.Tags();
+  tags.push_back({"BARCODE", {"1"}});
+  std::vector<std::string> notHeld;
+  EXPECT_EQ(object_.SetTags(tags, &notHeld), S_FALSE);
+  EXPECT_EQ(notHeld, std::vector<std::string>{"BARCODE"});
+  EXPECT_EQ(object_.NativeTagKind(), "RIFF INFO");
+}
+
+TEST_F(AviReaderTest, WithoutAnInfoListTheTagIsEmpty) {
+  Read(AviFile({{"auds", 441000, kPcm}}));
+  EXPECT_EQ(object_.NativeTagKind(), "RIFF INFO");
+  EXPECT_TRUE(object_.NativeTags().empty());
+}
+
+TEST_F(AviReaderTest, InfoItemsThatRunPastTheirListEndTheList) {
+  Bytes items = ByteBuilder().Bytes(Chunk("INAM", ZText("Song"))).Text("IART").U32LE(400).Text("x").Build();
+  Bytes info = ByteBuilder().Text("LIST").U32LE(static_cast<std::uint32_t>(items.size() + 4)).Text("INFO")
+                   .Bytes(items).Build();
+  if (info.size() & 1) info.push_back(0);
+  Read(AviFile({{"auds", 441000, kPcm}}, AviIndex::Legacy, {info}));
+  const TagList expected = {{"INAM", {"Song"}}};
+  EXPECT_EQ(object_.NativeTags(), expected);
+  EXPECT_EQ(object_.Frequency(), 44100);
+}
+
+TEST_F(AviReaderTest, FfmpegsInfoListIsRead) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is needed";
+  const std::string path = dir_.File("ffmpeg.avi");
+  int status = -1;
+  RunCommand("ffmpeg -v error -y -f lavfi -i 'sine=f=440:d=0.2' -f lavfi -i 'color=c=red:s=16x16:d=0.2' "
+             "-c:a pcm_s16le -c:v rawvideo -metadata title=Song -metadata artist=Singer -metadata copyright=Me "
+             "-metadata IENG=Eng " + ShellQuote(path), &status);
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(object_.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(object_.Frequency(), 44100);
+  const TagList native = object_.NativeTags();
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"INAM", "Song"}, {"IART", "Singer"}, {"ICOP", "Me"}, {"IENG", "Eng"}}) {
+    ASSERT_NE(ValuesOf(native, key), nullptr) << key;
+    EXPECT_EQ(*ValuesOf(native, key), std::vector<std::string>{value}) << key;
+  }
+  ASSERT_NE(ValuesOf(object_.Tags(), "ENCODEDBY"), nullptr);
+  EXPECT_EQ(ValuesOf(object_.Tags(), "ENCODEDBY")->front().rfind("Lavf", 0), 0u);
 }
 
 }  // namespace

@@ -3,8 +3,9 @@
 // whole (entries, several values, pictures byte for byte) and saved with
 // only the changed frames rewritten, in the tag's version; without one,
 // the WAV file's INFO list and "DISP" (kind "RIFF INFO") and the AIFF
-// file's text chunks (kind "AIFF") are the tag, and the names they can't
-// hold are reported by SetTags.
+// file's text chunks (kind "AIFF") are the tag, and names, several values
+// or pictures they can't hold move the tag into a new ID3 chunk (the text
+// chunks keep what they hold).
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "platform/text.h"
 #include "support/ogg_tools.h"
 #include "support/peer_tools.h"
+#include "support/save_checks.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -185,21 +187,89 @@ TEST_P(ChunkTagModel, WithoutAnId3ChunkTheTextChunksAreTheTag) {
   ASSERT_NE(ValuesOf(tags, "COPYRIGHT"), nullptr);
   EXPECT_EQ(*ValuesOf(tags, "COPYRIGHT"), Values{"Me"});
 
-  // What the text chunks hold is written; what they can't is named.
+  // What the text chunks hold is written there; what they can't goes into a new ID3 chunk.
   TagList changed = tags;
   for (TagEntry& entry : changed) {
     if (entry.key == "ARTIST") entry.values = {"Other"};
   }
   changed.push_back({"BARCODE", {"123"}});
   std::vector<std::string> notHeld;
-  EXPECT_EQ(o.SetTags(changed, &notHeld), S_FALSE);
-  EXPECT_EQ(notHeld, std::vector<std::string>{"BARCODE"});
+  EXPECT_EQ(o.SetTags(changed, &notHeld), S_OK);
+  EXPECT_TRUE(notHeld.empty());
+  EXPECT_EQ(o.NativeTagKind(), "ID3v2");
   ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
   AudioInformation2 again;
   ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.NativeTagKind(), "ID3v2");
   ASSERT_NE(ValuesOf(again.Tags(), "ARTIST"), nullptr);
   EXPECT_EQ(*ValuesOf(again.Tags(), "ARTIST"), Values{"Other"});
+  ASSERT_NE(ValuesOf(again.Tags(), "BARCODE"), nullptr);
+  EXPECT_EQ(*ValuesOf(again.Tags(), "BARCODE"), Values{"123"});
   EXPECT_EQ(FfprobeEntry(path, "tags:" + artistKey), "Other");
+  EXPECT_EQ(Frames(path).at("TXXX:BARCODE"), Values{"123"});
+}
+
+TEST_P(ChunkTagModel, WhatTheTextChunksCantHoldGoesIntoANewId3Chunk) {
+  const bool wav = std::string(GetParam().name) == "wav";
+  const std::string path = Plain("moved", "-metadata title=Song -metadata " + std::string(GetParam().artistKey) + "=Singer");
+  const Bytes plain = ReadBytes(path);
+  {
+    // A save that changes nothing adds no chunk.
+    AudioInformation2 o;
+    ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+    ASSERT_EQ(o.SetTags(o.Tags()), S_OK);
+    EXPECT_EQ(o.NativeTagKind(), wav ? "RIFF INFO" : "AIFF");
+    ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+    EXPECT_EQ(ReadBytes(path), plain);
+  }
+  AudioInformation2 o;
+  ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+  TagList tags = o.Tags();
+  for (TagEntry& entry : tags) {
+    if (entry.key == "ARTIST") entry.values = {"Singer", "Second"};
+  }
+  tags.push_back({"ALBUMARTIST", {"Band"}});
+  tags.push_back({"MUSICBRAINZ_TRACKID", {"0c9a7c2e-3b1f-4d5e-9a8b-1234567890ab"}});
+  tags.push_back({"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}});
+  tags.push_back({"DISCNUMBER", {"2"}});
+  ASSERT_EQ(o.SetTags(tags), S_OK);
+  EXPECT_EQ(o.NativeTagKind(), "ID3v2");
+  Picture front;
+  front.type = PictureFrontCover;
+  front.mime = "image/png";
+  front.data = OnePixelPng();
+  ASSERT_EQ(o.SetPictures({front}), S_OK);
+  const TagList wanted = o.Tags();
+  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+
+  const std::map<std::string, Values> frames = Frames(path);
+  EXPECT_EQ(frames.at("#version"), Values{"4"});
+  EXPECT_EQ(frames.at("TPE1"), (Values{"Singer", "Second"}));
+  EXPECT_EQ(frames.at("TPE2"), Values{"Band"});
+  EXPECT_EQ(frames.at("TXXX:REPLAYGAIN_TRACK_GAIN"), Values{"-6.50 dB"});
+  EXPECT_EQ(frames.at("TPOS"), Values{"2"});
+  EXPECT_EQ(frames.at("#pictures"), Values{"3|image/png||" + std::to_string(OnePixelPng().size())});
+  // ffmpeg leaves a WAV file's ID3 tag out when INFO has tags; exiftool reads both.
+  if (!wav) {
+    EXPECT_EQ(FfprobeEntry(path, "tags:album_artist"), "Band");
+  }
+  if (HaveTool("exiftool")) {
+    EXPECT_EQ(KeyValues(RunCommand("exiftool -q -args -G0 -ID3:Band " + ShellQuote(path)))["-ID3:Band"], "Band");
+  }
+  // The text chunks still hold what they held, for readers that know only them.
+  EXPECT_EQ(FfprobeEntry(path, "tags:title"), "Song");
+
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.NativeTagKind(), "ID3v2");
+  EXPECT_EQ(again.Tags(), wanted);
+  EXPECT_EQ(Utf16ToUtf8(*again.infoArtist()), "Singer");
+  ASSERT_EQ(again.Pictures().size(), 1u);
+  std::vector<std::uint8_t> data;
+  ASSERT_EQ(again.PictureData(0, data), S_OK);
+  EXPECT_EQ(data, OnePixelPng());
+  // A second save writes nothing, nor does a save of the new read.
+  ExpectSavesWriteNothing(path, {&o, &again});
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, ChunkTagModel, ::testing::ValuesIn(kContainers),
