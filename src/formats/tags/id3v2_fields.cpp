@@ -1,5 +1,8 @@
 #include "formats/tags/id3v2_fields.h"
 
+#include <set>
+#include <string>
+
 #include "model/genre_table.h"
 #include "formats/tags/id3v2_text.h"
 #include "platform/text.h"
@@ -105,10 +108,19 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
 
 StackedId3v2Fields ReadStackedId3v2Fields(const std::vector<Id3v2Tag>& tags) {
   StackedId3v2Fields stacked;
+  std::set<std::string, std::less<>> idsOfFirst;
+  if (!tags.empty()) {
+    for (const Id3v2Frame& frame : tags[0].frames) idsOfFirst.emplace(Id3v23IdOf(tags[0].header.majorVersion, frame.id));
+  }
   for (std::size_t t = 0; t < tags.size(); ++t) {
     const Id3v2Fields fields = ReadId3v2Fields(tags[t]);
     for (std::size_t f = 0; f < kId3FieldCount; ++f) {
       if (stacked.tag[f] >= 0 || fields.frame[f] < 0) continue;
+      // Behind the first tag only frames of identifiers the first has none
+      // of count, as the tag model and a save merge stacked tags.
+      const std::string_view id =
+          Id3v23IdOf(tags[t].header.majorVersion, tags[t].frames[static_cast<std::size_t>(fields.frame[f])].id);
+      if (t > 0 && idsOfFirst.count(id) != 0) continue;
       stacked.fields.text[f] = fields.text[f];
       stacked.fields.frame[f] = fields.frame[f];
       stacked.tag[f] = static_cast<int>(t);

@@ -46,7 +46,9 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag);
 
 // The fields of the tags stacked at the start of a file, the first tag
 // first: each field from the first tag that has a frame for it, as stream
-// readers merge such tags.
+// readers merge such tags; behind the first tag only from frames whose
+// identifier the first has none of (its described comment hides a comment
+// behind it, as its unreadable title hides a title).
 struct StackedId3v2Fields {
   Id3v2Fields fields;  // `frame` indexes the frames of the tag `tag` names
   std::array<int, kId3FieldCount> tag{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};

@@ -38,6 +38,7 @@ struct Case {
   int version;
   std::vector<Bytes> frames;  // frames listed in `kept` are among them
   std::vector<Bytes> kept;    // frames no change of either view touches
+  std::vector<Bytes> behind = {};  // frames of a second tag behind the first
 };
 
 Bytes FrameOf(int version, std::string_view id, const Bytes& body) {
@@ -58,6 +59,8 @@ std::vector<Case> Cases() {
   const Bytes german = comm(4, "deu", u"Notiz", u"Anmerkung");
   const Bytes player = comm(3, "eng", u"iTunNORM", u" 00000A2B");
   const Bytes describedLink = link(3, u"shop", "http://shop.example/");
+  Bytes compressedTitle = FrameOf(3, "TIT2", Bytes{0, 0, 0, 9, 0x78, 0x9C, 1, 2, 3});
+  compressedTitle[9] = 0x80;
   return {
       {"a comment with a description alone", 3, {described}, {described}},
       {"a comment with a description and no text", 3, {describedEmpty}, {describedEmpty}},
@@ -72,6 +75,9 @@ std::vector<Case> Cases() {
       {"a described link alone", 3, {describedLink}, {describedLink}},
       {"a described link before the user's", 3, {describedLink, link(3, u"", "http://user.example/")}, {describedLink}},
       {"an ID3v2.2 artist's page", 2, {artistPage(2, "http://artist.example/")}, {}},
+      {"a described comment before a tag with the user's", 3, {described}, {described},
+       {comm(3, "eng", u"", u"behind"), link(3, u"", "http://behind.example/")}},
+      {"an unreadable title before a tag with one", 3, {compressedTitle}, {}, {FrameOf(3, "TIT2", Bytes{0, 'B'})}},
   };
 }
 
@@ -113,6 +119,11 @@ class Id3v2Views : public ::testing::Test {
     Bytes frames;
     for (const Bytes& f : c.frames) Append(frames, f);
     Bytes file = Id3v2TagBytes(frames, 256, c.version);
+    if (!c.behind.empty()) {
+      Bytes more;
+      for (const Bytes& f : c.behind) Append(more, f);
+      Append(file, Id3v2TagBytes(more, 16, 3));
+    }
     Append(file, Frames(FrameKind{}, 20));
     WriteBytes(path_, file);
   }
@@ -130,6 +141,7 @@ TEST_F(Id3v2Views, AReadShowsOneFrameInBothViews) {
     for (const View& view : kViews) {
       EXPECT_EQ(Text((o.*view.get)()), FirstOf(o.Tags(), view.name)) << view.name;
     }
+    EXPECT_EQ(Text(o.infoTitle()), FirstOf(o.Tags(), "TITLE"));
   }
 }
 
