@@ -1,6 +1,7 @@
 // Fuzzes the Ogg Opus and Ogg FLAC readers (the header packets of the first
 // stream, OpusHead, OpusTags, the FLAC mapping header and comment packet,
-// the last granule) and their header saves, in memory: changed fields,
+// the last granule, the Ogg FLAC PICTURE packets) and their header saves
+// (text, and Ogg FLAC picture edits), in memory: changed fields,
 // saved in place or by a new copy, read back with the saved fields and the
 // same properties, and a second save of them changes nothing
 // (save_round_trip.h).
@@ -18,6 +19,8 @@
 #include "formats/ogg/ogg_opus_reader.h"
 #include "formats/ogg/ogg_opus_writer.h"
 #include "formats/ogg/opus_headers.h"
+#include "model/read_snapshot.h"
+#include "model/tag_state.h"
 #include "platform/buffered_reader.h"
 #include "platform/byte_source.h"
 #include "save_round_trip.h"
@@ -67,6 +70,48 @@ std::optional<Bytes> Saved(const Bytes& bytes, const AudioState& state, bool opu
   return sink.bytes();
 }
 
+// The image of a picture of a read of `bytes`.
+std::optional<Bytes> ImageOf(const AudioState& state, std::size_t index, const Bytes& bytes) {
+  const TagModelState& tags = TagsOf(state);
+  const Picture& picture = tags.pictures[index];
+  const PictureLocation& at = tags.locations[static_cast<std::size_t>(picture.fileIndex)];
+  if (at.offset < 0) return at.held;
+  Check(at.offset + static_cast<std::int64_t>(picture.size) <= static_cast<std::int64_t>(bytes.size()));
+  return Bytes(bytes.begin() + at.offset, bytes.begin() + at.offset + static_cast<std::ptrdiff_t>(picture.size));
+}
+
+// A picture edit of an Ogg FLAC read: the read's pictures kept (the first,
+// when the read holds its image, with a new description) and one more,
+// written as PICTURE packets; the saved file reads back with them.
+void CheckPictureEdit(const Bytes& bytes) {
+  AudioState state;
+  Read(bytes, state, false);
+  if (state.Frequency <= 0) return;
+  PictureList pictures = TagsOf(state).pictures;
+  std::vector<Bytes> images;
+  for (std::size_t i = 0; i < pictures.size(); ++i) images.push_back(*ImageOf(state, i, bytes));
+  if (!pictures.empty() && TagsOf(state).locations[0].offset < 0) pictures[0].description += "fuzz";
+  Picture added;
+  added.mime = "image/png";
+  added.data = {1, 2, 3};
+  pictures.push_back(added);
+  images.push_back(added.data);
+  Check(SetStatePictures(state, pictures));
+  SaveEdits edits;
+  edits.sameFile = true;
+  edits.pictures = true;
+  ScopedSaveEdits scope(state, edits);
+  const std::optional<Bytes> saved = Saved(bytes, state, false, Way::AsTheWriter);
+  if (!saved) return;
+  AudioState again;
+  Read(*saved, again, false);
+  Check(again.Frequency == state.Frequency && TagsOf(again).pictures.size() == pictures.size());
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    Check(ImageOf(again, i, *saved) == images[i]);
+    Check(TagsOf(again).pictures[i].description == pictures[i].description);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,5 +140,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           read, [](const AudioState& s) { return fuzz::StateAsRead(s); });
     }
   }
+  CheckPictureEdit(bytes);
   return 0;
 }

@@ -121,7 +121,11 @@ int ReadByContent(AudioState& state, const FormatRow* named, const AutomationStr
 // is still that format's and not the extension's.
 std::int16_t SaveTypeOf(AudioState& state, const AutomationString& fileName) {
   const std::int16_t named = FileTypeOfName(fileName);
-  const std::int16_t read = state.Type;
+  // The format the last read (or save) took the content for: after a save
+  // Type is the name's, and a second save must still find the content's.
+  const ReadSnapshot* snapshot = state.readSnapshot.get();
+  const std::int16_t read =
+      snapshot && snapshot->contentType != FileTypeNone ? snapshot->contentType : state.Type;
   if (read == named || read == FileTypeNone || !FormatRowOfType(read)) return named;
   auto file = File::Open(ToPath(fileName), File::Access::Read);
   if (!file) return named;

@@ -358,16 +358,18 @@ void Scanner::Work() {
       if (sequence >= published_.load(std::memory_order_acquire)) return;
     }
     // An item with nothing to read may be taken already, and its slot
-    // filled with a later one: that one is not this worker's.
+    // filled with a later one. Whoever turns ToRead into Reading reads it,
+    // so each item is read once; Next never takes one being read.
     Slot& slot = SlotOf(sequence);
-    if (slot.state.load(std::memory_order_acquire) != SlotState::ToRead ||
-        consumed_.load(std::memory_order_acquire) > sequence) {
-      continue;
-    }
+    if (consumed_.load(std::memory_order_acquire) > sequence) continue;
+    SlotState expected = SlotState::ToRead;
+    if (!slot.state.compare_exchange_strong(expected, SlotState::Reading, std::memory_order_acq_rel)) continue;
     ReadOne(object, *slot.item);
     SetErrorInfo(nullptr);
     slot.state.store(SlotState::Ready, std::memory_order_seq_cst);
-    if (headWaitsFor_.load(std::memory_order_seq_cst) == sequence) {
+    // Next may wait for this slot under a later number than the one taken.
+    const std::uint64_t waited = headWaitsFor_.load(std::memory_order_seq_cst);
+    if (waited != kNoOne && &SlotOf(waited) == &slot) {
       { std::lock_guard lock(sleepMutex_); }
       headReady_.notify_one();
     }
@@ -381,9 +383,9 @@ void Scanner::WaitForSlot(std::uint64_t sequence) {
     if (sequence >= published_.load(std::memory_order_seq_cst)) {
       return feedDone_.load(std::memory_order_seq_cst) || stopping_.load(std::memory_order_seq_cst);
     }
-    return SlotOf(sequence).state.load(std::memory_order_seq_cst) != SlotState::ToRead ||
-           readsInNext_.load(std::memory_order_seq_cst) ||
-           (stopping_.load(std::memory_order_seq_cst) && sequence >= claimed_.load(std::memory_order_seq_cst));
+    const SlotState state = SlotOf(sequence).state.load(std::memory_order_seq_cst);
+    return state == SlotState::Ready || readsInNext_.load(std::memory_order_seq_cst) ||
+           (state == SlotState::ToRead && stopping_.load(std::memory_order_seq_cst));
   });
   headWaitsFor_.store(kNoOne, std::memory_order_relaxed);
 }
@@ -403,8 +405,8 @@ std::unique_ptr<ScanItem> Scanner::Take(bool wait) {
       continue;
     }
     Slot& slot = SlotOf(head);
-    SlotState state = slot.state.load(std::memory_order_acquire);
-    if (state == SlotState::ToRead) {
+    const SlotState state = slot.state.load(std::memory_order_acquire);
+    if (state != SlotState::Ready) {
       if (readsInNext_.load(std::memory_order_acquire)) {
         if (stopping_) {
           ended_ = true;
@@ -414,15 +416,15 @@ std::unique_ptr<ScanItem> Scanner::Take(bool wait) {
         // Without workers the head's read is done here, in order.
         ReadOne(*inlineObject_, *slot.item);
         SetErrorInfo(nullptr);
-        state = SlotState::Ready;
-      } else if (stopping_ && head >= claimed_.load(std::memory_order_seq_cst)) {
-        ended_ = true;  // no worker took it before the stop
+      } else if (stopping_ && state == SlotState::ToRead) {
+        ended_ = true;  // no worker began it before the stop
         continue;
       } else {
         if (!wait) return nullptr;
-        // Woken by the last unread item of the next batch, not by each file.
-        std::uint64_t last = std::min(published, head + kTakeBatch) - 1;
-        while (last > head && SlotOf(last).state.load(std::memory_order_acquire) != SlotState::ToRead) --last;
+        // Woken by the last unread item of the next batch, not by each file
+        // (by the head itself once the scan stops).
+        std::uint64_t last = stopping_ ? head : std::min(published, head + kTakeBatch) - 1;
+        while (last > head && SlotOf(last).state.load(std::memory_order_acquire) == SlotState::Ready) --last;
         WaitForSlot(last);
         continue;
       }

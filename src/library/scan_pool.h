@@ -123,7 +123,7 @@ class Scanner {
   // keeps threads of one process apart. Optional; from the taking thread.
   void Recycle(std::unique_ptr<ScanItem> item);
   // Ends the scan early: reads under way finish and come out in order; the
-  // items after the first one no worker had taken are left out.
+  // items from the first one no worker had begun on are left out.
   void Stop();
   // The walk reached its end and every item came out (not stopped).
   bool Completed() const { return completed_ && !stopping_; }
@@ -134,8 +134,8 @@ class Scanner {
  private:
   // A place in the ring of items between the walk and Next, for the item of
   // sequence number n at n % size. Empty -> ToRead or Ready (the walk) ->
-  // Ready (a worker) -> Empty (Next).
-  enum class SlotState : std::uint8_t { Empty, ToRead, Ready };
+  // Reading -> Ready (a worker) -> Empty (Next).
+  enum class SlotState : std::uint8_t { Empty, ToRead, Reading, Ready };
   struct Slot {
     std::unique_ptr<ScanItem> item;
     std::atomic<SlotState> state{SlotState::Empty};

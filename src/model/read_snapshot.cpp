@@ -96,6 +96,7 @@ void TakeValues(ReadSnapshot& snapshot, const AudioState& state) {
   snapshot.pictures = TagsOf(state).pictures;
   snapshot.tagVersion = state.mp3TagInfoVersion;
   snapshot.tagVersionAuto = state.mp3TagVersionAuto;
+  snapshot.contentType = state.Type;
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ struct ReadSnapshot {
   PictureList pictures;  // the pictures it found, without their data
   std::int16_t tagVersion = 1;  // mp3TagInfoVersion of the read
   bool tagVersionAuto = false;  // mp3TagVersionAuto of the read
+  // The format the read (or the last save to the file) took the content
+  // for; Type may be the name's since a save.
+  std::int16_t contentType = FileTypeNone;
   std::optional<FileStamp> stamp;
   bool audioConfirmed = false;  // by the reader, whatever Frequency says
   // The running save's edits.

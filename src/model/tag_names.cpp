@@ -16,10 +16,10 @@ constexpr TagNameRow kRows[] = {
     {"ALBUMARTIST", {"TPE2", "ALBUMARTIST|ALBUM ARTIST", "Album Artist|AlbumArtist", "aART", "WM/AlbumArtist", "", ""}},
     {"DATE", {"TDRC|TYER", "DATE|YEAR", "Year", "\xC2\xA9" "day", "WM/Year|date", "ICRD", ""}},
     {"ORIGINALDATE", {"TDOR|TORY", "ORIGINALDATE", "", ITUNES "ORIGINALDATE", "WM/OriginalReleaseTime", "", ""}},
-    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
-    {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS", "Track#2", "trkn#2", "", "", ""}},
-    {"DISCNUMBER", {"TPOS#1", "DISCNUMBER", "Disc#1", "disk#1", "WM/PartOfSet#1", "", ""}},
-    {"DISCTOTAL", {"TPOS#2", "DISCTOTAL|TOTALDISCS", "Disc#2", "disk#2", "WM/PartOfSet#2", "", ""}},
+    {"TRACKNUMBER", {"TRCK#1", "TRACKNUMBER#1", "Track#1", "trkn#1", "WM/TrackNumber", "ITRK", ""}},
+    {"TRACKTOTAL", {"TRCK#2", "TRACKTOTAL|TOTALTRACKS|TRACKNUMBER#2", "Track#2", "trkn#2", "", "", ""}},
+    {"DISCNUMBER", {"TPOS#1", "DISCNUMBER#1", "Disc#1", "disk#1", "WM/PartOfSet#1", "", ""}},
+    {"DISCTOTAL", {"TPOS#2", "DISCTOTAL|TOTALDISCS|DISCNUMBER#2", "Disc#2", "disk#2", "WM/PartOfSet#2", "", ""}},
     {"GENRE", {"TCON", "GENRE", "Genre", "\xC2\xA9gen|gnre", "WM/Genre", "IGNR", ""}},
     {"COMPOSER", {"TCOM", "COMPOSER", "Composer", "\xC2\xA9wrt", "WM/Composer", "ICMS", ""}},
     {"LYRICIST", {"TEXT", "LYRICIST", "Lyricist", ITUNES "LYRICIST", "WM/Writer", "", ""}},
@@ -293,6 +293,79 @@ std::string FirstOf(const TagList& tags, std::string_view name) {
   return values && !values->empty() ? (*values)[0] : std::string();
 }
 
+// A key not in the table whose free-form name is `name` ("TXXX:MOOD").
+bool IsFreeFormOf(TagFamily family, std::string_view key, std::string_view name) {
+  return !InTable(family, key) && SameUnifiedName(FreeFormName(family, key), name);
+}
+
+bool IsChanged(const std::vector<std::string>& changed, std::string_view name) {
+  return std::any_of(changed.begin(), changed.end(), [&](const std::string& c) { return SameUnifiedName(c, name); });
+}
+
+// Writes the number and the total of an "n/t" key (`pair`, a spelling of
+// `row`'s cell) and the total's own keys. The "n/t" form holds the total
+// where the family has no key of its own for it, or the file's value has
+// that form already (a Vorbis TRACKNUMBER "2/9"); else the number stands
+// alone and the total goes under its own key.
+void WritePair(TagFamily family, const TagNameRow& row, const Spelling& pair, const TagList& unified,
+               const std::vector<std::string>& changed, TagList& native) {
+  const TagNameRow* partner = PartnerRow(family, pair.key, pair.part);
+  const TagNameRow* numberRow = pair.part == Part::Number ? &row : partner;
+  const TagNameRow* totalRow = pair.part == Part::Total ? &row : partner;
+  std::vector<Spelling> ownTotal;
+  if (totalRow) {
+    for (const Spelling& s : SpellingsOf(NativeCellOf(*totalRow, family))) {
+      if (s.part == Part::Whole) ownTotal.push_back(s);
+    }
+  }
+  const std::string_view numberName = numberRow ? numberRow->unified : std::string_view();
+  const std::string_view totalName = totalRow ? totalRow->unified : std::string_view();
+  auto isPairKey = [&](std::string_view key) { return SameKeyInFamily(family, key, pair.key); };
+  auto isOwnTotal = [&](std::string_view key) {
+    return std::any_of(ownTotal.begin(), ownTotal.end(), [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); });
+  };
+  const auto inFile = std::find_if(native.begin(), native.end(), [&](const TagEntry& e) { return isPairKey(e.key); });
+  const bool fileHasForm = inFile != native.end() && !inFile->values.empty() &&
+                           inFile->values[0].find('/') != std::string::npos;
+  const bool ownTotalInFile =
+      std::any_of(native.begin(), native.end(), [&](const TagEntry& e) { return isOwnTotal(e.key); });
+  const bool form = ownTotal.empty() || fileHasForm;
+
+  std::string number = numberRow ? FirstOf(unified, numberName) : std::string();
+  const std::string total = totalRow ? FirstOf(unified, totalName) : std::string();
+  if (number == "0") number.clear();
+  std::string value = number;
+  if (form && !total.empty()) value = (number.empty() ? "0" : number) + "/" + total;
+  {
+    auto [place, key] = DropEntries(native, [&](std::string_view k) {
+      return isPairKey(k) || (IsChanged(changed, numberName) && IsFreeFormOf(family, k, numberName)) ||
+             (form && IsChanged(changed, totalName) && IsFreeFormOf(family, k, totalName));
+    });
+    PutEntry(native, place, key.empty() ? std::string(pair.key) : key,
+             value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});
+  }
+  if (ownTotal.empty() || !IsChanged(changed, totalName) || (form && !ownTotalInFile)) return;
+  auto [place, key] =
+      DropEntries(native, [&](std::string_view k) { return isOwnTotal(k) || IsFreeFormOf(family, k, totalName); });
+  PutEntry(native, place, key.empty() ? std::string(ownTotal.front().key) : key, ValuesOrNone(unified, totalName));
+}
+
+// Whether an entry's key is one of the row's own keys (not a part of an
+// "n/t" key): a Vorbis TRACKTOTAL beside TRACKNUMBER's total.
+bool HeldByOwnKey(TagFamily family, const TagList& native, const TagNameRow& row) {
+  for (std::string_view cell = NativeCellOf(row, family); !cell.empty();) {
+    const std::size_t bar = cell.find('|');
+    const Spelling spelling = SpellingOf(cell.substr(0, bar));
+    if (spelling.part == Part::Whole) {
+      for (const TagEntry& entry : native) {
+        if (SameKeyInFamily(family, entry.key, spelling.key)) return true;
+      }
+    }
+    cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::span<const TagNameRow> TagNameTable() { return kRows; }
@@ -332,6 +405,9 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
   unified.reserve(native.size());
   for (const TagEntry& entry : native) {
     const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
+      // A key of the row's own wins over a part of an "n/t" value (a Vorbis
+      // TRACKTOTAL over the total of TRACKNUMBER "2/9").
+      if (mapped.part != Part::Whole && HeldByOwnKey(family, native, *mapped.row)) return;
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
           Append(unified, mapped.row->unified, value);
@@ -379,24 +455,17 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
       auto isSpelling = [&](std::string_view key) {
         return std::any_of(spellings.begin(), spellings.end(),
                            [&](const Spelling& s) { return SameKeyInFamily(family, key, s.key); }) ||
-               (!InTable(family, key) && SameUnifiedName(FreeFormName(family, key), name));
+               IsFreeFormOf(family, key, name);
       };
-      const Spelling& first = spellings.front();
-      if (first.part != Part::Whole) {
-        if (std::find(pairsDone.begin(), pairsDone.end(), first.key) != pairsDone.end()) continue;
-        pairsDone.emplace_back(first.key);
-        const TagNameRow* partner = PartnerRow(family, first.key, first.part);
-        std::string number = FirstOf(unified, first.part == Part::Number ? row->unified
-                                                                         : (partner ? partner->unified : ""));
-        std::string total = FirstOf(unified, first.part == Part::Total ? row->unified
-                                                                       : (partner ? partner->unified : ""));
-        auto [place, key] = DropEntries(update.native, isSpelling);
-        if (number == "0") number.clear();
-        std::string value = total.empty() ? number : (number.empty() ? "0" : number) + "/" + total;
-        PutEntry(update.native, place, key.empty() ? std::string(first.key) : key,
-                 value.empty() ? std::vector<std::string>() : std::vector<std::string>{value});
+      const auto pairPart = std::find_if(spellings.begin(), spellings.end(),
+                                         [](const Spelling& s) { return s.part != Part::Whole; });
+      if (pairPart != spellings.end()) {
+        if (std::find(pairsDone.begin(), pairsDone.end(), pairPart->key) != pairsDone.end()) continue;
+        pairsDone.emplace_back(pairPart->key);
+        WritePair(family, *row, *pairPart, unified, changed, update.native);
         continue;
       }
+      const Spelling& first = spellings.front();
       std::vector<std::string> values = ValuesOrNone(unified, name);
       if (values.size() > 1 && !HoldsSeveralValues(family)) {
         update.notHeld.push_back(name);
@@ -412,9 +481,8 @@ NativeUpdate NativeTagsWithUnified(TagFamily family, const TagList& native, cons
       if (!values.empty()) update.notHeld.push_back(name);
       continue;
     }
-    auto [place, key] = DropEntries(update.native, [&](std::string_view nativeKey) {
-      return !InTable(family, nativeKey) && SameUnifiedName(FreeFormName(family, nativeKey), name);
-    });
+    auto [place, key] =
+        DropEntries(update.native, [&](std::string_view nativeKey) { return IsFreeFormOf(family, nativeKey, name); });
     PutEntry(update.native, place, key.empty() ? freeKey : key, std::move(values));
   }
   return update;

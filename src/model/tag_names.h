@@ -30,7 +30,10 @@ struct TagNameRow {
   // or not at all (RIFF INFO, AIFF). Several spellings are separated by
   // '|': each is read, a new value goes under the one the file already
   // uses, else the first. "#1" and "#2" after a key: the number and the
-  // total of one "n/t" value (ID3v2 TRCK, MP4 trkn, APE Track).
+  // total of one "n/t" value (ID3v2 TRCK, MP4 trkn, APE Track). A cell
+  // may hold keys of its own beside a part of an "n/t" key (Vorbis
+  // TRACKTOTAL and TRACKNUMBER "2/9"): a key of its own wins on a read, and
+  // a save writes the "n/t" form only where the file's value has it.
   std::array<std::string_view, kTagTableFamilies.size()> native;
 };
 

@@ -106,10 +106,13 @@ TEST(ContentDispatch, ASaveGoesToTheWriterOfTheFormatTheReadFound) {
   o.put_infoTitle(std::u16string(u"misnamed"));
   EXPECT_EQ(o.SaveAudioInformation(test::HostName(dir.File("wave.mp3"))), S_OK);
   EXPECT_EQ(o.Type(), FileTypeMpeg) << "after a save Type is the name's, as it always was";
+  // A second save of the object goes to the content's writer all the same.
+  o.put_infoTitle(std::u16string(u"misnamed twice"));
+  EXPECT_EQ(o.SaveAudioInformation(test::HostName(dir.File("wave.mp3"))), S_OK);
   AudioInformation2 again;
   ASSERT_EQ(again.GetAudioInformation(test::HostName(dir.File("wave.mp3"))), S_OK);
   EXPECT_EQ(again.Type(), FileTypeWav);
-  EXPECT_EQ(again.infoTitle(), AutomationString(u"misnamed"));
+  EXPECT_EQ(again.infoTitle(), AutomationString(u"misnamed twice"));
   // The file stays a RIFF file: no MPEG tag was put around it.
   const test::Bytes bytes = test::ReadBytes(dir.File("wave.mp3"));
   ASSERT_GE(bytes.size(), 4u);

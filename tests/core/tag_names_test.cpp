@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"----:org.example:THING", {"z"}}},
                     {{"TITLE", {"t"}}, {"TRACKNUMBER", {"5"}}, {"TRACKTOTAL", {"9"}}, {"MUSICBRAINZ_TRACKID", {"id"}},
                      {"THING", {"z"}}}},
+        UnifiedCase{"vorbis_track_n_of_t", TagFamily::Vorbis, {{"TRACKNUMBER", {"2/9"}}, {"DISCNUMBER", {"1/2"}}},
+                    {{"TRACKNUMBER", {"2"}}, {"TRACKTOTAL", {"9"}}, {"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"2"}}}},
+        UnifiedCase{"vorbis_own_total_wins", TagFamily::Vorbis,
+                    {{"TOTALTRACKS", {"12"}}, {"TRACKNUMBER", {"2/9"}}, {"DISCNUMBER", {"1/2"}}, {"DiscTotal", {"3"}}},
+                    {{"TRACKTOTAL", {"12"}}, {"TRACKNUMBER", {"2"}}, {"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"3"}}}},
+        UnifiedCase{"vorbis_plain_number", TagFamily::Vorbis, {{"TRACKNUMBER", {"A1"}}}, {{"TRACKNUMBER", {"A1"}}}},
         UnifiedCase{"riff_info_ids_only", TagFamily::RiffInfo, {{"INAM", {"t"}}, {"IXYZ", {"?"}}},
                     {{"ALBUM", {"t"}}}},
         // Keys match the table as the family compares them: an ID3v2 frame ID
@@ -64,6 +70,53 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"ALBUMARTIST", {"aa"}}, {"TRACKNUMBER", {"4"}}, {"TRACKTOTAL", {"7"}}}},
         UnifiedCase{"asf_a_part_of_a_set", TagFamily::Asf, {{"wm/partofset", {"1/2"}}, {"title", {"t"}}},
                     {{"DISCNUMBER", {"1"}}, {"DISCTOTAL", {"2"}}, {"TITLE", {"t"}}}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A native list, the unified names set (no values: removed), the native list after.
+struct PairCase {
+  const char* name;
+  TagList native;
+  TagList set;
+  TagList expected;
+};
+
+class VorbisNumberAndTotal : public testing::TestWithParam<PairCase> {};
+
+TEST_P(VorbisNumberAndTotal, AreWrittenTheFilesWay) {
+  TagList unified = UnifiedTagsOf(TagFamily::Vorbis, GetParam().native);
+  for (const TagEntry& set : GetParam().set) {
+    std::erase_if(unified, [&](const TagEntry& e) { return SameUnifiedName(e.key, set.key); });
+    if (!set.values.empty()) unified.push_back(set);
+  }
+  const TagList after = NativeTagsWithUnified(TagFamily::Vorbis, GetParam().native, unified).native;
+  EXPECT_EQ(after, GetParam().expected);
+  TagList seen = UnifiedTagsOf(TagFamily::Vorbis, after);
+  for (const TagEntry& set : GetParam().set) {
+    const std::vector<std::string>* values = TagValuesOf(seen, set.key);
+    EXPECT_EQ(values ? *values : std::vector<std::string>(), set.values) << set.key;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VorbisNumberAndTotal,
+    testing::Values(
+        PairCase{"number_keeps_n_of_t", {{"TRACKNUMBER", {"2/9"}}}, {{"TRACKNUMBER", {"3"}}}, {{"TRACKNUMBER", {"3/9"}}}},
+        PairCase{"total_into_n_of_t", {{"TRACKNUMBER", {"2/9"}}}, {{"TRACKTOTAL", {"10"}}}, {{"TRACKNUMBER", {"2/10"}}}},
+        PairCase{"total_removed_from_n_of_t", {{"TRACKNUMBER", {"2/9"}}}, {{"TRACKTOTAL", {}}}, {{"TRACKNUMBER", {"2"}}}},
+        PairCase{"separate_number", {{"TRACKNUMBER", {"2"}}, {"TRACKTOTAL", {"9"}}}, {{"TRACKNUMBER", {"3"}}},
+                 {{"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"9"}}}},
+        PairCase{"separate_total", {{"TRACKNUMBER", {"2"}}, {"TRACKTOTAL", {"9"}}}, {{"TRACKTOTAL", {"10"}}},
+                 {{"TRACKNUMBER", {"2"}}, {"TRACKTOTAL", {"10"}}}},
+        PairCase{"new_ones_apart", {{"TITLE", {"t"}}}, {{"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"12"}}},
+                 {{"TITLE", {"t"}}, {"TRACKNUMBER", {"3"}}, {"TRACKTOTAL", {"12"}}}},
+        PairCase{"both_forms_follow_the_total", {{"TRACKNUMBER", {"2/9"}}, {"totaltracks", {"12"}}},
+                 {{"TRACKTOTAL", {"10"}}}, {{"TRACKNUMBER", {"2/10"}}, {"totaltracks", {"10"}}}},
+        PairCase{"number_removed_keeps_own_total", {{"TRACKNUMBER", {"2"}}, {"TRACKTOTAL", {"9"}}},
+                 {{"TRACKNUMBER", {}}}, {{"TRACKTOTAL", {"9"}}}},
+        PairCase{"disc_number", {{"discnumber", {"1/2"}}, {"TITLE", {"t"}}}, {{"DISCNUMBER", {"2"}}},
+                 {{"discnumber", {"2/2"}}, {"TITLE", {"t"}}}},
+        PairCase{"unchanged", {{"TRACKNUMBER", {"2/9"}}, {"TITLE", {"t"}}}, {{"TITLE", {"t"}}},
+                 {{"TRACKNUMBER", {"2/9"}}, {"TITLE", {"t"}}}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(NativeFromUnified, OnlyChangedNamesAreRewrittenInPlace) {

@@ -13,12 +13,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -732,11 +735,28 @@ TEST(ScanPool, AStopEndsAfterTheReadsUnderWayWithARunOfRowsInOrder) {
   MakeManyFolders(dir.File("tree"));
   Scanner one(ManyFoldersScan(dir.File("tree"), 1));
   const std::vector<std::string> all = Handed(one, false);
+  // Reads past the first 100 files wait for the stop: the workers are in
+  // the middle of theirs when it comes.
+  std::set<std::string> early;
+  for (std::size_t i = 0; i < 100; ++i) early.insert(all[i].substr(0, all[i].find(' ')));
   for (unsigned jobs : {1u, 4u}) {
-    Scanner scanner(ManyFoldersScan(dir.File("tree"), jobs));
-    const std::vector<std::string> rows = Handed(scanner, true, 30);
+    Scanner::Options options = ManyFoldersScan(dir.File("tree"), jobs);
+    std::atomic<bool> stopped{false};
+    options.beforeReadForTesting = [&](const std::string& path, int) {
+      while (!early.count(path) && !stopped) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    Scanner scanner(options);
+    std::vector<std::string> rows;
+    while (auto item = scanner.Next()) {
+      rows.push_back(item->path + " " + std::to_string(static_cast<int>(item->kind)) + " " + item->jsonLine);
+      if (rows.size() == 30) {
+        scanner.Stop();
+        stopped = true;
+      }
+      scanner.Recycle(std::move(item));
+    }
     ASSERT_GE(rows.size(), 30u);
-    EXPECT_LT(rows.size(), all.size());
+    EXPECT_LE(rows.size(), 100u + jobs) << "the reads under way, and none begun after the stop";
     EXPECT_TRUE(std::equal(rows.begin(), rows.end(), all.begin())) << jobs << " jobs: the first rows, none left out";
     EXPECT_FALSE(scanner.Completed());
     EXPECT_EQ(scanner.Next(), nullptr);

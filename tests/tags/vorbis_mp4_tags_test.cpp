@@ -68,6 +68,17 @@ std::string NativeKeyFor(const TagNameRow& row, TagFamily family) {
   return std::string(cell);
 }
 
+// Whether a number or total is written as the number and the total of one
+// "n/t" value: where the total has no key of its own (MP4 trkn); Vorbis
+// comments give a new total its own TRACKTOTAL.
+bool SharesOneValue(const TagNameRow& row, TagFamily family) {
+  const std::string_view cell = NativeCellOf(row, family);
+  if (!cell.ends_with("#1") && !cell.ends_with("#2")) return false;
+  const TagNameRow* total = TagNameRowOf(row.unified.starts_with("TRACK") ? "TRACKTOTAL" : "DISCTOTAL");
+  const std::string_view totalCell = NativeCellOf(*total, family);
+  return totalCell.substr(0, totalCell.find('|')).ends_with("#2");
+}
+
 // The 1x1 PNG as a front cover a host adds.
 Picture PngCover(std::string description = "") {
   Picture picture;
@@ -123,8 +134,7 @@ TEST_P(TagFiles, EveryTableNameRoundTrips) {
     SCOPED_TRACE(std::string(row.unified) + " as " + key);
     auto found = peer.tags.find(key);
     ASSERT_NE(found, peer.tags.end());
-    const std::string_view cell = NativeCellOf(row, GetParam().family);
-    if (cell.ends_with("#1") || cell.ends_with("#2")) {
+    if (SharesOneValue(row, GetParam().family)) {
       // The number and the total share one "n/t" value.
       EXPECT_EQ(found->second, std::vector<std::string>{row.unified.starts_with("TRACK") ? "3/12" : "1/2"});
     } else {
@@ -294,6 +304,55 @@ TEST_F(PeerTagged, FlacByMetaflac) {
   EXPECT_EQ(data, OnePixelPng());
   ASSERT_EQ(o.PictureData(1, data), S_OK);
   EXPECT_EQ(data, jpeg);
+}
+
+// TRACKNUMBER "2/9" as some taggers write it: the number and the total in
+// the unified view, the comment as stored in the native one; a save that
+// changes neither keeps the comments, a new number keeps the file's form.
+TEST_F(PeerTagged, FlacNumberOfTotalByMetaflac) {
+  REQUIRE_TOOLS();
+  if (!HaveTool("metaflac")) GTEST_SKIP() << "needs metaflac (flac)";
+  const std::string path = dir.File("a.flac");
+  ASSERT_TRUE(EncodeSine("flac", path));
+  int status = -1;
+  RunCommand("metaflac --remove-all-tags --set-tag=TITLE=Song --set-tag=TRACKNUMBER=2/9 --set-tag=DISCNUMBER=1/2 " +
+                 Q(path),
+             &status);
+  ASSERT_EQ(status, 0);
+  auto comments = [&] { return RunCommand("metaflac --export-tags-to=- " + Q(path)); };
+  AudioInformation2 o;
+  Read(o, path);
+  const TagList unified = o.Tags();
+  EXPECT_EQ(ValuesOr(unified, "TRACKNUMBER"), std::vector<std::string>{"2"});
+  EXPECT_EQ(ValuesOr(unified, "TRACKTOTAL"), std::vector<std::string>{"9"});
+  EXPECT_EQ(ValuesOr(unified, "DISCNUMBER"), std::vector<std::string>{"1"});
+  EXPECT_EQ(ValuesOr(unified, "DISCTOTAL"), std::vector<std::string>{"2"});
+  EXPECT_EQ(ValuesOr(o.NativeTags(), "TRACKNUMBER"), std::vector<std::string>{"2/9"});
+  EXPECT_EQ(o.infoTrack(), 2);
+
+  const Bytes bytes = ReadBytes(path);
+  ASSERT_EQ(o.SetTags(unified), S_OK);
+  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(ReadBytes(path), bytes);
+
+  TagList renumbered = unified;
+  for (TagEntry& entry : renumbered) {
+    if (entry.key == "TRACKNUMBER") entry.values = {"3"};
+    if (entry.key == "DISCTOTAL") entry.values = {"3"};
+  }
+  ASSERT_EQ(o.SetTags(renumbered), S_OK);
+  EXPECT_EQ(o.infoTrack(), 3);
+  ASSERT_EQ(o.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(comments(), "TITLE=Song\nTRACKNUMBER=3/9\nDISCNUMBER=1/3\n");
+  AudioInformation2 again;
+  Read(again, path);
+  EXPECT_EQ(ValuesOr(again.Tags(), "TRACKTOTAL"), std::vector<std::string>{"9"});
+  EXPECT_EQ(again.infoTrack(), 3);
+
+  // The info property keeps the total too.
+  again.put_infoTrack(4);
+  ASSERT_EQ(again.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(comments(), "TITLE=Song\nTRACKNUMBER=4/9\nDISCNUMBER=1/3\n");
 }
 
 TEST_F(PeerTagged, OggVorbisByVorbiscomment) {

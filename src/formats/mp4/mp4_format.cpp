@@ -11,7 +11,9 @@
 #include "formats/mp4/mp4_chapters.h"
 #include "formats/mp4/mp4_format.h"
 #include "formats/mp4/mp4_ilst.h"
+#include "formats/mp4/mp4_ilst_tags.h"
 #include "formats/mp4/mp4_save_plan.h"
+#include "formats/tags/tag_model_save.h"
 #include "model/format_row.h"
 #include "model/read_snapshot.h"
 #include "platform/file.h"
@@ -86,7 +88,9 @@ void ReadMp4File(AudioState& state, const ByteSource& source) {
   }
 }
 
-WriteOutcome WriteMp4File(AudioState& state, const Path& path) {
+namespace {
+
+WriteOutcome WriteMp4Boxes(AudioState& state, const Path& path) {
   try {
     errno = 0;
     auto file = File::Open(path, File::Access::ReadWrite);
@@ -98,6 +102,13 @@ WriteOutcome WriteMp4File(AudioState& state, const Path& path) {
         })) {
       state.diagnostics.Note("cue-field-lost", -1, "an MP4 chapter holds a start and a title (it lasts to the next "
                                                    "one): the cues' notes and texts are not stored");
+    }
+    if (SaveEditsOf(state).pictures && SaveWritesTagModel(state, TagFamily::Mp4)) {
+      if (const std::string lost = CoverFieldsLost(TagsOf(state).pictures); !lost.empty()) {
+        state.diagnostics.Note("picture-field-lost", -1, [&] {
+          return "an MP4 cover holds the image and its format (JPEG, PNG, BMP, GIF); not stored: " + lost;
+        });
+      }
     }
     if (!plan.cuesNotWritten.empty()) {
       state.diagnostics.Note("mp4-cues-not-written", -1, [&] { return "not written as chapters: " + plan.cuesNotWritten; });
@@ -122,6 +133,15 @@ WriteOutcome WriteMp4File(AudioState& state, const Path& path) {
   } catch (const std::bad_alloc&) {
     return WriteOutcome::Refused("out of memory while holding the file's boxes", ErrOutOfMemory);
   }
+}
+
+}  // namespace
+
+WriteOutcome WriteMp4File(AudioState& state, const Path& path) {
+  WriteOutcome outcome = WriteMp4Boxes(state, path);
+  // The state holds what the file now does, as the next read gives it.
+  if (outcome.ok() && SaveEditsOf(state).pictures && SaveWritesTagModel(state, TagFamily::Mp4)) HoldPicturesAsCovr(state);
+  return outcome;
 }
 
 const FormatRow& Mp4FormatRow() {

@@ -17,7 +17,7 @@ namespace {
 constexpr BoxType kTrkn = MakeBoxType("trkn");
 constexpr BoxType kDisk = MakeBoxType("disk");
 constexpr BoxType kGnre = MakeBoxType("gnre");
-constexpr std::uint32_t kUtf8 = 1, kUtf16 = 2, kJpeg = 13, kPng = 14, kBmp = 27, kSigned = 21, kUnsigned = 22;
+constexpr std::uint32_t kUtf8 = 1, kUtf16 = 2, kGif = 12, kJpeg = 13, kPng = 14, kBmp = 27, kSigned = 21, kUnsigned = 22;
 
 // Items whose values are integers, and the bytes iTunes gives them.
 struct IntegerItem {
@@ -88,10 +88,12 @@ std::string MimeOf(const Mp4ItemData& data) {
   if (data.kind == kJpeg) return "image/jpeg";
   if (data.kind == kPng) return "image/png";
   if (data.kind == kBmp) return "image/bmp";
+  if (data.kind == kGif) return "image/gif";
   const ByteSpan v = data.value;
   if (v.size() >= 3 && v[0] == 0xFF && v[1] == 0xD8 && v[2] == 0xFF) return "image/jpeg";
   if (v.size() >= 4 && v[0] == 0x89 && v[1] == 'P' && v[2] == 'N' && v[3] == 'G') return "image/png";
   if (v.size() >= 2 && v[0] == 'B' && v[1] == 'M') return "image/bmp";
+  if (v.size() >= 4 && v[0] == 'G' && v[1] == 'I' && v[2] == 'F' && v[3] == '8') return "image/gif";
   return {};
 }
 
@@ -99,6 +101,7 @@ std::uint32_t KindOfMime(std::string_view mime) {
   if (SameKey(mime, "image/jpeg") || SameKey(mime, "image/jpg")) return kJpeg;
   if (SameKey(mime, "image/png")) return kPng;
   if (SameKey(mime, "image/bmp")) return kBmp;
+  if (SameKey(mime, "image/gif")) return kGif;
   return 0;
 }
 
@@ -337,6 +340,28 @@ IlstChange IlstWithTagEdits(const std::vector<Mp4Item>& items, const AudioState&
   ByteWriter w;
   AppendMp4Box(w, kIlst, payload.bytes());
   return {w.Take(), {}};
+}
+
+std::string CoverFieldsLost(const PictureList& pictures) {
+  std::string lost;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& picture = pictures[i];
+    std::string fields;
+    auto add = [&](std::string_view field) { fields += (fields.empty() ? "" : ", ") + std::string(field); };
+    if (picture.type != PictureFrontCover && picture.type != PictureOther) add("type");
+    if (!picture.description.empty()) add("description");
+    if (!picture.mime.empty() && KindOfMime(picture.mime) == 0) add("MIME type");
+    if (fields.empty()) continue;
+    lost += (lost.empty() ? "" : "; ") + ("picture " + std::to_string(i) + ": " + fields);
+  }
+  return lost;
+}
+
+void HoldPicturesAsCovr(AudioState& state) {
+  for (Picture& picture : TagsOf(state).pictures) {
+    picture.type = PictureFrontCover;
+    picture.description.clear();
+  }
 }
 
 }  // namespace audioinfo

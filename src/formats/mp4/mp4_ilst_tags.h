@@ -39,4 +39,13 @@ struct IlstChange {
 // the first covr stood; every other item keeps its bytes.
 IlstChange IlstWithTagEdits(const std::vector<Mp4Item>& items, const AudioState& state);
 
+// A covr item holds each image and its format (JPEG, PNG, BMP or GIF) and
+// nothing else: what the pictures hold beyond that ("picture 1: type,
+// description"), empty when nothing. A front cover or "other" type is no
+// loss; a read gives every covr image as a front cover.
+std::string CoverFieldsLost(const PictureList& pictures);
+// After a save wrote the covr item: the pictures as a read would give them
+// (front covers without descriptions).
+void HoldPicturesAsCovr(AudioState& state);
+
 }  // namespace audioinfo

@@ -1,5 +1,6 @@
 #include "formats/ogg/ogg_codec_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 
@@ -44,10 +45,28 @@ bool BuildHeaderPages(const OggStreamHeaders& headers, const OggHeaderUpdate& up
   return true;
 }
 
+// The bytes up to the first page, then that page with the new first packet
+// (of the old one's length) as its body.
+bool WriteFirstPage(const ByteSource& input, OggOutputWriter& writer, const OggStreamHeaders& headers,
+                    const std::vector<std::uint8_t>& packet) {
+  const OggHeaderPage& first = headers.pages.front();
+  if (packet.size() != headers.packets.front().size() || first.bodyLength != static_cast<std::int64_t>(packet.size()) ||
+      first.length > static_cast<std::int64_t>(kOggMaxPageSize)) {
+    return false;
+  }
+  std::vector<std::uint8_t> page(static_cast<std::size_t>(first.length));
+  if (input.ReadAt(first.offset, page.data(), page.size()) != first.length) return false;
+  std::copy(packet.begin(), packet.end(), page.end() - static_cast<std::ptrdiff_t>(packet.size()));
+  SealOggPage(page.data(), page.size());
+  writer.CopyRange(input, 0, first.offset);
+  writer.Append(page.data(), page.size());
+  return true;
+}
+
 }  // namespace
 
 std::optional<FilePatch> PlanOggStreamHeadersInPlace(const OggStreamHeaders& headers, const OggHeaderUpdate& update) {
-  if (!update.padded || update.packets.empty() || !headers.firstPageAlone || headers.audioOnHeaderPage ||
+  if (!update.padded || update.first || update.packets.empty() || !headers.firstPageAlone || headers.audioOnHeaderPage ||
       !headers.pagesContiguous || headers.pages.size() < 2) {
     return std::nullopt;
   }
@@ -78,7 +97,11 @@ std::string RewriteOggStreamHeaders(const ByteSource& input, OggSink& output, co
   if (first.offset > 0 && HoldsOggCapturePattern(input, first.offset)) {
     return OggRewriteReason(kOggRewriteFalsePageStart);
   }
-  writer.CopyRange(input, 0, first.offset + first.length);
+  if (update.first) {
+    if (!WriteFirstPage(input, writer, headers, *update.first)) return "the first page can't be rewritten";
+  } else {
+    writer.CopyRange(input, 0, first.offset + first.length);
+  }
   writer.Append(pages.data(), pages.size());
   CommentRewriteState st;
   st.serial = headers.serial;

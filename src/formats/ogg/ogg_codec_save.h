@@ -28,6 +28,10 @@ struct OggHeaderUpdate {
   // For a save in place: packet 1 made with padding bytes (none when the
   // codec can't pad it); the others are taken as they are.
   std::function<std::optional<std::vector<std::uint8_t>>(std::size_t padding)> padded;
+  // A new first packet of the old one's length (an Ogg FLAC mapping header
+  // with a new packet count), written over the first page; such an update
+  // is never saved in place.
+  std::optional<std::vector<std::uint8_t>> first;
 };
 
 // What a save of a state puts into a stream whose headers were read: a

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "formats/flac/flac_reader.h"
+#include "formats/ogg/ogg_flac_pictures.h"
 #include "formats/ogg/ogg_opus_reader.h"
 #include "formats/tags/vorbis_comments.h"
 #include "formats/ogg/ogg_page_sync.h"
@@ -68,6 +69,8 @@ void ReadOggFlacFile(AudioState& state, const ByteSource& source) {
       }
     }
     SetFlacProperties(state, info, source.Size() - headers.headerEnd, "Ogg FLAC");
+    // The PICTURE packets' pictures come first, then those of the comments.
+    ReadOggFlacPictures(headers, state);
     if (const int at = OggFlacCommentPacket(headers); at >= 0) {
       const auto& packet = headers.packets[static_cast<std::size_t>(at)];
       std::optional<VorbisComments> comments = ParseFlacCommentBody(

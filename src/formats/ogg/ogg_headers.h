@@ -31,6 +31,7 @@ struct OggHeaderPage {
   std::int64_t offset = 0;
   std::int64_t length = 0;
   std::uint32_t sequence = 0;
+  std::int64_t bodyLength = 0;  // the packet bytes it carries (the page's last bytes); 0 where not recorded
 };
 
 // The working record of one rewrite.

@@ -40,7 +40,9 @@ void SetProperties(AudioState& state, const OpusHead& head, std::int64_t samples
   state.Channels = head.channels;
   state.BitsPerSample = 16;
   state.Samples = Clamp32(samples);
-  state.Duration = Clamp32((samples * 1000 + kOpusPlaybackRate / 2) / kOpusPlaybackRate);
+  // In ms, rounded; divided first, as a granule from the file may be near 2^63.
+  constexpr std::int64_t kPerMs = kOpusPlaybackRate / 1000;
+  state.Duration = Clamp32(samples / kPerMs + (samples % kPerMs >= kPerMs / 2 ? 1 : 0));
   if (samples > 0 && audioBytes > 0) {
     const long double bits = static_cast<long double>(audioBytes) * 8.0L * kOpusPlaybackRate;
     state.Bitrate = Clamp32(static_cast<std::int64_t>(bits / static_cast<long double>(samples) + 0.5L));

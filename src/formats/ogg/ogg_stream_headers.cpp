@@ -83,7 +83,8 @@ std::string ReadOggStreamHeaders(BufferedReader& reader, const HeaderCount& coun
       return Refuse(diagnostics, offset, "a header page does not belong to the stream");
     }
     if (!headers.pages.empty() && offset != headers.headerEnd) headers.pagesContiguous = false;
-    headers.pages.push_back({offset, OggPageLength(page), static_cast<std::uint32_t>(ogg_page_pageno(&page))});
+    headers.pages.push_back({offset, OggPageLength(page), static_cast<std::uint32_t>(ogg_page_pageno(&page)),
+                             static_cast<std::int64_t>(page.body_len)});
     headers.headerEnd = offset + OggPageLength(page);
     headers.endedWithHeaders = ogg_page_eos(&page) != 0;
     bytes += OggPageLength(page);
@@ -137,6 +138,25 @@ std::optional<std::int64_t> OggStreamLastGranule(BufferedReader& reader, const O
     at += page.length;
   }
   return granule;
+}
+
+std::int64_t OggHeaderBytesOffset(const OggStreamHeaders& headers, std::size_t packet, std::uint64_t within,
+                                  std::uint64_t length) {
+  if (packet >= headers.packets.size() || within + length > headers.packets[packet].size()) return -1;
+  // The header pages' bodies, one after the other, are the header packets
+  // one after the other: the first page begins with the first packet.
+  std::uint64_t at = within;
+  for (std::size_t i = 0; i < packet; ++i) at += headers.packets[i].size();
+  std::uint64_t bodiesBefore = 0;
+  for (const OggHeaderPage& page : headers.pages) {
+    const auto body = static_cast<std::uint64_t>(page.bodyLength);
+    if (at < bodiesBefore + body) {
+      if (at + length > bodiesBefore + body) return -1;  // runs on into the next page
+      return page.offset + page.length - page.bodyLength + static_cast<std::int64_t>(at - bodiesBefore);
+    }
+    bodiesBefore += body;
+  }
+  return -1;
 }
 
 }  // namespace audioinfo

@@ -47,6 +47,12 @@ using HeaderCount = std::function<std::optional<std::size_t>(const std::vector<s
 std::string ReadOggStreamHeaders(BufferedReader& reader, const HeaderCount& count, OggStreamHeaders& headers,
                                  Diagnostics& diagnostics);
 
+// Where bytes [within, within + length) of a header packet lie in the file
+// when they are contiguous there, in one page's body; -1 when they run
+// across pages (or lie past the packet).
+std::int64_t OggHeaderBytesOffset(const OggStreamHeaders& headers, std::size_t packet, std::uint64_t within,
+                                  std::uint64_t length);
+
 // The granule position of the stream's last page: from the file's end when
 // its last page is of the stream, else by walking the pages after the
 // headers; none when no page of the stream gives one.

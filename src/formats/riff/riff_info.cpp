@@ -53,7 +53,7 @@ void ReadRiffInfoEntries(RiffReader& riff, const RiffChunk& list, TagList& entri
     }
     if (ValueCount(entries) >= kMaxInfoItems) {
       diagnostics.Note("info-items-limited", item.HeaderOffset(), [&] {
-        return "more than " + std::to_string(kMaxInfoItems) + " INFO items; the rest are not read";
+        return "more than " + std::to_string(kMaxInfoItems) + " INFO items; the rest are no tag entries";
       });
       return;
     }

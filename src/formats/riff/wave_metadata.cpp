@@ -232,7 +232,15 @@ class MetadataWalk {
     return true;
   }
 
+  // The tag model's entries stop at kMaxInfoItems items: a file of many tiny
+  // items must not make the lookups of their keys take long.
   void AddEntry(const std::string& key, const AutomationString& text) {
+    if (entryCount_ == kMaxInfoItems) {
+      diagnostics_.Note("info-items-limited", -1, [&] {
+        return "more than " + std::to_string(kMaxInfoItems) + " INFO items; the rest are not tag entries";
+      });
+    }
+    if (entryCount_++ >= kMaxInfoItems) return;
     AddRiffInfoEntry(out_.infoEntries, key, text);
   }
 
@@ -367,6 +375,7 @@ class MetadataWalk {
   WaveMetadata& out_;
   Diagnostics& diagnostics_;
   bool keepBytes_;
+  std::size_t entryCount_ = 0;
 };
 
 }  // namespace

@@ -66,7 +66,11 @@ std::optional<std::string_view> FieldValue(std::string_view entry, std::size_t f
   std::string_view cell = FieldCells()[f];
   while (!cell.empty()) {
     const std::size_t bar = cell.find('|');
-    if (auto value = EntryValue(entry, cell.substr(0, bar))) return value;
+    const std::string_view spelling = cell.substr(0, bar);
+    // A part of an "n/t" value ("TRACKNUMBER#1") is the field's own key.
+    if (spelling.find('#') == std::string_view::npos) {
+      if (auto value = EntryValue(entry, spelling)) return value;
+    }
     cell = bar == std::string_view::npos ? std::string_view() : cell.substr(bar + 1);
   }
   return std::nullopt;

@@ -358,5 +358,69 @@ TEST_F(Mp4FileTest, AMoovGoingToTheEndIsAllOrNothing) {
   }
 }
 
+
+// A covr image stores only its format: a picture's type (but front cover
+// and "other"), description or another MIME type is said lost on the save,
+// and the object then holds the pictures as a read of the file gives them.
+struct CoverCase {
+  const char* name;
+  std::int32_t type;
+  const char* description;
+  const char* mime;
+  const char* lost;      // what the finding names; empty: no finding
+  const char* mimeBack;  // as a read gives it
+};
+void PrintTo(const CoverCase& c, std::ostream* os) { *os << c.name; }
+
+class Mp4Covers : public Mp4FileTest, public ::testing::WithParamInterface<CoverCase> {};
+
+TEST_P(Mp4Covers, WhatACovrCantHoldIsSaid) {
+  auto path = Write(BuildMp4(Tagged()));
+  Read(path);
+  object_.put_DiagnosticsEnabled(true);
+  Picture picture;
+  picture.type = GetParam().type;
+  picture.description = GetParam().description;
+  picture.mime = GetParam().mime;
+  picture.data = {'G', 'I', 'F', '8', '9', 'a', 1, 2, 3};
+  ASSERT_EQ(object_.SetPictures({picture}), S_OK);
+  ASSERT_EQ(Save(path), S_OK);
+  std::string said;
+  for (const Finding& f : object_.Findings()) {
+    if (f.code == "picture-field-lost") said = f.message;
+  }
+  if (*GetParam().lost) {
+    EXPECT_NE(said.find(std::string("picture 0: ") + GetParam().lost), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(said, "");
+  }
+  for (const PictureList& pictures : {object_.Pictures(), [&] {
+         AudioInformation2 again;
+         EXPECT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+         return again.Pictures();
+       }()}) {
+    ASSERT_EQ(pictures.size(), 1u);
+    EXPECT_EQ(pictures[0].type, PictureFrontCover);
+    EXPECT_EQ(pictures[0].description, "");
+  }
+  AudioInformation2 again;
+  ASSERT_EQ(again.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(again.Pictures()[0].mime, GetParam().mimeBack);
+  // The state is the file's now: a second save writes nothing.
+  const Bytes once = ReadBytes(path);
+  ASSERT_EQ(Save(path), S_OK);
+  EXPECT_EQ(ReadBytes(path), once);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Mp4Covers,
+    ::testing::Values(CoverCase{"front", PictureFrontCover, "", "image/gif", "", "image/gif"},
+                      CoverCase{"other", PictureOther, "", "image/gif", "", "image/gif"},
+                      CoverCase{"back", PictureBackCover, "", "image/gif", "type", "image/gif"},
+                      CoverCase{"described", PictureFrontCover, "Front", "image/gif", "description", "image/gif"},
+                      CoverCase{"both", PictureArtist, "Band", "image/gif", "type, description", "image/gif"},
+                      CoverCase{"webp", PictureFrontCover, "", "image/webp", "MIME type", "image/gif"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace audioinfo::test

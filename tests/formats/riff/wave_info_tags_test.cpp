@@ -150,6 +150,29 @@ TEST(WaveInfoTagsRead, AnEmptyItemLeavesAnEarlierItemsText) {
   EXPECT_EQ(ByKey(o.NativeTags()), (std::map<std::string, Values>{{"IART", {"A"}}, {"ICRD", {"1999"}}, {"ICMT", {"B"}}}));
 }
 
+TEST(WaveInfoTagsRead, TheTagMapTakesAtMost4096Items) {
+  TempDir dir;
+  const std::string path = dir.File("many.wav");
+  std::vector<Bytes> items;
+  for (int i = 0; i < 5000; ++i) {
+    const char id[] = {'I', static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26 % 26),
+                       static_cast<char>('A' + i / 676), 0};
+    items.push_back(Chunk(id, ZText("v")));
+  }
+  items.push_back(Chunk("IART", ZText("Artist")));
+  WriteBytes(path, Wave(items));
+  AudioInformation2 o;
+  o.put_DiagnosticsEnabled(true);
+  ASSERT_EQ(o.GetAudioInformation(HostName(path)), S_OK);
+  std::size_t values = 0;
+  for (const TagEntry& e : o.NativeTags()) values += e.values.size();
+  EXPECT_EQ(values, 4096u);
+  EXPECT_EQ(o.infoArtist(), std::u16string(u"Artist"));  // the fields are still read
+  bool noted = false;
+  for (const Finding& f : o.Findings()) noted = noted || f.code == "info-items-limited";
+  EXPECT_TRUE(noted);
+}
+
 // Keys written by ours, read by ffprobe (its names for the keys it knows,
 // the ID for others; it takes INFO text as UTF-8) and exiftool (its tag
 // names; it takes INFO text as Latin-1, as the code page writes it).
