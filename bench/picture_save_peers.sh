@@ -6,6 +6,7 @@
 #
 #   bench/picture_save_peers.sh          (after a build in build/)
 #   RUNS=20 BUILD=out bench/picture_save_peers.sh
+#   BASE=../main/build bench/picture_save_peers.sh   (a second build, in turn with the first)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD:-$root/build}"
@@ -38,29 +39,52 @@ PY
   mv "$mp3.part" "$mp3"
 fi
 
-"$python" - "$build/audioinfo" "$work/save_taglib_peer" "$mp3" "$runs" <<'PY'
-import os, re, shutil, subprocess, sys, time
-tool, peer, source, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+"$python" - "$work/save_taglib_peer" "$mp3" "$runs" "$build/audioinfo" ${BASE:+"$BASE/audioinfo"} <<'PY'
+import os, re, resource, shutil, statistics, subprocess, sys, time
+peer, source, runs, tools = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
 work = os.path.dirname(source)
-def best(command_of):
-    target = os.path.join(work, "target.mp3")
-    shutil.copyfile(source, target)
-    times = []
-    for i in range(runs):
-        t = time.perf_counter()
-        subprocess.run(command_of(target, f"Title {i % 2}"), check=True, stdout=subprocess.DEVNULL)
-        times.append(time.perf_counter() - t)
-    return min(times)
-ours = best(lambda f, t: [tool, "write", "--no-sync", "--tag-version", "auto", "--set", f"infoTitle={t}", f])
-theirs = best(lambda f, t: [peer, "id3v2", f, t])
-def written(command):
+names = ["ours --no-sync"] + (["base --no-sync"] if len(tools) > 1 else []) + ["TagLib"]
+def command(i, target, title):
+    if i < len(tools):
+        return [tools[i], "write", "--no-sync", "--tag-version", "auto", "--set", f"infoTitle={title}", target]
+    return [peer, "id3v2", target, title]
+# Titles of one length (the tag fits in place, nothing moves) or of two
+# lengths (the frames after the title move: a new file, or a tag rewritten
+# in place).
+cases = {"same length, in place": lambda r: f"Title {r % 2}",
+         "another length, frames move": lambda r: "Title" if r % 2 else "A title"}
+for case, title_of in cases.items():
+    targets = []
+    for i in range(len(names)):
+        targets.append(os.path.join(work, f"target{i}.mp3"))
+        shutil.copyfile(source, targets[-1])
+        subprocess.run(command(i, targets[-1], title_of(1)), check=True, stdout=subprocess.DEVNULL)
+    wall = [[] for _ in names]
+    cpu = [[] for _ in names]
+    for r in range(runs):
+        for i in range(len(names)):  # interleaved: each run of each program in turn
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            t = time.perf_counter()
+            subprocess.run(command(i, targets[i], title_of(r)), check=True, stdout=subprocess.DEVNULL)
+            wall[i].append(time.perf_counter() - t)
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            cpu[i].append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+    print(f"10 MB cover, title change, {case} ({runs} runs each, interleaved):")
+    print(f"  {'':16} {'wall best':>10} {'median':>8} {'CPU median':>11}")
+    for i, name in enumerate(names):
+        print(f"  {name:16} {min(wall[i]) * 1e3:8.1f} ms {statistics.median(wall[i]) * 1e3:5.1f} ms"
+              f" {statistics.median(cpu[i]) * 1e3:8.1f} ms")
+    for i in range(len(names) - 1):
+        print(f"  ratio {names[i].split()[0]} / TagLib (target <= 1.2): best {min(wall[i]) / min(wall[-1]):.2f},"
+              f" median {statistics.median(wall[i]) / statistics.median(wall[-1]):.2f}")
+def written(cmd):
     target = os.path.join(work, "traced.mp3")
     shutil.copyfile(source, target)
-    out = subprocess.run(["strace", "-f", "-e", "trace=write,pwrite64", "-o", "/dev/stderr"] + command(target),
+    out = subprocess.run(["strace", "-f", "-e", "trace=write,pwrite64,copy_file_range", "-o", "/dev/stderr"] + cmd(target),
                          capture_output=True, text=True).stderr
     return sum(int(m) for m in re.findall(r"= (\d+)$", out, re.M))
-print(f"10 MB cover, title change in place (best of {runs}):")
-print(f"  ours --no-sync  {ours * 1e3:7.1f} ms   wrote {written(lambda f: [tool, 'write', '--no-sync', '--tag-version', 'auto', '--set', 'infoTitle=New', f]) / 1024:8.1f} KiB")
-print(f"  TagLib          {theirs * 1e3:7.1f} ms   wrote {written(lambda f: [peer, 'id3v2', f, 'New']) / 1024:8.1f} KiB")
-print(f"  ratio ours / TagLib (target <= 1.2): {ours / theirs:.2f}")
+if shutil.which("strace"):
+    print("bytes written (and copied in the kernel) by one retitle to another length:")
+    for i, name in enumerate(names):
+        print(f"  {name:16} {written(lambda f: command(i, f, 'New')) / 1024:8.1f} KiB")
 PY

@@ -303,10 +303,11 @@ bool PostgresStore::PrepareStatements(std::string& error) {
       {"insert_file", fmt::format("INSERT INTO files ({}) VALUES ({}) ON CONFLICT (path_bytes) DO UPDATE SET {}",
                                   columns, values, updates)},
       {"delete_file", "DELETE FROM files WHERE path_bytes = $1"},
-      {"delete_cues", "DELETE FROM cues WHERE path_bytes = $1"},
-      {"delete_diagnostics", "DELETE FROM diagnostics WHERE path_bytes = $1"},
-      {"delete_tags", "DELETE FROM tags WHERE path_bytes = $1"},
-      {"delete_pictures", "DELETE FROM pictures WHERE path_bytes = $1"},
+      // A file's cues, tags, pictures and findings in one statement (one
+      // round trip).
+      {"delete_rows",
+       "WITH c AS (DELETE FROM cues WHERE path_bytes = $1), t AS (DELETE FROM tags WHERE path_bytes = $1), "
+       "p AS (DELETE FROM pictures WHERE path_bytes = $1) DELETE FROM diagnostics WHERE path_bytes = $1"},
       // A file's tag rows in one statement (one round trip): its keys and
       // values as two arrays, positions 1, 2, ... in their order.
       {"insert_tags", "INSERT INTO tags (path_bytes, position, key, value) SELECT $1::bytea, t.n, t.k, t.v "
@@ -459,8 +460,7 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
   switch (item.kind) {
     case ScanItem::Kind::Removed:
     case ScanItem::Kind::Vanished:
-      return byPath("delete_cues") && byPath("delete_tags") && byPath("delete_pictures") &&
-             byPath("delete_diagnostics") && byPath("delete_file");
+      return byPath("delete_rows") && byPath("delete_file");
     case ScanItem::Kind::Problem:
       return addDiagnostic("scan", 0, item.problem.code, -1, item.problem.message);
     case ScanItem::Kind::Unchanged:
@@ -470,10 +470,7 @@ bool PostgresStore::WriteItem(const ScanItem& item, const PGresult*& failed, Res
   }
   // Another scan may have written this file's rows since the walk began:
   // its cues and findings go whether this scan knew them or not.
-  if (!byPath("delete_cues") || !byPath("delete_tags") || !byPath("delete_pictures") ||
-      !byPath("delete_diagnostics")) {
-    return false;
-  }
+  if (!byPath("delete_rows")) return false;
   const FileRecord& record = item.record;
   Params f;
   f.Bytes(item.path);

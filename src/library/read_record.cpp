@@ -68,25 +68,6 @@ void WriteValues(JsonLineWriter& json, std::span<const Member* const> members,
   }
 }
 
-// Copies tags into out, keeping the room of its strings: entries a shorter
-// list doesn't need wait in spare for a longer one.
-void AssignTags(TagList& out, TagList& spare, const TagList& tags) {
-  while (out.size() > tags.size()) {
-    spare.push_back(std::move(out.back()));
-    out.pop_back();
-  }
-  while (out.size() < tags.size() && !spare.empty()) {
-    out.push_back(std::move(spare.back()));
-    spare.pop_back();
-  }
-  out.resize(tags.size());
-  for (std::size_t i = 0; i < tags.size(); ++i) {
-    out[i].key.assign(tags[i].key);
-    out[i].values.resize(tags[i].values.size());
-    for (std::size_t j = 0; j < tags[i].values.size(); ++j) out[i].values[j].assign(tags[i].values[j]);
-  }
-}
-
 void CapturePictures(std::vector<PictureRecord>& out, const AudioInformation2& object, bool hashes) {
   const PictureList& pictures = TagsOf(object.state()).pictures;  // the metadata, not copied
   out.resize(pictures.size());
@@ -198,7 +179,9 @@ void CaptureRecord(FileRecord& record, const std::string& file, HRESULT hr, cons
     Capture(object, RecordCueFields(), record.cues[static_cast<std::size_t>(n - 1)]);
   }
   if (current > 0) object.put_cueNum(current);
-  AssignTags(record.tags, record.spareTags, object.Tags());
+  // Into the record's own entries: a recycled record's strings are used again,
+  // entries a shorter list doesn't need wait in spareTags for a longer one.
+  CurrentUnifiedTagsInto(object.state(), record.tags, &record.spareTags);
   CapturePictures(record.pictures, object, options.pictureHashes);
   record.withNativeTags = options.nativeTags;
   record.nativeTagKind.clear();

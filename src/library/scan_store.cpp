@@ -698,8 +698,11 @@ bool ScanStore::WriteRead(const ScanItem& item) {
 bool ScanStore::WriteFileRow(const ScanItem& item) {
   const FileRecord& record = item.record;
   Statement& f = statements_->insertFile;
-  f.Blob(1, item.path);
-  f.Text(2, DisplayPath(item.path));
+  // Bound as they are: everything here outlives the step.
+  const std::string shownPath = DisplayPath(item.path);
+  const std::string shownError = record.error.empty() ? std::string() : DisplayPath(record.error);
+  f.KeptBlob(1, item.path);
+  f.KeptText(2, shownPath);
   if (item.hasStat) {
     f.Int(3, item.stat.size);
     f.Int(4, item.stat.mtimeNs);
@@ -708,16 +711,16 @@ bool ScanStore::WriteFileRow(const ScanItem& item) {
   }
   f.Int(7, scanId_);
   f.Int(8, NowNs());
-  f.Text(9, settingsText_);
+  f.KeptText(9, settingsText_);
   f.Int(10, static_cast<std::uint32_t>(record.hresult));
   // The failure's message, or why the file is not audio, as the JSON line has it.
-  if (!record.error.empty()) f.Text(11, DisplayPath(record.error));
+  if (!record.error.empty()) f.KeptText(11, shownError);
   f.Int(12, record.type);
   int index = 12;
   for (const PropertyValue& value : record.properties) {
     ++index;
     if (value.text) {
-      f.Text(index, *value.text);
+      f.KeptText(index, *value.text);
     } else if (IsTextMember(*RecordProperties()[static_cast<std::size_t>(index - 13)])) {
       f.Null(index);
     } else {
@@ -733,13 +736,13 @@ bool ScanStore::WriteCueRows(const ScanItem& item) {
   int cueNumber = 0;
   for (const auto& cue : item.record.cues) {
     Statement& c = statements_->insertCue;
-    c.Blob(1, item.path);
+    c.KeptBlob(1, item.path);
     c.Int(2, ++cueNumber);
     int column = 2;
     for (std::size_t i = 0; i < cue.size(); ++i) {
       ++column;
       if (cue[i].text) {
-        c.Text(column, *cue[i].text);
+        c.KeptText(column, *cue[i].text);
       } else if (IsTextMember(*RecordCueFields()[i])) {
         c.Null(column);
       } else {

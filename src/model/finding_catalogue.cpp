@@ -62,7 +62,6 @@ constexpr FindingKind kCatalogue[] = {
     {"id3v2-plain-frame-sizes", Note, "an ID3v2.4 tag with frame sizes written as plain numbers is read so"},
     {"id3v2-skipped", Damaged, "an ID3v2 tag of an unknown version or damaged header is skipped"},
     {"id3v2-stacked-tag", Note, "another ID3v2 tag follows the first one"},
-    {"id3v2-tag-edits-not-written", Note, "the tag edits are not written into an ID3v2 tag whose frames do not line up"},
     {"id3v2-tag-not-read", Damaged, "an ID3v2 tag could not be read"},
     {"info-item-dropped", Damaged, "an INFO item that runs past its list is left out of a list written anew"},
     {"info-items-limited", Damaged, "a file has more INFO items than the tag map takes (4096): the rest are no tag entries"},

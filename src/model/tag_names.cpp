@@ -1,6 +1,7 @@
 #include "model/tag_names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 namespace audioinfo {
@@ -239,19 +240,67 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The value goes in as it is: no string is made for the name of an entry
-// that is there already, nor a copy of the value in between.
-void Append(TagList& tags, std::string_view name, std::string_view value) {
-  for (TagEntry& entry : tags) {
-    if (SameUnifiedName(entry.key, name)) {
-      entry.values.emplace_back(value);
-      return;
+// A unified list being filled in place: its entries (and those of spare)
+// are an earlier list's, whose strings and vectors are taken again; entries
+// the new list doesn't need go to spare.
+class UnifiedFill {
+ public:
+  UnifiedFill(TagList& tags, TagList* spare) : tags_(tags), spare_(spare) {}
+  ~UnifiedFill() {
+    for (std::size_t i = 0; i < used_ && i < kCounted; ++i) tags_[i].values.resize(counts_[i]);
+    while (tags_.size() > used_) {
+      if (spare_) spare_->push_back(std::move(tags_.back()));
+      tags_.pop_back();
     }
   }
-  TagEntry& entry = tags.emplace_back();
-  entry.key.assign(name);
-  entry.values.emplace_back(value);
-}
+  UnifiedFill(const UnifiedFill&) = delete;
+  UnifiedFill& operator=(const UnifiedFill&) = delete;
+
+  // The value goes in as it is: no string is made for the name of an entry
+  // that is there already, nor a copy of the value in between.
+  void Append(std::string_view name, std::string_view value) {
+    std::size_t i = 0;
+    while (i < used_ && !SameUnifiedName(tags_[i].key, name)) ++i;
+    if (i == used_) Start(name);
+    std::vector<std::string>& values = tags_[i].values;
+    if (i >= kCounted) {
+      values.emplace_back(value);
+    } else if (counts_[i] < values.size()) {
+      values[counts_[i]++].assign(value);
+    } else {
+      values.emplace_back(value);
+      ++counts_[i];
+    }
+  }
+
+ private:
+  // Entries whose values are counted here keep their value strings too.
+  static constexpr std::size_t kCounted = 64;
+
+  void Start(std::string_view name) {
+    if (used_ == tags_.size()) {
+      if (spare_ && !spare_->empty()) {
+        tags_.push_back(std::move(spare_->back()));
+        spare_->pop_back();
+      } else {
+        tags_.emplace_back();
+      }
+    }
+    TagEntry& entry = tags_[used_];
+    entry.key.assign(name);
+    if (used_ < kCounted) {
+      counts_[used_] = 0;
+    } else {
+      entry.values.clear();
+    }
+    ++used_;
+  }
+
+  TagList& tags_;
+  TagList* spare_;
+  std::size_t used_ = 0;
+  std::array<std::size_t, kCounted> counts_{};
+};
 
 std::vector<std::string> ValuesOrNone(const TagList& tags, std::string_view name) {
   const std::vector<std::string>* values = TagValuesOf(tags, name);
@@ -400,9 +449,8 @@ const std::vector<std::string>* TagValuesOf(const TagList& tags, std::string_vie
   return nullptr;
 }
 
-TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
-  TagList unified;
-  unified.reserve(native.size());
+void UnifiedTagsInto(TagFamily family, const TagList& native, TagList& unified, TagList* spare) {
+  UnifiedFill fill(unified, spare);
   for (const TagEntry& entry : native) {
     const std::size_t rows = ForRowsOfNativeKey(family, entry.key, [&](const Mapped& mapped) {
       // A key of the row's own wins over a part of an "n/t" value (a Vorbis
@@ -410,7 +458,7 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
       if (mapped.part != Part::Whole && HeldByOwnKey(family, native, *mapped.row)) return;
       for (const std::string& value : entry.values) {
         if (mapped.part == Part::Whole) {
-          Append(unified, mapped.row->unified, value);
+          fill.Append(mapped.row->unified, value);
           continue;
         }
         const std::size_t slash = value.find('/');
@@ -420,14 +468,20 @@ TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
                                                                   : std::string_view(value).substr(slash + 1));
         text = Trimmed(text);
         // "0/12": the total alone; a number 0 is no number.
-        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) Append(unified, mapped.row->unified, text);
+        if (!text.empty() && !(mapped.part == Part::Number && text == "0")) fill.Append(mapped.row->unified, text);
       }
     });
     if (rows > 0) continue;
     const std::string_view name = FreeFormName(family, entry.key);
     if (name.empty()) continue;
-    for (const std::string& value : entry.values) Append(unified, name, value);
+    for (const std::string& value : entry.values) fill.Append(name, value);
   }
+}
+
+TagList UnifiedTagsOf(TagFamily family, const TagList& native) {
+  TagList unified;
+  unified.reserve(native.size());
+  UnifiedTagsInto(family, native, unified);
   return unified;
 }
 

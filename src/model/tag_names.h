@@ -51,6 +51,10 @@ bool SameUnifiedName(std::string_view a, std::string_view b);
 // under one name are joined. Native keys without a unified name (ID3v2
 // frames outside the table, RIFF INFO and AIFF IDs outside it) are left out.
 TagList UnifiedTagsOf(TagFamily family, const TagList& native);
+// The same into `unified`, whose entries' storage is used again (a scan's
+// record of the last file), and spare's when it needs more; entries it
+// doesn't need go to spare.
+void UnifiedTagsInto(TagFamily family, const TagList& native, TagList& unified, TagList* spare = nullptr);
 
 // The native entries once the unified view is `unified`: every unified name
 // whose values differ from the native entries' view is rewritten (its old

@@ -187,6 +187,11 @@ TagList CurrentUnifiedTags(const AudioState& state) {
   return UnifiedTagsOf(TagsOf(state).family, FoldedView(state, scratch));
 }
 
+void CurrentUnifiedTagsInto(const AudioState& state, TagList& unified, TagList* spare) {
+  TagList scratch;
+  UnifiedTagsInto(TagsOf(state).family, FoldedView(state, scratch), unified, spare);
+}
+
 std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key) {
   const TagModelState& tags = TagsOf(state);
   std::vector<std::string> values;

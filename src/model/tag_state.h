@@ -81,6 +81,9 @@ void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset = -1
 // The entries as the host sees them now (changed info properties folded in).
 TagList CurrentNativeTags(const AudioState& state);
 TagList CurrentUnifiedTags(const AudioState& state);
+// The same into `unified`, whose entries' storage is used again (and
+// spare's, as UnifiedTagsInto does).
+void CurrentUnifiedTagsInto(const AudioState& state, TagList& unified, TagList* spare = nullptr);
 // The native entries of a key now (changed info properties folded in);
 // none when the key has none.
 std::vector<std::string> NativeEntriesOf(const AudioState& state, std::string_view key);

@@ -108,15 +108,26 @@ std::int64_t EndsHeldByteSource::ReadAt(std::int64_t offset, void* buffer, std::
     tailStart_ = -1;
   }
   if (std::int64_t n = ServeFrom(tail_, offset, buffer, count); n >= 0) return n;
+  if (offset < 0 || offset >= size_) return ReadFromInner(offset, buffer, count);
+  // A read across held bytes asks the source only for the bytes between them.
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  const std::int64_t end = offset + std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset);
+  std::int64_t at = offset;
   const auto headEnd = static_cast<std::int64_t>(head_.size);
-  if (offset >= 0 && offset < headEnd) {
-    // What the head holds is not read again.
-    const auto held = static_cast<std::size_t>(headEnd - offset);
-    std::memcpy(buffer, head_.bytes.get() + offset, held);
-    const std::int64_t rest = ReadFromInner(headEnd, static_cast<std::uint8_t*>(buffer) + held, count - held);
-    return rest < 0 ? -1 : static_cast<std::int64_t>(held) + rest;
+  if (at < headEnd) {
+    std::memcpy(out, head_.bytes.get() + at, static_cast<std::size_t>(headEnd - at));
+    at = headEnd;
   }
-  return ReadFromInner(offset, buffer, count);
+  const std::int64_t middleEnd = tail_.size > 0 && end > tail_.start ? std::max(at, tail_.start) : end;
+  if (middleEnd > at) {
+    const std::int64_t want = middleEnd - at;
+    const std::int64_t n = ReadFromInner(at, out + (at - offset), static_cast<std::size_t>(want));
+    if (n < 0) return -1;
+    if (n < want) return at - offset + n;  // the source ended early: it says so
+    at = middleEnd;
+  }
+  if (end > at) std::memcpy(out + (at - offset), tail_.bytes.get() + (at - tail_.start), static_cast<std::size_t>(end - at));
+  return end - offset;
 }
 
 }  // namespace audioinfo

@@ -33,7 +33,7 @@ void AddDifferingRuns(const FilePatch& patch, std::int64_t base, const std::uint
 
 }  // namespace
 
-bool TrimPatchesToChanges(const File& file, std::int64_t oldLength, PatchPlan& plan) {
+bool TrimPatchesToChanges(const ByteSource& file, std::int64_t oldLength, PatchPlan& plan) {
   std::vector<FilePatch> trimmed;
   std::vector<std::uint8_t> old;
   for (FilePatch& patch : plan.patches) {

@@ -3,7 +3,7 @@
 // the plan, but only a few KiB of it differ from what the file holds.
 #pragma once
 
-#include "platform/file.h"
+#include "platform/byte_source.h"
 #include "platform/file_patch.h"
 
 namespace audioinfo {
@@ -15,6 +15,6 @@ inline constexpr std::int64_t kPatchMergeGap = 4096;
 // The plan with each patch cut to the runs of bytes that differ from the
 // file's (read in pieces; what lies beyond the old length stays whole).
 // False when a read of the file failed (errno tells why).
-bool TrimPatchesToChanges(const File& file, std::int64_t oldLength, PatchPlan& plan);
+bool TrimPatchesToChanges(const ByteSource& file, std::int64_t oldLength, PatchPlan& plan);
 
 }  // namespace audioinfo

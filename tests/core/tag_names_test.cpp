@@ -30,6 +30,25 @@ TEST_P(UnifiedView, NativeEntriesGiveTheirUnifiedNames) {
   EXPECT_EQ(UnifiedTagsOf(GetParam().family, GetParam().native), GetParam().unified);
 }
 
+// A list filled again (a scan's record of the file before) ends as a new one.
+TEST_P(UnifiedView, AListFilledAgainHoldsOnlyTheNewNames) {
+  TagList unified = {{"STALE", {"a", "b"}}, {"TITLE", {"old"}}, {"X", {}}, {"Y", {"1"}}, {"Z", {"2"}},
+                     {"W", {"3"}}, {"V", {"4"}}, {"U", {"5"}}};
+  UnifiedTagsInto(GetParam().family, GetParam().native, unified);
+  EXPECT_EQ(unified, GetParam().unified);
+  // With a spare list: the entries not needed wait there, and come back.
+  TagList again = {{"STALE", {"a", "b", "c"}}, {"TITLE", {"old"}}, {"X", {}}, {"Y", {"1"}}, {"Z", {"2"}},
+                   {"W", {"3"}}, {"V", {"4"}}, {"U", {"5"}}};
+  TagList spare;
+  UnifiedTagsInto(GetParam().family, GetParam().native, again, &spare);
+  EXPECT_EQ(again, GetParam().unified);
+  EXPECT_EQ(again.size() + spare.size(), 8u);
+  UnifiedTagsInto(GetParam().family, {}, again, &spare);
+  EXPECT_TRUE(again.empty());
+  UnifiedTagsInto(GetParam().family, GetParam().native, again, &spare);
+  EXPECT_EQ(again, GetParam().unified);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Families, UnifiedView,
     testing::Values(

@@ -87,6 +87,7 @@ TEST(EndsHeldByteSource, AnswersEveryReadAsTheSourceWouldAndAsksItOnlyForWhatItD
       {"between head and tail", 1000, 500, 8, false},
       {"across the head's edge", 1000, 60, 8, false},
       {"across the tail's edge", 1000, 790, 20, false},
+      {"from the head through to the tail and past the end", 1000, 60, 2000, false},
       {"a small file held whole", 150, 100, 80, true},
       {"a negative offset", 1000, -1, 8, false},
   };

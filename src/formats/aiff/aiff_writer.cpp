@@ -65,8 +65,9 @@ std::optional<Bytes> Id3ChunkContent(const AiffMetadata& metadata, const Id3Valu
   const bool forTagModel = metadata.id3.empty() && tagEdits && tagEdits->Any();
   const Id3v2BuildOptions options{.edited = AllId3Fields(),
                                   .version = forTagModel ? kNewChunkId3v2Version : Id3v2VersionToWrite(metadata.id3)};
-  Bytes frames = BuildId3v2Frames(metadata.id3, EditedOnto(own, now, edits), diagnostics, options);
-  if (tagEdits && tagEdits->Any()) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
+  Id3v2OutFrames list = BuildId3v2FrameList(metadata.id3, EditedOnto(own, now, edits), diagnostics, options);
+  if (tagEdits && tagEdits->Any()) list = ApplyId3v2TagEdits(std::move(list), options.version, *tagEdits, diagnostics);
+  const Bytes frames = JoinedId3v2Frames(list);
   const std::size_t room = metadata.id3Chunk ? metadata.id3Chunk->size : 0;
   if (frames.size() + 10 <= room) return AssembleId3v2Tag(frames, room, options.version);
   return AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()), options.version);

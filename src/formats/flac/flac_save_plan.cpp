@@ -173,18 +173,37 @@ std::optional<FilePatch> PlanFlacLayoutInPlace(const FlacMetadata& metadata,
   return FilePatch{start, out.Take()};
 }
 
-std::optional<std::vector<std::uint8_t>> BuildFlacMetadata(const std::vector<PlannedFlacBlock>& layout,
-                                                           const ByteSource& source) {
+BytePieces FlacMetadataPieces(const std::vector<PlannedFlacBlock>& layout) {
   std::vector<const PlannedFlacBlock*> blocks;
   for (const PlannedFlacBlock& block : layout) {
     if (!IsPadding(block)) blocks.push_back(&block);
   }
-  const PlannedFlacBlock padding{nullptr, PaddingBlock(kFlacFreshPadding)};
-  blocks.push_back(&padding);
-  ByteWriter out;
-  out.Chars("fLaC");
-  if (!AppendBlocks(blocks, true, source, out)) return std::nullopt;
-  return out.Take();
+  BytePieces out;
+  out.Append(ByteSpan(reinterpret_cast<const std::uint8_t*>("fLaC"), 4));
+  for (const PlannedFlacBlock* block : blocks) {
+    std::uint8_t header[kFlacBlockHeaderSize];
+    if (const FlacBlock* old = block->old) {
+      StoreFlacBlockHeader(header, {old->type, false, old->length});
+      out.Append(header);
+      out.AppendKept(old->offset + static_cast<std::int64_t>(kFlacBlockHeaderSize), old->length);
+    } else {
+      FlacBlockHeader parsed = ParseFlacBlockHeader(block->fresh.data());
+      parsed.last = false;
+      StoreFlacBlockHeader(header, parsed);
+      out.Append(header);
+      out.Append(ByteSpan(block->fresh).subspan(kFlacBlockHeaderSize));
+    }
+  }
+  std::uint8_t header[kFlacBlockHeaderSize];
+  StoreFlacBlockHeader(header, {kFlacPadding, true, kFlacFreshPadding});
+  out.Append(header);
+  out.AppendZeros(kFlacFreshPadding);
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> BuildFlacMetadata(const std::vector<PlannedFlacBlock>& layout,
+                                                           const ByteSource& source) {
+  return FlacMetadataPieces(layout).Gather(source);
 }
 
 std::optional<FilePatch> PlanFlacCommentInPlace(const FlacMetadata& metadata, const VorbisComments& comments,

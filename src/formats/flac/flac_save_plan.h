@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/flac/flac_metadata.h"
+#include "platform/byte_pieces.h"
 #include "platform/byte_source.h"
 #include "platform/file_patch.h"
 
@@ -55,7 +56,11 @@ std::optional<FilePatch> PlanFlacLayoutInPlace(const FlacMetadata& metadata,
                                                const std::vector<PlannedFlacBlock>& layout, const ByteSource& source);
 
 // "fLaC" and the layout's blocks without its padding, then one padding
-// block of kFlacFreshPadding bytes. None when a read fails.
+// block of kFlacFreshPadding bytes, as pieces: the old blocks' bodies stay
+// ranges of the file (a large picture is copied from there, not through
+// memory).
+BytePieces FlacMetadataPieces(const std::vector<PlannedFlacBlock>& layout);
+// The same bytes in memory; none when a read fails.
 std::optional<std::vector<std::uint8_t>> BuildFlacMetadata(const std::vector<PlannedFlacBlock>& layout,
                                                            const ByteSource& source);
 

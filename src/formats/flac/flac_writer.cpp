@@ -23,8 +23,7 @@ WriteOutcome SaveFailure(int error, const char* operation) {
 // The new file: the bytes before "fLaC", the new metadata, the frames.
 WriteOutcome Rewrite(File& file, const Path& path, const FlacMetadata& metadata,
                      const std::vector<PlannedFlacBlock>& layout) {
-  std::optional<std::vector<std::uint8_t>> blocks = BuildFlacMetadata(layout, file);
-  if (!blocks) return SaveFailure(file.ioError(), "reading the file");
+  const BytePieces blocks = FlacMetadataPieces(layout);
   errno = 0;
   auto replacement = ReplacementFile::CreateBeside(path);
   if (!replacement) return SaveFailure(errno, "creating the temporary file");
@@ -32,8 +31,8 @@ WriteOutcome Rewrite(File& file, const Path& path, const FlacMetadata& metadata,
   const std::int64_t lead = metadata.markerOffset;
   const std::int64_t audio = file.Size() - metadata.audioStart;
   errno = 0;
-  if ((lead > 0 && !CopyFileRange(file, 0, out, 0, lead)) || !out.WriteAt(lead, blocks->data(), blocks->size()) ||
-      !CopyFileRange(file, metadata.audioStart, out, lead + static_cast<std::int64_t>(blocks->size()), audio)) {
+  if ((lead > 0 && !CopyFileRange(file, 0, out, 0, lead)) || !WriteBytePieces(blocks, file, out, lead) ||
+      !CopyFileRange(file, metadata.audioStart, out, lead + blocks.size(), audio)) {
     return SaveFailure(file.ioError() != 0 ? file.ioError() : errno, "writing the new file");
   }
   if (file.ioError() != 0) return SaveFailure(file.ioError(), "reading the file");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "formats/mpeg/stream_window.h"
@@ -15,6 +14,7 @@
 #include "formats/tags/id3v2_writer.h"
 #include "model/genre_table.h"
 #include "platform/file.h"
+#include "platform/patch_trim.h"
 
 namespace audioinfo {
 namespace {
@@ -53,65 +53,45 @@ void NoteFieldsId3v1Lacks(const Id3Values& v, Diagnostics& diagnostics) {
   }
 }
 
-// Patches for the runs where the new bytes differ from the old: an edit that
-// keeps a frame's length rewrites that frame alone.
-void AddChangedRuns(ByteSpan old, const Bytes& now, PatchPlan& plan) {
-  // Compared a block at a time (memcmp stops at a block's first
-  // difference, and passes equal ones fast): each run of blocks that
-  // differ, cut to its first and last changed byte, is one patch.
-  constexpr std::size_t kBlock = 64;  // runs closer than this are written as one
-  const std::size_t n = std::min(old.size(), now.size());
-  auto differs = [&](std::size_t at) { return std::memcmp(&old[at], &now[at], std::min(kBlock, n - at)) != 0; };
-  std::size_t block = 0;
-  while (block < n) {
-    if (!differs(block)) {
-      block += kBlock;
-      continue;
-    }
-    std::size_t end = block;
-    while (end < n && differs(end)) end += kBlock;
-    end = std::min(end, n);
-    std::size_t first = block;
-    while (old[first] == now[first]) ++first;
-    std::size_t last = end;
-    while (old[last - 1] == now[last - 1]) --last;
-    plan.patches.push_back({static_cast<std::int64_t>(first), Bytes(now.begin() + static_cast<std::ptrdiff_t>(first),
-                                                                    now.begin() + static_cast<std::ptrdiff_t>(last))});
-    block = end;
+std::int64_t PatchedBytes(const PatchPlan& plan) {
+  std::int64_t bytes = 0;
+  for (const FilePatch& patch : plan.patches) bytes += static_cast<std::int64_t>(patch.bytes.size());
+  return bytes;
+}
+
+// The file's ID3v2 tags as a save reads them: a large frame's body stays in
+// the file, except in a tag of another version than the one written, whose
+// frames are converted. False when one can't be read.
+bool ReadOldTags(const ByteSource& file, const MpegLayout& layout, Diagnostics& diagnostics, std::vector<Id3v2Tag>& old) {
+  for (const Id3v2Place& place : layout.id3v2) {
+    std::optional<Id3v2Tag> tag = ReadId3v2Tag(file, place, Id3v2Bodies::ForSave, diagnostics);
+    if (!tag) return false;
+    old.push_back(std::move(*tag));
   }
+  const int version = Id3v2VersionToWrite(old);
+  for (std::size_t t = 0; t < old.size(); ++t) {
+    if (old[t].header.majorVersion == version) continue;
+    Diagnostics again;  // its findings were noted by the first read
+    std::optional<Id3v2Tag> whole = ReadId3v2Tag(file, layout.id3v2[t], Id3v2Bodies::All, again);
+    if (!whole) return false;
+    old[t] = std::move(*whole);
+  }
+  return true;
 }
 
 // The new ID3v2 tag: over the old tags' space when it fits, else a larger
 // one that needs a new file; nothing when none of its fields changes. False
 // with the plan refused when the old tags can't be read whole (their frames
-// would be lost).
+// would be lost). The tag is built as pieces: the frames it keeps whole
+// stay ranges of the file, neither read nor copied through memory.
 bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values& values, const Id3FieldSet& edited,
                const Id3v2TagEdits* tagEdits, Diagnostics& diagnostics, MpegWritePlan& plan,
                std::optional<Id3Values>& oldValues) {
-  // The old tags' room is read once (into memory not zeroed first: the read
-  // fills it, or it is not used): the tags are taken from it, and a new tag
-  // that fits is compared with it.
   const std::int64_t space = layout.audioStart;
-  std::unique_ptr<std::uint8_t[]> roomBytes;
-  ByteSpan current;
-  auto readRoom = [&] {
-    roomBytes.reset(new std::uint8_t[static_cast<std::size_t>(space)]);
-    current = ByteSpan(roomBytes.get(), static_cast<std::size_t>(space));
-    return file.ReadAt(0, roomBytes.get(), current.size()) == space;
-  };
-  bool held = !layout.id3v2.empty() && space > 0;
-  for (const Id3v2Place& place : layout.id3v2) held = held && place.offset + place.header.TotalSize() <= space;
-  if (held) held = readRoom();
-  const MemoryByteSource room(current, file.Name());
-  const ByteSource& source = held ? static_cast<const ByteSource&>(room) : file;
   std::vector<Id3v2Tag> old;
-  for (const Id3v2Place& place : layout.id3v2) {
-    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::All, diagnostics);
-    if (!tag) {
-      plan.outcome = WriteOutcome::Refused("the ID3v2 tag can't be read, and its frames would be lost");
-      return false;
-    }
-    old.push_back(std::move(*tag));
+  if (!ReadOldTags(file, layout, diagnostics, old)) {
+    plan.outcome = WriteOutcome::Refused("the ID3v2 tag can't be read, and its frames would be lost");
+    return false;
   }
   const Id3Values was = Id3v2Values(ReadStackedId3v2Fields(old).fields);
   if (!old.empty()) oldValues = was;
@@ -119,36 +99,40 @@ bool PlanId3v2(const ByteSource& file, const MpegLayout& layout, const Id3Values
   const bool tagEdited = tagEdits && tagEdits->Any();
   if (ChangedId3Fields(was, values, edited).none() && !tagEdited) return true;
   const Id3v2BuildOptions options{.edited = edited, .version = Id3v2VersionToWrite(old)};
-  Bytes frames = BuildId3v2Frames(old, values, diagnostics, options);
-  if (tagEdited) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
+  Id3v2OutFrames frames = BuildId3v2FrameList(old, values, diagnostics, options);
+  if (tagEdited) frames = ApplyId3v2TagEdits(std::move(frames), options.version, *tagEdits, diagnostics);
   if (old.empty() && frames.empty()) return true;  // nothing to write, and no tag to update
-  if (frames.size() + 10 <= static_cast<std::size_t>(space)) {
-    std::optional<Bytes> tag = AssembleId3v2Tag(frames, static_cast<std::size_t>(space), options.version);
+  const std::int64_t framesSize = Id3v2FramesSize(frames);
+  if (framesSize + 10 <= space) {
+    std::optional<BytePieces> tag = AssembleId3v2TagPieces(frames, space, options.version);
     if (!tag) return true;
-    if (!held && space > 0) held = readRoom();
-    if (!held) {
-      plan.patches.patches.push_back({0, std::move(*tag)});
-      return true;
-    }
-    PatchPlan changed;
-    AddChangedRuns(current, *tag, changed);
-    std::int64_t changedBytes = 0;
-    for (const FilePatch& patch : changed.patches) changedBytes += static_cast<std::int64_t>(patch.bytes.size());
     // A save in place writes what changed twice (its old bytes into the
     // journal, then the new ones); a new file beside the old one writes the
     // whole file once. A change that moves most of a large tag (a text
-    // before a picture grew or shrank) is cheaper as a new file.
-    if (2 * changedBytes > layout.fileSize) {
+    // before a picture grew or shrank) is cheaper as a new file: that is
+    // told from the pieces, before any moved byte is read.
+    bool asNewFile = 2 * tag->MovedBytes(0) > layout.fileSize;
+    PatchPlan changed;
+    if (!asNewFile) {
+      errno = 0;
+      if (!AddBytePiecePatches(*tag, file, 0, changed) || !TrimPatchesToChanges(file, layout.fileSize, changed)) {
+        plan.outcome = WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
+        return false;
+      }
+      asNewFile = 2 * PatchedBytes(changed) > layout.fileSize;
+    }
+    if (asNewFile) {
       plan.rewrite = true;
       plan.head = std::move(*tag);
-      plan.inPlaceInstead = std::move(changed);
+      plan.inPlaceInstead.emplace();
       return true;
     }
     for (FilePatch& patch : changed.patches) plan.patches.patches.push_back(std::move(patch));
     return true;
   }
-  std::optional<Bytes> tag =
-      AssembleId3v2Tag(frames, frames.size() + 10 + Id3v2PaddingFor(frames.size()), options.version);
+  std::optional<BytePieces> tag =
+      AssembleId3v2TagPieces(frames, framesSize + 10 + static_cast<std::int64_t>(Id3v2PaddingFor(static_cast<std::size_t>(framesSize))),
+                             options.version);
   if (!tag) {
     plan.outcome = WriteOutcome::Refused("the ID3v2 tag would be larger than its size field can say");
     return false;
@@ -339,11 +323,23 @@ MpegWritePlan PlanMpegWrite(const ByteSource& file, Mp3TagChoice choice, const I
   return plan;
 }
 
+std::optional<PatchPlan> InPlaceInstead(const ByteSource& file, const MpegWritePlan& plan) {
+  if (!plan.inPlaceInstead) return std::nullopt;
+  PatchPlan patches;
+  errno = 0;
+  if (!AddBytePiecePatches(plan.head, file, 0, patches)) return std::nullopt;
+  patches.patches.insert(patches.patches.end(), plan.inPlaceInstead->patches.begin(), plan.inPlaceInstead->patches.end());
+  patches.newLength = plan.inPlaceInstead->newLength;
+  return patches;
+}
+
 std::vector<std::uint8_t> ApplyMpegWritePlan(ByteSpan file, const MpegWritePlan& plan) {
   Bytes out;
   if (!plan.outcome.ok()) return Bytes(file.begin(), file.end());
   if (plan.rewrite) {
-    out = plan.head;
+    std::optional<Bytes> head = plan.head.Gather(MemoryByteSource(file));
+    if (!head) return Bytes(file.begin(), file.end());  // a plan made of another file's bytes
+    out = std::move(*head);
     out.insert(out.end(), file.begin() + plan.keepFrom, file.begin() + plan.keepTo);
     out.insert(out.end(), plan.tail.begin(), plan.tail.end());
     return out;
@@ -375,13 +371,17 @@ WriteOutcome WriteMpegFile(AudioState& state, const Path& path) {
     std::optional<ReplacementFile> replacement = ReplacementFile::CreateBeside(path);
     // No new file beside this one (its names taken by another user's
     // files, ...): the tag fits where it is.
-    if (!replacement && plan.inPlaceInstead) return ApplyFilePatches(*file, *plan.inPlaceInstead);
+    if (!replacement && plan.inPlaceInstead) {
+      const std::optional<PatchPlan> inPlace = InPlaceInstead(*file, plan);
+      if (!inPlace) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "reading the file");
+      return ApplyFilePatches(*file, *inPlace);
+    }
     if (!replacement) return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "creating the new file");
     File& out = replacement->file();
-    const auto headSize = static_cast<std::int64_t>(plan.head.size());
+    const std::int64_t headSize = plan.head.size();
     const std::int64_t kept = plan.keepTo - plan.keepFrom;
     errno = 0;
-    if (!out.WriteAt(0, plan.head.data(), plan.head.size()) ||
+    if (!WriteBytePieces(plan.head, *file, out, 0) ||
         !CopyFileRange(*file, plan.keepFrom, out, headSize, kept) ||
         (!plan.tail.empty() && !out.WriteAt(headSize + kept, plan.tail.data(), plan.tail.size()))) {
       return WriteOutcome::SystemError(errno != 0 ? errno : EIO, "writing the new file");

@@ -16,6 +16,7 @@
 #include "formats/tags/id3v2_tag_edits.h"
 #include "formats/tags/id3v2_writer.h"
 #include "model/read_snapshot.h"
+#include "platform/byte_pieces.h"
 #include "platform/byte_source.h"
 #include "platform/file_patch.h"
 #include "platform/write_outcome.h"
@@ -29,14 +30,20 @@ struct MpegWritePlan {
   WriteOutcome outcome;  // not ok: nothing is written, and why
   bool rewrite = false;
   PatchPlan patches;     // when not rewrite; empty when nothing changed
-  std::vector<std::uint8_t> head;  // when rewrite: the new ID3v2 tag
+  BytePieces head;       // when rewrite: the new ID3v2 tag, its kept frames ranges of the old file
   std::int64_t keepFrom = 0;       // ... then the old bytes [keepFrom, keepTo)
   std::int64_t keepTo = 0;
   std::vector<std::uint8_t> tail;  // ... then the ID3v1 block, if any
   // When rewrite was chosen as the cheaper way for a tag that also fits in
-  // place: the save in place, for when no new file can be made beside.
+  // place (head is then of the old tag's size): the save in place's patches
+  // besides the tag's, for when no new file can be made beside.
   std::optional<PatchPlan> inPlaceInstead;
 };
+
+// The whole save in place of a plan with inPlaceInstead: the tag's patches
+// (its moved ranges read from the file), then the others. None without
+// inPlaceInstead, or when a read fails (errno tells why).
+std::optional<PatchPlan> InPlaceInstead(const ByteSource& file, const MpegWritePlan& plan);
 
 // The fields as the object holds them.
 Id3Values Id3ValuesOf(const AudioState& state);

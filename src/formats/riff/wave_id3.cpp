@@ -113,8 +113,9 @@ std::optional<Bytes> BuildWaveId3Chunk(FourCC id, ByteSpan oldData, const AudioS
   }
   // The tag keeps its version (ID3v2.3 or 2.4), as in MPEG files.
   const Id3v2BuildOptions options{.edited = AllId3Fields(), .version = Id3v2VersionToWrite(*tags)};
-  Bytes frames = BuildId3v2Frames(*tags, values, diagnostics, options);
-  if (tagEdited) frames = ApplyId3v2TagEdits(frames, options.version, *tagEdits, diagnostics);
+  Id3v2OutFrames list = BuildId3v2FrameList(*tags, values, diagnostics, options);
+  if (tagEdited) list = ApplyId3v2TagEdits(std::move(list), options.version, *tagEdits, diagnostics);
+  const Bytes frames = JoinedId3v2Frames(list);
   const std::size_t room = oldData.size();
   std::optional<Bytes> tag =
       frames.size() + kId3v2HeaderSize <= room
@@ -133,7 +134,7 @@ std::optional<Bytes> BuildNewId3Chunk(FourCC id, const AudioState& state, Diagno
   // Every entry goes into the new tag, whichever changed.
   edits->allKeys = true;
   if (edits->entries.empty() && edits->pictureList.empty()) return std::nullopt;
-  const Bytes frames = ApplyId3v2TagEdits({}, kNewChunkId3v2Version, *edits, diagnostics);
+  const Bytes frames = JoinedId3v2Frames(ApplyId3v2TagEdits({}, kNewChunkId3v2Version, *edits, diagnostics));
   if (frames.empty()) return std::nullopt;
   std::optional<Bytes> tag = AssembleId3v2Tag(frames, frames.size() + kId3v2HeaderSize + Id3v2PaddingFor(frames.size()),
                                               kNewChunkId3v2Version);

@@ -34,8 +34,9 @@ struct Id3v2Frame {
   std::int64_t offset = 0;     // of the frame header in the file (after unsynchronisation, roughly)
   bool loaded = false;         // whether body holds the frame's bytes
   std::vector<std::uint8_t> body;  // the stored body, unsynchronisation removed
-  // A picture frame whose image a read leaves in the file: body holds the
-  // start of the frame (its fields before the image), not loaded.
+  // A frame whose body a read leaves in the file (a picture's image, a
+  // large frame a save copies): body holds its first bytes (a picture's
+  // fields before the image), not loaded; the rest lies at bodyOffset.
   bool headOnly = false;
   std::int64_t storedSize = 0;    // the body's bytes as stored
   // Where the stored body begins in the file, when its bytes there are the

@@ -169,26 +169,26 @@ std::string Id3v2NativeKeyOf(int majorVersion, const Id3v2Frame& frame) {
 namespace {
 
 // A picture frame's content after its format flags' extra fields, as far as
-// the frame's body holds it; for a compressed frame also its data length.
+// the body in hand holds it; for a compressed frame also its data length.
 struct StoredPicture {
   ByteSpan content;
+  std::size_t extras = 0;
   bool compressed = false;
   std::uint64_t dataLength = 0;
 };
 
-std::optional<StoredPicture> StoredPictureOf(int majorVersion, const Id3v2Frame& frame) {
-  if (!frame.loaded && !frame.headOnly) return std::nullopt;
-  const Id3v2FrameFormat f = FrameFormatOf(majorVersion, frame.flags);
+std::optional<StoredPicture> StoredPictureOf(int majorVersion, std::uint16_t flags, ByteSpan body) {
+  const Id3v2FrameFormat f = FrameFormatOf(majorVersion, flags);
   if (f.encrypted) return std::nullopt;
-  const std::size_t extras = FrameExtrasSize(majorVersion, frame.flags);
-  if (extras > frame.body.size()) return std::nullopt;
   StoredPicture out;
-  out.content = ByteSpan(frame.body).subspan(extras);
+  out.extras = FrameExtrasSize(majorVersion, flags);
+  if (out.extras > body.size()) return std::nullopt;
+  out.content = body.subspan(out.extras);
   out.compressed = f.compressed;
   if (f.compressed) {
     // ID3v2.3: the decompressed size first; ID3v2.4: the data length after the group byte.
     if (!f.dataLength) return std::nullopt;
-    const std::uint8_t* size = frame.body.data() + (majorVersion == 3 ? 0 : (f.grouped ? 1 : 0));
+    const std::uint8_t* size = body.data() + (majorVersion == 3 ? 0 : (f.grouped ? 1 : 0));
     out.dataLength = majorVersion == 3 ? LoadBe32(size) : LoadSynchsafe32(size);
     if (out.dataLength > kLargestInflatedPicture) return std::nullopt;
   }
@@ -197,12 +197,10 @@ std::optional<StoredPicture> StoredPictureOf(int majorVersion, const Id3v2Frame&
 
 }  // namespace
 
-std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, const Id3v2Frame& frame) {
-  const std::optional<StoredPicture> stored = StoredPictureOf(majorVersion, frame);
-  if (!stored) return std::nullopt;
-  const std::size_t extras = frame.body.size() - stored->content.size();
-  if (extras >= kId3v2PictureHead) return std::nullopt;
-  const ByteSpan head = stored->content.first(std::min(stored->content.size(), kId3v2PictureHead - extras));
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, std::uint16_t flags, ByteSpan body) {
+  const std::optional<StoredPicture> stored = StoredPictureOf(majorVersion, flags, body);
+  if (!stored || stored->extras >= kId3v2PictureHead) return std::nullopt;
+  const ByteSpan head = stored->content.first(std::min(stored->content.size(), kId3v2PictureHead - stored->extras));
   if (!stored->compressed) return ReadId3v2PictureFields(majorVersion, head);
   const std::optional<std::vector<std::uint8_t>> start =
       InflateZlibStart(head, static_cast<std::size_t>(std::min<std::uint64_t>(stored->dataLength, kId3v2PictureHead)));
@@ -210,10 +208,18 @@ std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, const I
   return ReadId3v2PictureFields(majorVersion, *start);
 }
 
-std::optional<std::vector<std::uint8_t>> Id3v2PictureImage(int majorVersion, const Id3v2Frame& frame,
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, const Id3v2Frame& frame) {
+  if (!frame.loaded && !frame.headOnly) return std::nullopt;
+  return Id3v2PictureFieldsOf(majorVersion, frame.flags, frame.body);
+}
+
+bool IsCompressedId3v2Frame(int majorVersion, std::uint16_t flags) {
+  return FrameFormatOf(majorVersion, flags).compressed;
+}
+
+std::optional<std::vector<std::uint8_t>> Id3v2PictureImage(int majorVersion, std::uint16_t flags, ByteSpan body,
                                                            const Id3v2PictureFields& fields) {
-  if (!frame.loaded) return std::nullopt;
-  const std::optional<StoredPicture> stored = StoredPictureOf(majorVersion, frame);
+  const std::optional<StoredPicture> stored = StoredPictureOf(majorVersion, flags, body);
   if (!stored) return std::nullopt;
   if (!stored->compressed) {
     if (fields.imageAt > stored->content.size()) return std::nullopt;
@@ -245,10 +251,10 @@ Id3v2NativeTags ReadId3v2NativeTags(const std::vector<Id3v2Tag>& tags) {
       Id3v2ReadPicture read;
       read.picture = fields->picture;
       const std::size_t extras = FrameExtrasSize(version, frame.flags);
-      const bool compressed = FrameFormatOf(version, frame.flags).compressed;
+      const bool compressed = IsCompressedId3v2Frame(version, frame.flags);
       if (frame.headOnly && compressed) {
         // The image is inflated when it is asked for.
-        const std::uint64_t dataLength = StoredPictureOf(version, frame)->dataLength;
+        const std::uint64_t dataLength = StoredPictureOf(version, frame.flags, frame.body)->dataLength;
         read.offset = frame.bodyOffset + static_cast<std::int64_t>(extras);
         read.zlib.storedSize = static_cast<std::uint64_t>(frame.storedSize) - extras;
         read.zlib.skip = fields->imageAt;
@@ -258,7 +264,7 @@ Id3v2NativeTags ReadId3v2NativeTags(const std::vector<Id3v2Tag>& tags) {
         read.picture.size = static_cast<std::uint64_t>(frame.storedSize) - extras - fields->imageAt;
       } else {
         // A compressed image whose stream is damaged past its fields: a picture without an image.
-        std::optional<std::vector<std::uint8_t>> image = Id3v2PictureImage(version, frame, *fields);
+        std::optional<std::vector<std::uint8_t>> image = Id3v2PictureImage(version, frame.flags, frame.body, *fields);
         if (image) read.picture.data = std::move(*image);
         read.picture.size = read.picture.data.size();
       }

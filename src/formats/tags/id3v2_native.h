@@ -42,15 +42,20 @@ inline constexpr std::size_t kId3v2PictureHead = 4096;
 inline constexpr std::uint64_t kLargestInflatedPicture = 64u << 20;
 
 // The fields of a picture frame (APIC, PIC) from the first kId3v2PictureHead
-// bytes of its body, as a read and a save both judge them: none for a frame
-// that is encrypted, compressed without its data length, past the limit or
-// damaged, or whose fields don't end in that head. A compressed frame's
-// fields are those of its inflated content.
+// bytes of its body (`body`: all of it, or at least that start), as a read
+// and a save both judge them: none for a frame that is encrypted,
+// compressed without its data length or past the limit or damaged, or
+// whose fields don't end in that head. A compressed frame's fields are
+// those of its inflated content.
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, std::uint16_t flags, ByteSpan body);
 std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, const Id3v2Frame& frame);
 
-// A loaded picture frame's image (inflated when the frame is compressed);
-// none when it can't be had.
-std::optional<std::vector<std::uint8_t>> Id3v2PictureImage(int majorVersion, const Id3v2Frame& frame,
+// Whether a picture frame is compressed (its image is inflated to be had).
+bool IsCompressedId3v2Frame(int majorVersion, std::uint16_t flags);
+
+// A picture frame's image from its whole body (inflated when the frame is
+// compressed); none when it can't be had.
+std::optional<std::vector<std::uint8_t>> Id3v2PictureImage(int majorVersion, std::uint16_t flags, ByteSpan body,
                                                            const Id3v2PictureFields& fields);
 
 struct Id3v2ReadPicture {

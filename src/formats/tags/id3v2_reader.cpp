@@ -144,16 +144,21 @@ std::int64_t FramesStart(const TagBody& body, const Id3v2Header& header) {
   return length >= 6 && length <= body.size() ? length : -1;
 }
 
-// What a read loads of a frame.
-enum class Load { Nothing, Body, PictureHead };
+// What a read loads of a frame: its body, nothing, or the start of it (a
+// picture's fields before the image; a large frame a save copies).
+enum class Load { Nothing, Body, PictureHead, Head };
 
 Load WhatToLoad(Id3v2Bodies bodies, int version, const std::string& id) {
   if (bodies == Id3v2Bodies::All) return Load::Body;
   const std::string_view id23 = Id3v23IdOf(version, id);
-  if (id23 == "APIC") return Load::PictureHead;
-  return Id3FieldOfFrame(id23) >= 0 || IsId3v2TextFrame(id23) ? Load::Body : Load::Nothing;
+  if (Id3FieldOfFrame(id23) >= 0 || IsId3v2TextFrame(id23)) return Load::Body;
+  if (bodies == Id3v2Bodies::ForSave) return Load::Head;
+  return id23 == "APIC" ? Load::PictureHead : Load::Nothing;
 }
 
+// A save copies a frame's body from the file past this size; smaller ones
+// cost less read whole.
+constexpr std::int64_t kLargeBody = 64 * 1024;
 
 }  // namespace
 
@@ -234,6 +239,13 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const ByteSource& source, const Id3v2Place&
     Load load = WhatToLoad(bodies, header.majorVersion, spot.id);
     if (load == Load::PictureHead && (unsynchronised || spot.size <= static_cast<std::int64_t>(kId3v2PictureHead))) {
       load = Load::Body;  // the image can't be taken from the file as it is, or is small
+    }
+    // A compressed frame is inflated from its whole body: a save has it in hand.
+    if (load == Load::Head && (unsynchronised || spot.size <= kLargeBody || format.compressed)) load = Load::Body;
+    if (load == Load::Head) {
+      frame.body.resize(kId3v2PictureHead);
+      if (!body->Read(bodyAt, frame.body.size(), frame.body.data())) return notRead("a frame could not be read");
+      frame.headOnly = true;
     }
     if (load == Load::PictureHead && !format.encrypted) {
       frame.body.resize(kId3v2PictureHead);

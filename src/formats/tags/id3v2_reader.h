@@ -12,12 +12,14 @@
 
 namespace audioinfo {
 
-// Which frame bodies to load: all of them (a writer carries them over), or
+// Which frame bodies to load: all of them (a writer carries them over);
 // what a read gives (the frames of the object's fields, every text, link
 // and identifier frame, and of a picture frame its fields before the image,
 // the image itself only when unsynchronisation keeps it from lying in the
-// file as it is).
-enum class Id3v2Bodies { All, Fields };
+// file as it is); or what a save of the file itself needs: every body, but
+// of a large frame that is no text and lies in the file as it is only its
+// first 4 KiB (headOnly), as the save copies the rest from the file.
+enum class Id3v2Bodies { All, Fields, ForSave };
 
 // The tag at the place LocateId3v2Tags found; none when it can't be read
 // (a compressed ID3v2.2 tag, a damaged extended header), with a finding

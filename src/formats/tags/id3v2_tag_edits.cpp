@@ -83,40 +83,25 @@ KeyParts PartsOf(std::string_view canonical, bool withLanguage) {
   return parts;
 }
 
-struct OutFrame {
-  std::string id;
-  std::uint16_t flags = 0;
-  ByteSpan whole;  // header and body
-  ByteSpan body;
-};
-
-// The frames of a tag's frame bytes; none when they do not line up.
-std::optional<std::vector<OutFrame>> SplitFrames(ByteSpan bytes, int version) {
-  std::vector<OutFrame> frames;
-  std::size_t at = 0;
-  while (at < bytes.size() && bytes[at] != 0) {
-    if (bytes.size() - at < 10) return std::nullopt;
-    const std::uint8_t* h = bytes.data() + at;
-    OutFrame frame;
-    frame.id.assign(reinterpret_cast<const char*>(h), 4);
-    const std::size_t size = version >= 4 ? LoadSynchsafe32(h + 4) : LoadBe32(h + 4);
-    frame.flags = LoadBe16(h + 8);
-    if (size > bytes.size() - at - 10) return std::nullopt;
-    frame.whole = bytes.subspan(at, 10 + size);
-    frame.body = bytes.subspan(at + 10, size);
-    frames.push_back(frame);
-    at += 10 + size;
-  }
-  return frames;
+// The native key of a frame of the new tag: only text frames have one, and
+// their bodies are always whole in memory.
+std::string NativeKeyOf(int version, const Id3v2OutFrame& out) {
+  if (out.restSize > 0 || !IsId3v2TextFrame(Id3v23IdOf(version, out.id()))) return {};
+  Id3v2Frame frame;
+  frame.id = std::string(out.id());
+  frame.flags = out.flags();
+  frame.loaded = true;
+  frame.body.assign(out.body().begin(), out.body().end());
+  return Id3v2NativeKeyOf(version, frame);
 }
 
-Id3v2Frame AsFrame(const OutFrame& out) {
-  Id3v2Frame frame;
-  frame.id = out.id;
-  frame.flags = out.flags;
-  frame.loaded = true;
-  frame.body.assign(out.body.begin(), out.body.end());
-  return frame;
+// The fields of a picture frame of the new tag, from its body's start in memory.
+std::optional<Id3v2PictureFields> PictureFieldsOf(int version, const Id3v2OutFrame& frame) {
+  return Id3v2PictureFieldsOf(version, frame.flags(), frame.body());
+}
+
+Bytes FrameBytes(int version, std::string_view id, ByteSpan body) {
+  return version >= 4 ? Id3v24FrameBytes(id, 0, body) : Id3v23FrameBytes(id, 0, body);
 }
 
 Bytes StartingWith(std::uint8_t first) {
@@ -126,7 +111,6 @@ Bytes StartingWith(std::uint8_t first) {
   return out;
 }
 
-void Append(Bytes& out, ByteSpan bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
 
 class Edits {
  public:
@@ -161,38 +145,48 @@ class Edits {
   int version_;
 };
 
-// The picture frames the edits ask for; `old` the readable picture frames of the tag.
-Bytes PictureFrames(const Id3v2TagEdits& edits, const std::vector<const OutFrame*>& old, int version,
-                    Diagnostics& diagnostics) {
-  Bytes out;
+// Adds the picture frames the edits ask for; `old` the readable picture
+// frames of the tag. A picture whose fields change keeps its image, and a
+// large one its image's rest in the file.
+void AddPictureFrames(Id3v2OutFrames& out, const Id3v2TagEdits& edits, const std::vector<const Id3v2OutFrame*>& old,
+                      int version, Diagnostics& diagnostics) {
   for (const Picture& picture : edits.pictureList) {
-    Bytes content;
-    if (picture.fileIndex >= 0 && picture.data.empty()) {
-      if (static_cast<std::size_t>(picture.fileIndex) >= old.size()) {
-        diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read is no longer in the tag: not written");
-        continue;
-      }
-      const OutFrame& frame = *old[static_cast<std::size_t>(picture.fileIndex)];
-      const Id3v2Frame asFrame = AsFrame(frame);
-      const Id3v2PictureFields fields = *Id3v2PictureFieldsOf(version, asFrame);
-      if (fields.picture.type == picture.type && fields.picture.mime == picture.mime &&
-          fields.picture.description == picture.description) {
-        Append(out, frame.whole);
-        continue;
-      }
-      // New fields around the old image (inflated: the new frame is not compressed).
-      const std::optional<Bytes> image = Id3v2PictureImage(version, asFrame, fields);
+    if (picture.fileIndex < 0 || !picture.data.empty()) {
+      out.push_back({FrameBytes(version, "APIC", BuildApicContent(version, picture, picture.data))});
+      continue;
+    }
+    if (static_cast<std::size_t>(picture.fileIndex) >= old.size()) {
+      diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read is no longer in the tag: not written");
+      continue;
+    }
+    const Id3v2OutFrame& frame = *old[static_cast<std::size_t>(picture.fileIndex)];
+    const Id3v2PictureFields fields = *PictureFieldsOf(version, frame);
+    if (fields.picture.type == picture.type && fields.picture.mime == picture.mime &&
+        fields.picture.description == picture.description) {
+      out.push_back(frame);
+      continue;
+    }
+    if (IsCompressedId3v2Frame(version, frame.flags())) {
+      // New fields around the inflated image (a save has a compressed frame whole): written uncompressed.
+      const std::optional<Bytes> image = frame.restSize == 0
+                                             ? Id3v2PictureImage(version, frame.flags(), frame.body(), fields)
+                                             : std::nullopt;
       if (!image) {
         diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be inflated: not written");
         continue;
       }
-      content = BuildApicContent(version, picture, *image);
-    } else {
-      content = BuildApicContent(version, picture, picture.data);
+      out.push_back({FrameBytes(version, "APIC", BuildApicContent(version, picture, *image))});
+      continue;
     }
-    Append(out, version >= 4 ? Id3v24FrameBytes("APIC", 0, content) : Id3v23FrameBytes("APIC", 0, content));
+    const ByteSpan oldContent = frame.body().subspan(FrameExtrasSize(version, frame.flags()));
+    Id3v2OutFrame changed{FrameBytes(version, "APIC", BuildApicContent(version, picture, oldContent.subspan(fields.imageAt))),
+                          frame.restAt, frame.restSize};
+    if (changed.restSize > 0) {
+      const auto size = static_cast<std::uint32_t>(changed.size() - 10);
+      version >= 4 ? StoreSynchsafe32(changed.bytes.data() + 4, size) : StoreBe32(changed.bytes.data() + 4, size);
+    }
+    out.push_back(std::move(changed));
   }
-  return out;
 }
 
 }  // namespace
@@ -259,23 +253,21 @@ std::vector<Bytes> Id3v2FramesOfKey(std::string_view key, const std::vector<std:
   return frames;
 }
 
-std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan bytes, int version, const Id3v2TagEdits& edits,
-                                             Diagnostics& diagnostics) {
-  if (!edits.Any()) return Bytes(bytes.begin(), bytes.end());
-  const std::optional<std::vector<OutFrame>> frames = SplitFrames(bytes, version);
-  if (!frames) {
-    diagnostics.Note("id3v2-tag-edits-not-written", -1, "the new tag's frames do not line up: the tag edits are not written");
-    return Bytes(bytes.begin(), bytes.end());
-  }
+Id3v2OutFrames ApplyId3v2TagEdits(Id3v2OutFrames frames, int version, const Id3v2TagEdits& edits,
+                                  Diagnostics& diagnostics) {
+  if (!edits.Any()) return frames;
   const Edits changes(edits, version);
-  std::vector<const OutFrame*> pictures;
-  for (const OutFrame& frame : *frames) {
-    if (frame.id != "APIC") continue;
-    if (Id3v2PictureFieldsOf(version, AsFrame(frame))) pictures.push_back(&frame);
+  std::vector<const Id3v2OutFrame*> pictures;
+  for (const Id3v2OutFrame& frame : frames) {
+    if (frame.id() != "APIC") continue;
+    if (PictureFieldsOf(version, frame)) pictures.push_back(&frame);
   }
   const bool dateChanged = version < 4 && changes.Changed("TYER");
 
-  Bytes out;
+  // Frames move from `frames` into `out`; the pictures, all at or after the
+  // first one, are read where they stand when the first one is met.
+  Id3v2OutFrames out;
+  out.reserve(frames.size());
   std::vector<std::string> placed;
   auto isPlaced = [&](std::string_view key) {
     return std::any_of(placed.begin(), placed.end(),
@@ -283,19 +275,19 @@ std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan bytes, int version, const 
   };
   auto put = [&](const std::string& key) {
     placed.push_back(key);
-    for (const Bytes& frame : Id3v2FramesOfKey(key, changes.ValuesOf(key), version, diagnostics)) Append(out, frame);
+    for (Bytes& frame : Id3v2FramesOfKey(key, changes.ValuesOf(key), version, diagnostics)) out.push_back({std::move(frame)});
   };
   bool picturesPlaced = false;
-  for (const OutFrame& frame : *frames) {
+  for (Id3v2OutFrame& frame : frames) {
     if (edits.pictures && std::find(pictures.begin(), pictures.end(), &frame) != pictures.end()) {
-      if (!picturesPlaced) Append(out, PictureFrames(edits, pictures, version, diagnostics));
+      if (!picturesPlaced) AddPictureFrames(out, edits, pictures, version, diagnostics);
       picturesPlaced = true;
       continue;
     }
-    if (dateChanged && (frame.id == "TDAT" || frame.id == "TIME")) continue;  // the old date's day and time
-    const std::string key = changes.Written(Id3v2NativeKeyOf(version, AsFrame(frame)));
+    if (dateChanged && (frame.id() == "TDAT" || frame.id() == "TIME")) continue;  // the old date's day and time
+    const std::string key = changes.Written(NativeKeyOf(version, frame));
     if (key.empty() || !changes.Changed(key)) {
-      Append(out, frame.whole);
+      out.push_back(std::move(frame));
       continue;
     }
     if (!isPlaced(key)) put(key);
@@ -304,7 +296,7 @@ std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan bytes, int version, const 
     const std::string key = changes.Written(entry.key);
     if (changes.Changed(key) && !isPlaced(key)) put(key);
   }
-  if (edits.pictures && !picturesPlaced) Append(out, PictureFrames(edits, pictures, version, diagnostics));
+  if (edits.pictures && !picturesPlaced) AddPictureFrames(out, edits, pictures, version, diagnostics);
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include "audioinfo/audio_state.h"
 #include "audioinfo/diagnostics.h"
 #include "audioinfo/tags.h"
+#include "formats/tags/id3v2_writer.h"
 #include "platform/bytes.h"
 
 namespace audioinfo {
@@ -35,9 +36,9 @@ std::optional<Id3v2TagEdits> Id3v2TagEditsOf(const AudioState& state, Diagnostic
 std::vector<std::vector<std::uint8_t>> Id3v2FramesOfKey(std::string_view key, const std::vector<std::string>& values,
                                                         int version, Diagnostics& diagnostics);
 
-// The frames (of a tag of the version, as BuildId3v2Frames gives them)
-// with the edits made.
-std::vector<std::uint8_t> ApplyId3v2TagEdits(ByteSpan frames, int version, const Id3v2TagEdits& edits,
-                                             Diagnostics& diagnostics);
+// The frames (of a tag of the version, as BuildId3v2FrameList gives them)
+// with the edits made; the frames kept are moved, not copied.
+Id3v2OutFrames ApplyId3v2TagEdits(Id3v2OutFrames frames, int version, const Id3v2TagEdits& edits,
+                                  Diagnostics& diagnostics);
 
 }  // namespace audioinfo

@@ -116,18 +116,43 @@ Bytes FieldFrame(std::size_t field, const Id3Values& values, const std::u16strin
   return version >= 4 ? Id3v24FrameBytes(id, 0, body) : Id3v23FrameBytes(id, 0, body);
 }
 
-void Append(Bytes& out, const Bytes& frame) { out.insert(out.end(), frame.begin(), frame.end()); }
+void Append(Id3v2OutFrames& out, Bytes frame) {
+  if (!frame.empty()) out.push_back({std::move(frame)});
+}
+
+// A large frame kept as it is: its header and the body's first bytes, the
+// rest of the body where it lies in the file.
+Id3v2OutFrame KeptFrame(const Id3v2Frame& frame, int version) {
+  Id3v2OutFrame out;
+  out.bytes = Id3v23FrameBytes(frame.id, frame.flags, frame.body);
+  const auto stored = static_cast<std::uint32_t>(frame.storedSize);
+  version == 4 ? StoreSynchsafe32(out.bytes.data() + 4, stored) : StoreBe32(out.bytes.data() + 4, stored);
+  out.restAt = frame.bodyOffset + static_cast<std::int64_t>(frame.body.size());
+  out.restSize = frame.storedSize - static_cast<std::int64_t>(frame.body.size());
+  return out;
+}
 
 // A frame as the written version holds it: a frame of that version stays
 // as it is (ID3v2.4's unsynchronisation, already removed, no longer flagged).
-void CarryOver(Bytes& out, const Id3v2Tag& tag, const Id3v2Frame& frame, int version, Diagnostics& diagnostics) {
-  if (version == 4 && tag.header.majorVersion == 4) {
+void CarryOver(Id3v2OutFrames& out, const Id3v2Tag& tag, const Id3v2Frame& frame, int version,
+               Diagnostics& diagnostics) {
+  const int from = tag.header.majorVersion;
+  if (frame.headOnly && from == version && frame.bodyOffset >= 0 &&
+      frame.storedSize >= static_cast<std::int64_t>(frame.body.size())) {
+    out.push_back(KeptFrame(frame, version));
+    return;
+  }
+  if (version == 4 && from == 4) {
     if (frame.loaded) Append(out, Id3v24FrameBytes(frame.id, static_cast<std::uint16_t>(frame.flags & ~0x0002u), frame.body));
     return;
   }
-  for (const Bytes& converted : ToId3v23Frames(tag.header.majorVersion, frame, diagnostics)) {
-    Append(out, converted);
-  }
+  for (Bytes& converted : ToId3v23Frames(from, frame, diagnostics)) Append(out, std::move(converted));
+}
+
+std::array<std::uint8_t, 10> TagHeader(std::size_t total, int version) {
+  std::array<std::uint8_t, 10> header = {'I', 'D', '3', static_cast<std::uint8_t>(version == 4 ? 4 : 3), 0, 0};
+  StoreSynchsafe32(header.data() + 6, static_cast<std::uint32_t>(total - 10));
+  return header;
 }
 
 // TDAT and TIME: the day and time of the year a TYER holds.
@@ -153,15 +178,15 @@ int Id3v2VersionToWrite(const std::vector<Id3v2Tag>& old) {
   return first == 4 ? 4 : 3;
 }
 
-std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, const Id3Values& values,
-                                           Diagnostics& diagnostics, const Id3v2BuildOptions& options) {
+Id3v2OutFrames BuildId3v2FrameList(const std::vector<Id3v2Tag>& old, const Id3Values& values, Diagnostics& diagnostics,
+                                   const Id3v2BuildOptions& options) {
   const StackedId3v2Fields stacked = ReadStackedId3v2Fields(old);
   const Id3v2Fields& oldFields = stacked.fields;
   const Id3FieldSet changed = ChangedId3Fields(Id3v2Values(oldFields), values, options.edited);
   const std::array<std::u16string, kId3FieldCount> texts = TextsOf(values);
   const int outVersion = options.version;
 
-  Bytes out;
+  Id3v2OutFrames out;
   std::set<std::string> idsOfFirst;
   for (std::size_t t = 0; t < old.size(); ++t) {
     const Id3v2Tag& tag = old[t];
@@ -205,14 +230,44 @@ std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, con
   return out;
 }
 
+std::vector<std::uint8_t> BuildId3v2Frames(const std::vector<Id3v2Tag>& old, const Id3Values& values,
+                                           Diagnostics& diagnostics, const Id3v2BuildOptions& options) {
+  return JoinedId3v2Frames(BuildId3v2FrameList(old, values, diagnostics, options));
+}
+
+std::vector<std::uint8_t> JoinedId3v2Frames(const Id3v2OutFrames& frames) {
+  Bytes out;
+  out.reserve(static_cast<std::size_t>(Id3v2FramesSize(frames)));
+  for (const Id3v2OutFrame& frame : frames) out.insert(out.end(), frame.bytes.begin(), frame.bytes.end());
+  return out;
+}
+
+std::int64_t Id3v2FramesSize(const Id3v2OutFrames& frames) {
+  std::int64_t size = 0;
+  for (const Id3v2OutFrame& frame : frames) size += frame.size();
+  return size;
+}
+
 std::optional<std::vector<std::uint8_t>> AssembleId3v2Tag(const std::vector<std::uint8_t>& frames, std::size_t total,
                                                           int version) {
   if (total > kLargestId3v2Tag || frames.size() + 10 > total) return std::nullopt;
   Bytes tag(total, 0);
-  const std::uint8_t header[] = {'I', 'D', '3', static_cast<std::uint8_t>(version == 4 ? 4 : 3), 0, 0};
-  std::copy(std::begin(header), std::end(header), tag.begin());
-  StoreSynchsafe32(tag.data() + 6, static_cast<std::uint32_t>(total - 10));
+  const std::array<std::uint8_t, 10> header = TagHeader(total, version);
+  std::copy(header.begin(), header.end(), tag.begin());
   std::copy(frames.begin(), frames.end(), tag.begin() + 10);
+  return tag;
+}
+
+std::optional<BytePieces> AssembleId3v2TagPieces(const Id3v2OutFrames& frames, std::int64_t total, int version) {
+  const std::int64_t framesSize = Id3v2FramesSize(frames);
+  if (total < 0 || static_cast<std::uint64_t>(total) > kLargestId3v2Tag || framesSize + 10 > total) return std::nullopt;
+  BytePieces tag;
+  tag.Append(TagHeader(static_cast<std::size_t>(total), version));
+  for (const Id3v2OutFrame& frame : frames) {
+    tag.Append(frame.bytes);
+    tag.AppendKept(frame.restAt, frame.restSize);
+  }
+  tag.AppendZeros(total - 10 - framesSize);
   return tag;
 }
 

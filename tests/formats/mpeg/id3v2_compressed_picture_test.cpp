@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audioinfo/audio_information.h"
@@ -154,9 +155,9 @@ TEST_F(Id3v2CompressedPictures, AnEncryptedPictureIsKeptByteForByte) {
 }
 
 TEST_F(Id3v2CompressedPictures, NewFieldsRebuildTheFrameAroundTheInflatedImage) {
-  for (int version : {3, 4}) {
-    SCOPED_TRACE(version);
-    const Bytes image = Image(40000);
+  for (const auto& [version, size] : {std::pair{3, 40000}, std::pair{4, 40000}, std::pair{3, 100000}}) {
+    SCOPED_TRACE(std::to_string(version) + ", " + std::to_string(size));
+    const Bytes image = Image(static_cast<std::size_t>(size));
     const Bytes compressed = CompressedApic(version, ApicBody("image/jpeg", 3, "Front", image));
     Write({compressed}, version);
     AudioInformation2 o;
