@@ -3,6 +3,7 @@
 #include <array>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "audioinfo/error_info.h"
 
@@ -24,11 +25,38 @@ std::uint16_t KindBit(MemberKind kind) {
   return 0;
 }
 
+// The members of each identifier in the table's order (a method, or a getter
+// and a putter), made once: a property read looks at two entries, not the
+// whole table.
+using MembersOfIdentifier = std::vector<const Member*>;
+
+const std::vector<MembersOfIdentifier>& MembersByIdentifier() {
+  static const std::vector<MembersOfIdentifier> table = [] {
+    std::vector<MembersOfIdentifier> byId;
+    for (const Member& m : InterfaceMembers()) {
+      if (m.dispid < 0) continue;
+      const auto id = static_cast<std::size_t>(m.dispid);
+      if (id >= byId.size()) byId.resize(id + 1);
+      byId[id].push_back(&m);
+    }
+    return byId;
+  }();
+  return table;
+}
+
 // The member that a call with these flags means: a put for the put flags,
-// else the method or getter of the identifier.
+// else the method or getter of the identifier (the first in the table's order).
 const Member* SelectMember(std::int32_t dispid, std::uint16_t flags) {
-  for (const Member& m : InterfaceMembers()) {
-    if (m.dispid == dispid && (flags & KindBit(m.kind)) != 0) return &m;
+  const std::vector<MembersOfIdentifier>& byId = MembersByIdentifier();
+  if (dispid < 0) {
+    for (const Member& m : InterfaceMembers()) {
+      if (m.dispid == dispid && (flags & KindBit(m.kind)) != 0) return &m;
+    }
+    return nullptr;
+  }
+  if (static_cast<std::size_t>(dispid) >= byId.size()) return nullptr;
+  for (const Member* m : byId[static_cast<std::size_t>(dispid)]) {
+    if ((flags & KindBit(m->kind)) != 0) return m;
   }
   return nullptr;
 }
