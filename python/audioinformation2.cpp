@@ -89,6 +89,18 @@ thread_local std::vector<DroppedObject> droppedObjects;
 // Without the interpreter lock (or with it, when too many wait).
 void FreeDroppedObjects() { droppedObjects.clear(); }
 
+// Making an object takes a while too (its state and its defaults): a thread
+// that calls without the lock makes one there for its next
+// AudioInformation2(), as a loop that opens File(path) after File(path) wants.
+thread_local DroppedObject spareObject;
+
+void FreeDroppedObjectsAndMakeASpare() {
+  FreeDroppedObjects();
+  if (!spareObject) spareObject.reset(new BoundObject);
+}
+
+BoundObject* NewObject() { return spareObject ? spareObject.release() : new BoundObject; }
+
 void DropObject(BoundObject* object) {
   DroppedObject owned(object);
   if (droppedObjects.size() >= kDroppedObjectsKept) {
@@ -238,7 +250,7 @@ auto WithObject(BoundObject& object, bool fileWork, Body&& body) {
     if (lock.owns_lock()) return body();
   }
   py::gil_scoped_release release;
-  FreeDroppedObjects();
+  FreeDroppedObjectsAndMakeASpare();
   std::lock_guard lock(object.mutex);
   return body();
 }
@@ -251,7 +263,7 @@ template <typename Body>
 HRESULT WithFileName(BoundObject& object, PyObject* name, Body&& body) {
   if (!PrepareStr(name)) throw py::error_already_set();
   py::gil_scoped_release release;
-  FreeDroppedObjects();
+  FreeDroppedObjectsAndMakeASpare();
   const Variant text = Variant::Bstr(Utf16OfStr(name));
   std::lock_guard lock(object.mutex);
   return body(text);
@@ -1001,7 +1013,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.add_object("AudioInformationNotSyncedWarning", py::reinterpret_borrow<py::object>(notSyncedType));
 
   py::class_<BoundObject> cls(m, "AudioInformation2", "AudioInformation2 Class");
-  cls.def(py::init<>());
+  cls.def(py::init(&NewObject));
   cls.def("__repr__", &Repr);
   auto members = InterfaceMembers();
   for (std::size_t i = 0; i < members.size(); ++i) {
