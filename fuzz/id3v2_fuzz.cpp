@@ -3,8 +3,9 @@
 // read, saved in memory with one field changed, and read again; the changed
 // field reads back as set, the others as they read before, and a second
 // save changes nothing (save_round_trip.h). Then the tag model's view
-// (native entries and pictures) is read, and a save that adds an entry and
-// a picture and keeps the read's pictures reads back with them.
+// (native entries and pictures, compressed ones among them) is read, and a
+// save that adds an entry and a picture and keeps the read's pictures reads
+// back with them.
 #include <cstdlib>
 #include <optional>
 
@@ -25,8 +26,8 @@ using namespace audioinfo;
 
 using fuzz::Check;
 
-// What the stacked tags hold, as the object reads them (with or without audio after them).
-Id3Values ReadValues(const ByteSource& source) {
+// The tags stacked at the start, as a read takes them (with or without audio after them).
+std::vector<Id3v2Tag> ReadTags(const ByteSource& source) {
   Diagnostics quiet;
   std::vector<Id3v2Tag> tags;
   for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
@@ -34,22 +35,23 @@ Id3Values ReadValues(const ByteSource& source) {
     if (!tag) break;
     tags.push_back(std::move(*tag));
   }
-  Id3Values values = Id3v2Values(ReadStackedId3v2Fields(tags).fields);
+  return tags;
+}
+
+// What the stacked tags hold, as the object reads them.
+Id3Values ReadValues(const ByteSource& source) {
+  Id3Values values = Id3v2Values(ReadStackedId3v2Fields(ReadTags(source)).fields);
   values.genre = SelectedGenre(values.genre);
   return values;
 }
 
+// The tag model's view; a picture's image (or a compressed one's stream) lies in the source.
 Id3v2NativeTags ReadNative(const ByteSource& source) {
-  Diagnostics quiet;
-  std::vector<Id3v2Tag> tags;
-  for (const Id3v2Place& place : LocateId3v2Tags(source, quiet)) {
-    std::optional<Id3v2Tag> tag = ReadId3v2Tag(source, place, Id3v2Bodies::Fields, quiet);
-    if (!tag) break;
-    tags.push_back(std::move(*tag));
-  }
-  Id3v2NativeTags native = ReadId3v2NativeTags(tags);
+  Id3v2NativeTags native = ReadId3v2NativeTags(ReadTags(source));
   for (const Id3v2ReadPicture& picture : native.pictures) {
-    Check(picture.offset < 0 || (picture.offset + static_cast<std::int64_t>(picture.picture.size) <= source.Size()));
+    const std::uint64_t stored = picture.zlib.storedSize > 0 ? picture.zlib.storedSize : picture.picture.size;
+    Check(picture.offset < 0 || (picture.offset + static_cast<std::int64_t>(stored) <= source.Size()));
+    Check(picture.picture.size <= kLargestInflatedPicture);
   }
   return native;
 }

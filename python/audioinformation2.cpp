@@ -64,7 +64,7 @@ struct BoundObject : AudioInformation2 {
 }  // namespace audioinfo::server
 
 // The holder pybind11 keeps an object in deletes it through this (Python
-// frees an object with the interpreter lock held): see FreeDroppedObjects.
+// frees an object with the interpreter lock held): see DropObject.
 template <>
 struct std::default_delete<audioinfo::server::BoundObject> {
   void operator()(audioinfo::server::BoundObject* object) const;
@@ -88,6 +88,18 @@ thread_local std::vector<DroppedObject> droppedObjects;
 
 // Without the interpreter lock (or with it, when too many wait).
 void FreeDroppedObjects() { droppedObjects.clear(); }
+
+// Making an object takes a while too (its state and its defaults): a thread
+// that calls without the lock makes one there for its next
+// AudioInformation2(), as a loop that opens File(path) after File(path) wants.
+thread_local DroppedObject spareObject;
+
+void FreeDroppedObjectsAndMakeASpare() {
+  FreeDroppedObjects();
+  if (!spareObject) spareObject.reset(new BoundObject);
+}
+
+BoundObject* NewObject() { return spareObject ? spareObject.release() : new BoundObject; }
 
 void DropObject(BoundObject* object) {
   DroppedObject owned(object);
@@ -238,7 +250,7 @@ auto WithObject(BoundObject& object, bool fileWork, Body&& body) {
     if (lock.owns_lock()) return body();
   }
   py::gil_scoped_release release;
-  FreeDroppedObjects();
+  FreeDroppedObjectsAndMakeASpare();
   std::lock_guard lock(object.mutex);
   return body();
 }
@@ -251,7 +263,7 @@ template <typename Body>
 HRESULT WithFileName(BoundObject& object, PyObject* name, Body&& body) {
   if (!PrepareStr(name)) throw py::error_already_set();
   py::gil_scoped_release release;
-  FreeDroppedObjects();
+  FreeDroppedObjectsAndMakeASpare();
   const Variant text = Variant::Bstr(Utf16OfStr(name));
   std::lock_guard lock(object.mutex);
   return body(text);
@@ -471,6 +483,51 @@ void AddFileMethodFastCalls(py::class_<BoundObject>& cls) {
     ++slot;
   }
 }
+
+// File(path)'s read, _read_file(object, fileName): MPEG files read by the
+// tags they have, diagnostics on for the read, and then the reason the file
+// is not audio of its type (or None). One call taken the short way, without
+// the interpreter lock but to take the name and give the answer, so that
+// threads opening their own files run side by side.
+py::object ReadFileFor(BoundObject& self, py::handle fileName) {
+  static const std::int32_t readId = DispidOf("GetAudioInformation");
+  const py::object text = FileNameText(fileName);
+  if (!PyUnicode_Check(text.ptr())) throw py::type_error("a file name is str, bytes or os.PathLike");
+  self.file = text;
+  Variant result;
+  ExcepInfo excep;
+  std::uint32_t argErr = 0;
+  std::optional<std::string> reason;
+  const HRESULT hr = WithFileName(self, text.ptr(), [&](const Variant& name) {
+    self.put_mp3TagVersionAuto(true);
+    self.put_DiagnosticsEnabled(true);
+    const HRESULT read =
+        Invoke(self, readId, kDispatchMethod, DispParams{std::span(&name, 1), {}}, &result, &excep, &argErr);
+    if (Succeeded(read)) {
+      reason = cli::NotAudioReason(self, ToPath(name.text));
+      self.put_DiagnosticsEnabled(false);
+    }
+    return read;
+  });
+  ResultOfCall(hr, result, excep, fileName);
+  return reason ? py::object(Utf8Text(*reason)) : py::object(py::none());
+}
+
+PyObject* ReadFile(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+  BoundObject* self = nargs == 2 ? ObjectOf(args[0]) : nullptr;
+  if (!self) {
+    PyErr_SetString(PyExc_TypeError, "_read_file(object, fileName) takes an AudioInformation2 and a file name");
+    return nullptr;
+  }
+  try {
+    return ReadFileFor(*self, args[1]).release().ptr();
+  } catch (...) {
+    return RaiseCurrentException();
+  }
+}
+
+PyMethodDef readFileDef{"_read_file", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&ReadFile)),
+                        METH_FASTCALL, "_read_file(object, fileName)\n\nFile(path)'s read."};
 
 // The interface's property gets, called straight from the property object
 // (no pybind11 dispatch): a loop that reads a few properties of each file
@@ -956,7 +1013,7 @@ PYBIND11_MODULE(audioinformation2, m) {
   m.add_object("AudioInformationNotSyncedWarning", py::reinterpret_borrow<py::object>(notSyncedType));
 
   py::class_<BoundObject> cls(m, "AudioInformation2", "AudioInformation2 Class");
-  cls.def(py::init<>());
+  cls.def(py::init(&NewObject));
   cls.def("__repr__", &Repr);
   auto members = InterfaceMembers();
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -1052,33 +1109,10 @@ PYBIND11_MODULE(audioinformation2, m) {
   // File.save(): the save of the method, its warning shown at File.save()'s caller.
   m.def("_save", [](BoundObject& self, py::object fileName) { SaveReporting(self, fileName, 2); });
 
-  // File(path)'s read: MPEG files read by the tags they have, diagnostics on
-  // for the read, and then the reason the file is not audio of its type (or
-  // None). One call, without the interpreter lock but to take the name and
-  // give the answer, so that threads opening their own files run side by side.
-  const std::int32_t readId = DispidOf("GetAudioInformation");
-  m.def("_read_file", [readId](BoundObject& self, py::object fileName) -> py::object {
-    const py::object text = FileNameText(fileName);
-    if (!PyUnicode_Check(text.ptr())) throw py::type_error("a file name is str, bytes or os.PathLike");
-    self.file = text;
-    Variant result;
-    ExcepInfo excep;
-    std::uint32_t argErr = 0;
-    std::optional<std::string> reason;
-    const HRESULT hr = WithFileName(self, text.ptr(), [&](const Variant& name) {
-      self.put_mp3TagVersionAuto(true);
-      self.put_DiagnosticsEnabled(true);
-      const HRESULT read = Invoke(self, readId, kDispatchMethod, DispParams{std::span(&name, 1), {}}, &result,
-                                  &excep, &argErr);
-      if (Succeeded(read)) {
-        reason = cli::NotAudioReason(self, ToPath(name.text));
-        self.put_DiagnosticsEnabled(false);
-      }
-      return read;
-    });
-    ResultOfCall(hr, result, excep, fileName);
-    return reason ? py::object(Utf8Text(*reason)) : py::object(py::none());
-  });
+  // File(path)'s read, a function of its own (ReadFile).
+  py::object readFile = py::reinterpret_steal<py::object>(PyCFunction_NewEx(&readFileDef, nullptr, m.ptr()));
+  if (!readFile) throw py::error_already_set();
+  m.add_object("_read_file", readFile);
 
   m.attr("FileTypeNone") = static_cast<int>(FileTypeNone);
   for (const FormatRow* row : FormatRows()) m.attr(std::string(row->typeName).c_str()) = static_cast<int>(row->type);

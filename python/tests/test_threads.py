@@ -140,3 +140,28 @@ def test_names_pass_to_the_read_as_the_system_spells_them(tmp_path, name):
         obj.infoTitle = "saved"
         obj.SaveAudioInformation(given)
         assert audioinformation2.File(given).tags["TITLE"] == ["saved"]
+
+
+def every_property(obj):
+    names = [name for name, kind, *_ in audioinformation2._interface_members() if kind == "get"]
+    return {name: getattr(obj, name) for name in names} | {"SyncOnSave": obj.SyncOnSave,
+                                                           "DiagnosticsEnabled": obj.DiagnosticsEnabled}
+
+
+def test_a_new_object_starts_from_the_defaults_whatever_the_threads_objects_did(shares):
+    files, _ = shares
+    defaults = every_property(AudioInformation2())
+
+    def work(index):
+        for path, _ in files[index]:
+            used = AudioInformation2()
+            used.SyncOnSave = False
+            used.DiagnosticsEnabled = True
+            used.mp3TagInfoVersion = "auto"
+            used.GetAudioInformation(path)
+            audioinformation2.File(path)
+            fresh = AudioInformation2()
+            assert every_property(fresh) == defaults
+            assert repr(fresh) == "AudioInformation2(file=None, Type=0 (none))"
+
+    run_in_threads(work)

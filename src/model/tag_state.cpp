@@ -6,6 +6,7 @@
 
 #include "model/tag_names.h"
 #include "platform/file.h"
+#include "platform/inflate.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -161,10 +162,11 @@ void SetReadTags(AudioState& state, TagFamily family, TagList native) {
 
 void SetTagFallback(AudioState& state, TagFamily fallback) { TagsOf(state).fallback = fallback; }
 
-void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset) {
+void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset, ZlibPicture zlib) {
   TagModelState& tags = TagsOf(state);
   PictureLocation location;
   location.offset = offset;
+  if (offset >= 0) location.zlib = zlib;
   if (offset < 0) {
     location.held = std::move(picture.data);
     picture.size = location.held.size();
@@ -280,9 +282,10 @@ std::optional<std::vector<std::uint8_t>> PictureDataOf(const AudioState& state, 
     errno = kFileChangedErrno;
     return std::nullopt;
   }
+  const bool zlib = location.zlib.storedSize > 0;
   std::vector<std::uint8_t> data;
   try {
-    data.resize(picture.size);
+    data.resize(zlib ? location.zlib.storedSize : picture.size);
   } catch (const std::bad_alloc&) {
     errno = ENOMEM;
     return std::nullopt;
@@ -291,7 +294,16 @@ std::optional<std::vector<std::uint8_t>> PictureDataOf(const AudioState& state, 
     if (errno == 0) errno = EIO;
     return std::nullopt;
   }
-  return data;
+  if (!zlib) return data;
+  // No more than the read said the image is: the stream comes from the file.
+  std::optional<std::vector<std::uint8_t>> inflated =
+      InflateZlib(data, location.zlib.skip + static_cast<std::size_t>(picture.size));
+  if (!inflated || inflated->size() < location.zlib.skip) {
+    errno = EIO;
+    return std::nullopt;
+  }
+  inflated->erase(inflated->begin(), inflated->begin() + static_cast<std::ptrdiff_t>(location.zlib.skip));
+  return inflated;
 }
 
 void EndTagRead(AudioState& state, const Path& source) {

@@ -30,10 +30,19 @@
 
 namespace audioinfo {
 
+// A picture whose bytes in the file are a zlib stream (a compressed ID3v2
+// frame): the stream's length, and how many inflated bytes come before the
+// image. A stored length of 0: the image lies in the file as it is.
+struct ZlibPicture {
+  std::uint64_t storedSize = 0;
+  std::size_t skip = 0;
+};
+
 // Where a picture's image is, for the load that asks for it.
 struct PictureLocation {
   std::int64_t offset = -1;         // in the file the read was of; -1: held below
   std::vector<std::uint8_t> held;   // the image, when the read had it in hand anyway
+  ZlibPicture zlib;                 // the bytes at the offset inflate to it
 };
 
 struct TagModelState {
@@ -66,8 +75,8 @@ void SetReadTags(AudioState& state, TagFamily family, TagList native);
 void SetTagFallback(AudioState& state, TagFamily fallback);
 // Readers: one more picture. `picture.data` is moved into the location
 // when the read had the image in hand; else `offset` says where it is and
-// picture.size how long.
-void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset = -1);
+// picture.size how long (of the inflated image, for a zlib stream there).
+void AddReadPicture(AudioState& state, Picture picture, std::int64_t offset = -1, ZlibPicture zlib = {});
 
 // The entries as the host sees them now (changed info properties folded in).
 TagList CurrentNativeTags(const AudioState& state);

@@ -149,6 +149,16 @@ HRESULT ConvertArguments(const Member& member, const DispParams& params, const A
   return S_OK;
 }
 
+// The member's call; running out of memory is E_OUTOFMEMORY.
+HRESULT CallMemberCatching(AudioInformation2& object, const Member& member, std::span<const Variant> inputs,
+                           Variant& value) {
+  try {
+    return CallMember(object, member, inputs, value);
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+}
+
 // As type-library dispatch does: a member's failure HRESULT and the thread's
 // error information move into the exception record.
 HRESULT ReportMemberFailure(HRESULT hr, ExcepInfo* excepInfo) {
@@ -174,17 +184,19 @@ HRESULT Invoke(AudioInformation2& object, std::int32_t dispid, std::uint16_t fla
   if (!member) return kDispEMemberNotFound;
   if (params.args.size() > member->InputCount()) return kDispEBadParamCount;
 
-  ArgumentPlaces places{};
-  if (HRESULT hr = PlaceArguments(*member, params, places, argErr); Failed(hr)) return hr;
-  std::array<Variant, kMaxInputs> inputs{};
-  if (HRESULT hr = ConvertArguments(*member, params, places, inputs, argErr); Failed(hr)) return hr;
-
   Variant value;
   HRESULT hr = E_OUTOFMEMORY;
-  try {
-    hr = CallMember(object, *member, std::span<const Variant>(inputs.data(), member->InputCount()), value);
-  } catch (const std::bad_alloc&) {
-    hr = E_OUTOFMEMORY;
+  if (member->InputCount() == 0) {
+    // Every property get: no arguments to place or convert.
+    hr = CallMemberCatching(object, *member, {}, value);
+  } else {
+    ArgumentPlaces places{};
+    if (HRESULT placed = PlaceArguments(*member, params, places, argErr); Failed(placed)) return placed;
+    std::array<Variant, kMaxInputs> inputs{};
+    if (HRESULT converted = ConvertArguments(*member, params, places, inputs, argErr); Failed(converted)) {
+      return converted;
+    }
+    hr = CallMemberCatching(object, *member, std::span<const Variant>(inputs.data(), member->InputCount()), value);
   }
   if (Failed(hr)) return ReportMemberFailure(hr, excepInfo);
   if (result) *result = member->Result() ? std::move(value) : Variant{};

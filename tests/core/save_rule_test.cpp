@@ -18,16 +18,8 @@
 namespace audioinfo {
 namespace {
 
-struct Seen {
-  static inline int writes = 0;
-  static inline SaveEdits edits;
-};
-
-WriteOutcome RecordingWriter(AudioState& state, const Path&) {
-  ++Seen::writes;
-  Seen::edits = SaveEditsOf(state);
-  return WriteOutcome::Success();
-}
+using Seen = test::RecordedSaves;
+using test::RecordingWriter;
 
 // A file of the type with a title and one cue.
 void ReadTitledAudio(AudioState& state, const ByteSource&) {

@@ -13,16 +13,8 @@
 namespace audioinfo {
 namespace {
 
-struct Seen {
-  static inline int writes = 0;
-  static inline SaveEdits edits;
-};
-
-WriteOutcome RecordingWriter(AudioState& state, const Path&) {
-  ++Seen::writes;
-  Seen::edits = SaveEditsOf(state);
-  return WriteOutcome::Success();
-}
+using Seen = test::RecordedSaves;
+using test::RecordingWriter;
 
 // An ID3v2-tagged file: title, two artists, a TXXX, a picture 4 bytes in.
 void ReadTaggedAudio(AudioState& state, const ByteSource&) {

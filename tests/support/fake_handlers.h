@@ -7,6 +7,7 @@
 #include "formats/wma/wma_editor_factory.h"
 #include "core/dispatch.h"
 #include "core/format_registry.h"
+#include "model/read_snapshot.h"
 
 namespace audioinfo {
 
@@ -43,6 +44,20 @@ class ScopedHandlers {
   FormatRow row_;
   ScopedFormatRowForTesting scope_;
 };
+
+// What a recording writer was told: how many saves called it, and the
+// edits of the last one.
+struct RecordedSaves {
+  static inline int writes = 0;
+  static inline SaveEdits edits;
+};
+
+// A writer that records each save in RecordedSaves and writes nothing.
+inline WriteOutcome RecordingWriter(AudioState& state, const Path&) {
+  ++RecordedSaves::writes;
+  RecordedSaves::edits = SaveEditsOf(state);
+  return WriteOutcome::Success();
+}
 
 // Makes WMA tag editors that do nothing, or fails to make any; counts them.
 class ScopedWmaEditorFactory {

@@ -127,6 +127,48 @@ Bytes EncodedComment(int encoding, std::string_view language, std::u16string_vie
   return out;
 }
 
+Bytes EncodedUserLink(int encoding, std::u16string_view description, std::string_view link) {
+  Bytes out{static_cast<std::uint8_t>(encoding)};
+  AppendEncoded(out, encoding, description);
+  AppendTerminator(out, encoding);
+  out.insert(out.end(), link.begin(), link.end());
+  return out;
+}
+
+Bytes ZlibStored(const Bytes& data) {
+  Bytes out{0x78, 0x01};
+  std::size_t at = 0;
+  do {
+    const std::size_t n = std::min<std::size_t>(data.size() - at, 65535);
+    out.push_back(at + n == data.size() ? 1 : 0);  // the last block's flag, type 0
+    out.push_back(static_cast<std::uint8_t>(n));
+    out.push_back(static_cast<std::uint8_t>(n >> 8));
+    out.push_back(static_cast<std::uint8_t>(~n));
+    out.push_back(static_cast<std::uint8_t>(~n >> 8));
+    out.insert(out.end(), data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + n));
+    at += n;
+  } while (at < data.size());
+  std::uint32_t a = 1, b = 0;
+  for (std::uint8_t byte : data) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  const std::uint32_t check = (b << 16) | a;
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(check >> shift));
+  return out;
+}
+
+Bytes ApicBody(std::string_view mime, int type, std::string_view description, const Bytes& image) {
+  Bytes body{0};
+  body.insert(body.end(), mime.begin(), mime.end());
+  body.push_back(0);
+  body.push_back(static_cast<std::uint8_t>(type));
+  body.insert(body.end(), description.begin(), description.end());
+  body.push_back(0);
+  body.insert(body.end(), image.begin(), image.end());
+  return body;
+}
+
 Bytes Unsynchronise(const Bytes& bytes) {
   Bytes out;
   for (std::size_t i = 0; i < bytes.size(); ++i) {

@@ -45,6 +45,13 @@ Bytes EncodedText(int encoding, const std::vector<std::u16string>& values);
 // A comment body: encoding, language, description, text.
 Bytes EncodedComment(int encoding, std::string_view language, std::u16string_view description,
                      std::u16string_view text);
+// A WXXX body: encoding, description, its terminator, the link (8-bit text).
+Bytes EncodedUserLink(int encoding, std::u16string_view description, std::string_view link);
+
+// A zlib stream of stored (not compressed) deflate blocks holding the data.
+Bytes ZlibStored(const Bytes& data);
+// An APIC body: encoding 0, the MIME type, the type, the description, the image.
+Bytes ApicBody(std::string_view mime, int type, std::string_view description, const Bytes& image);
 
 // Every 0xFF followed by a byte of 0xE0 or more, or by 0x00, gets a 0x00 after it.
 Bytes Unsynchronise(const Bytes& bytes);

@@ -1,5 +1,6 @@
 #include "support/tag_peers.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "support/ogg_tools.h"
@@ -92,6 +93,29 @@ bool FfprobeSeesAttachedPicture(const std::string& path) {
   const std::string text = RunCommand("ffprobe -v error -show_entries stream_disposition=attached_pic -of csv=p=0 " +
                                       ShellQuote(path) + " 2>/dev/null");
   return text.find('1') != std::string::npos;
+}
+
+void ExpectPeerFieldsAndAnIdleSave(AudioInformation2& object, const std::string& path) {
+  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(*object.infoTitle(), u"Заглавие");
+  EXPECT_EQ(*object.infoArtist(), u"Björk");
+  EXPECT_EQ(*object.infoAlbum(), u"日本語");
+  EXPECT_EQ(object.infoYear(), 1997);
+  EXPECT_EQ(object.infoTrack(), 2);
+  const Bytes before = ReadBytes(path);
+  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
+  EXPECT_EQ(ReadBytes(path), before) << "a save without a change wrote the file";
+}
+
+void PutSavedFields(AudioInformation2& object) {
+  object.put_infoTitle(u"Ünïcödé");
+  object.put_infoArtist(u"Second");
+  object.put_infoAlbum(u"Альбом");
+  object.put_infoYear(2001);
+  object.put_infoTrack(7);
+  object.put_infoComments(u"note");
+  object.put_infoComposer(u"Comp");
+  object.put_infoCopyright(u"(C) x");
 }
 
 }  // namespace audioinfo::test

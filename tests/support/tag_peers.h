@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audioinfo/audio_information.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -31,6 +32,16 @@ MutagenView MutagenDump(const std::string& path);
 
 // Runs a mutagen script with the file's path as sys.argv[1]; its exit status.
 int RunMutagenScript(const std::string& script, const std::string& path);
+
+// The peer-tagged files of the interop tests hold title "Заглавие", artist
+// "Björk", album "日本語", year 1997 and track 2: the object read from path
+// shows them, and a save without a change leaves the file's bytes.
+void ExpectPeerFieldsAndAnIdleSave(AudioInformation2& object, const std::string& path);
+
+// Sets the fields every format's interop test saves: title "Ünïcödé",
+// artist "Second", album "Альбом", year 2001, track 7, comments "note",
+// composer "Comp", copyright "(C) x".
+void PutSavedFields(AudioInformation2& object);
 
 // ffprobe shows a stream with the attached_pic disposition.
 bool FfprobeSeesAttachedPicture(const std::string& path);

@@ -40,7 +40,7 @@ void SelectTags(AudioState& state, const MpegAnalyzer& a) {
 
 void SetTagModel(AudioState& state, MpegAnalyzer& a) {
   SetReadTags(state, a.tagFamily, std::move(a.native.entries));
-  for (Id3v2ReadPicture& read : a.native.pictures) AddReadPicture(state, std::move(read.picture), read.offset);
+  for (Id3v2ReadPicture& read : a.native.pictures) AddReadPicture(state, std::move(read.picture), read.offset, read.zlib);
 }
 
 void FillState(AudioState& state, const MpegAnalyzer& a) {

@@ -80,7 +80,7 @@ namespace audioinfo {
 void SetId3v2TagModel(AudioState& state, Id3v2NativeTags native, std::int64_t base) {
   SetReadTags(state, TagFamily::Id3v2, std::move(native.entries));
   for (Id3v2ReadPicture& read : native.pictures) {
-    AddReadPicture(state, std::move(read.picture), read.offset < 0 ? -1 : base + read.offset);
+    AddReadPicture(state, std::move(read.picture), read.offset < 0 ? -1 : base + read.offset, read.zlib);
   }
 }
 

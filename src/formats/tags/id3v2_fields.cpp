@@ -1,5 +1,8 @@
 #include "formats/tags/id3v2_fields.h"
 
+#include <set>
+#include <string>
+
 #include "model/genre_table.h"
 #include "formats/tags/id3v2_text.h"
 #include "platform/text.h"
@@ -9,13 +12,11 @@ namespace {
 
 std::int32_t LeadingInteger(std::u16string_view text) { return ParseLeadingInteger(ToAnsi(text)); }
 
-// Comments that players and encoders keep for themselves.
-bool IsPlayersComment(std::u16string_view description) { return description.starts_with(u"iTun"); }
-
 }  // namespace
 
 int Id3FieldOfFrame(std::string_view id23) {
   if (id23 == "TDRC") return kFieldYear;
+  if (id23 == "WOAR") return kFieldUrl;
   for (std::size_t i = 0; i < kId3FieldCount; ++i) {
     if (kId3FieldFrames[i] == id23) return static_cast<int>(i);
   }
@@ -46,6 +47,11 @@ DescribedText ReadCommentContent(int majorVersion, ByteSpan content) {
   return out;
 }
 
+std::u16string ReadPageContent(ByteSpan content) {
+  Id3StringReader link(kId3Latin1, content);
+  return link.Next();
+}
+
 DescribedText ReadLinkContent(ByteSpan content) {
   if (content.empty()) return {};
   Id3StringReader reader(content[0], content.subspan(1));
@@ -63,7 +69,6 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
   // Of the year frames, the one of the tag's own version first.
   int otherYearFrame = -1;
   std::u16string otherYearText;
-  bool commentHasNoDescription = false, linkHasNoDescription = false;
   for (std::size_t i = 0; i < tag.frames.size(); ++i) {
     const Id3v2Frame& frame = tag.frames[i];
     const std::string_view id = Id3v23IdOf(version, frame.id);
@@ -73,15 +78,14 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
     if (!content) continue;
     const auto index = static_cast<int>(i);
     if (field == kFieldComments || field == kFieldUrl) {
-      bool& settled = field == kFieldComments ? commentHasNoDescription : linkHasNoDescription;
-      if (settled) continue;
-      DescribedText read = field == kFieldComments ? ReadCommentContent(version, *content) : ReadLinkContent(*content);
-      if (field == kFieldComments && IsPlayersComment(read.description)) continue;
-      if (read.description.empty() || fields.frame[field] < 0) {
-        fields.text[field] = read.text;
-        fields.frame[field] = index;
-        settled = read.description.empty();
-      }
+      // A comment or link with a description is a key of its own, not the field.
+      if (fields.frame[field] >= 0) continue;
+      const DescribedText read = field == kFieldComments ? ReadCommentContent(version, *content)
+                                 : id == "WOAR"          ? DescribedText{{}, ReadPageContent(*content)}
+                                                         : ReadLinkContent(*content);
+      if (!read.description.empty()) continue;
+      fields.text[field] = read.text;
+      fields.frame[field] = index;
       continue;
     }
     if (field == kFieldYear && (id == "TDRC") != (version >= 4)) {
@@ -104,10 +108,19 @@ Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag) {
 
 StackedId3v2Fields ReadStackedId3v2Fields(const std::vector<Id3v2Tag>& tags) {
   StackedId3v2Fields stacked;
+  std::set<std::string, std::less<>> idsOfFirst;
+  if (!tags.empty()) {
+    for (const Id3v2Frame& frame : tags[0].frames) idsOfFirst.emplace(Id3v23IdOf(tags[0].header.majorVersion, frame.id));
+  }
   for (std::size_t t = 0; t < tags.size(); ++t) {
     const Id3v2Fields fields = ReadId3v2Fields(tags[t]);
     for (std::size_t f = 0; f < kId3FieldCount; ++f) {
       if (stacked.tag[f] >= 0 || fields.frame[f] < 0) continue;
+      // Behind the first tag only frames of identifiers the first has none
+      // of count, as the tag model and a save merge stacked tags.
+      const std::string_view id =
+          Id3v23IdOf(tags[t].header.majorVersion, tags[t].frames[static_cast<std::size_t>(fields.frame[f])].id);
+      if (t > 0 && idsOfFirst.count(id) != 0) continue;
       stacked.fields.text[f] = fields.text[f];
       stacked.fields.frame[f] = fields.frame[f];
       stacked.tag[f] = static_cast<int>(t);

@@ -25,8 +25,8 @@ inline constexpr std::array<std::string_view, kId3FieldCount> kId3FieldFrames = 
     "TIT2", "TPE1", "TALB", "TRCK", "TYER", "TCON", "COMM", "TCOM", "WXXX", "TENC", "TCOP", "TOPE",
 };
 
-// The field an ID3v2.3 identifier holds (ID3v2.4's "TDRC" holds the year);
-// -1 for the frames no field comes from.
+// The field an ID3v2.3 identifier holds (ID3v2.4's "TDRC" holds the year,
+// "WOAR" the link as "WXXX" does); -1 for the frames no field comes from.
 int Id3FieldOfFrame(std::string_view id23);
 
 struct Id3v2Fields {
@@ -37,14 +37,18 @@ struct Id3v2Fields {
   std::array<int, kId3FieldCount> frame{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 };
 
-// The first frame of each field wins, as with other readers; of the comments
-// the one without a description ("iTunNORM" and the like are the player's,
-// not the user's), of the links the one without a description.
+// The first frame of each field wins, as with other readers. The comment
+// is the first COMM without a description ("iTunNORM" and the like are the
+// player's, "Songs-DB" a tagger's: keys of their own), the link the first
+// WXXX without a description or WOAR, as the tag model's COMMENT and
+// WEBSITE have them.
 Id3v2Fields ReadId3v2Fields(const Id3v2Tag& tag);
 
 // The fields of the tags stacked at the start of a file, the first tag
 // first: each field from the first tag that has a frame for it, as stream
-// readers merge such tags.
+// readers merge such tags; behind the first tag only from frames whose
+// identifier the first has none of (its described comment hides a comment
+// behind it, as its unreadable title hides a title).
 struct StackedId3v2Fields {
   Id3v2Fields fields;  // `frame` indexes the frames of the tag `tag` names
   std::array<int, kId3FieldCount> tag{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -67,6 +71,8 @@ struct DescribedText {
 };
 DescribedText ReadCommentContent(int majorVersion, ByteSpan content);
 DescribedText ReadLinkContent(ByteSpan content);
+// A W*** frame's link (WOAR's): 8-bit text up to its terminator.
+std::u16string ReadPageContent(ByteSpan content);
 // A text frame's text: of ID3v2.4's lists the first value.
 std::u16string ReadTextContent(int majorVersion, ByteSpan content);
 

@@ -1,10 +1,12 @@
 #include "formats/tags/id3v2_native.h"
 
+#include <algorithm>
 #include <set>
 
 #include "formats/tags/id3v2_picture.h"
 #include "formats/tags/id3v2_text.h"
 #include "model/tag_family.h"
+#include "platform/inflate.h"
 #include "platform/text.h"
 
 namespace audioinfo {
@@ -34,9 +36,10 @@ std::vector<std::string> ValuesOf(int version, std::uint8_t encoding, ByteSpan b
   Id3StringReader reader(encoding, bytes);
   if (description) *description = Utf8(reader.Next());
   while (!reader.AtEnd()) strings.push_back(reader.Next());
-  while (!strings.empty() && strings.back().empty()) strings.pop_back();
-  // Before ID3v2.4 a frame holds one string.
+  // Before ID3v2.4 a frame holds one string: what follows its terminator is
+  // no value (an empty first string is none either, as a save writes it).
   if (version < 4 && strings.size() > 1) strings.resize(1);
+  while (!strings.empty() && strings.back().empty()) strings.pop_back();
   std::vector<std::string> values;
   values.reserve(strings.size());
   for (const std::u16string& s : strings) values.push_back(Utf8(s));
@@ -90,6 +93,7 @@ std::optional<FrameEntry> EntryOf(int version, const Id3v2Frame& frame) {
     entry.key = id == "IPLS" ? std::string("TIPL") : std::string(id);
     std::vector<std::u16string> strings = DecodeId3Strings(encoding, rest);
     if (version < 4 && id != "IPLS" && strings.size() > 1) strings.resize(1);
+    if (!strings.empty() && strings.back().empty()) strings.pop_back();  // an empty text is no value
     for (const std::u16string& s : strings) entry.values.push_back(Utf8(s));
   }
   if (entry.values.empty()) return std::nullopt;
@@ -164,17 +168,71 @@ std::string Id3v2NativeKeyOf(int majorVersion, const Id3v2Frame& frame) {
   return entry ? entry->key : std::string();
 }
 
-std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, const Id3v2Frame& frame) {
-  if (!frame.loaded && !frame.headOnly) return std::nullopt;
-  return Id3v2PictureContent(majorVersion, frame.flags, frame.body);
+namespace {
+
+// A picture frame's content after its format flags' extra fields, as far as
+// the body in hand holds it; for a compressed frame also its data length.
+struct StoredPicture {
+  ByteSpan content;
+  std::size_t extras = 0;
+  bool compressed = false;
+  std::uint64_t dataLength = 0;
+};
+
+std::optional<StoredPicture> StoredPictureOf(int majorVersion, std::uint16_t flags, ByteSpan body) {
+  const Id3v2FrameFormat f = FrameFormatOf(majorVersion, flags);
+  if (f.encrypted) return std::nullopt;
+  StoredPicture out;
+  out.extras = FrameExtrasSize(majorVersion, flags);
+  if (out.extras > body.size()) return std::nullopt;
+  out.content = body.subspan(out.extras);
+  out.compressed = f.compressed;
+  if (f.compressed) {
+    // ID3v2.3: the decompressed size first; ID3v2.4: the data length after the group byte.
+    if (!f.dataLength) return std::nullopt;
+    const std::uint8_t* size = body.data() + (majorVersion == 3 ? 0 : (f.grouped ? 1 : 0));
+    out.dataLength = majorVersion == 3 ? LoadBe32(size) : LoadSynchsafe32(size);
+    if (out.dataLength > kLargestInflatedPicture) return std::nullopt;
+  }
+  return out;
 }
 
-std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, std::uint16_t flags, ByteSpan body) {
-  const Id3v2FrameFormat f = FrameFormatOf(majorVersion, flags);
-  if (f.compressed || f.encrypted) return std::nullopt;
-  const std::size_t extras = FrameExtrasSize(majorVersion, flags);
-  if (extras > body.size()) return std::nullopt;
-  return body.subspan(extras);
+}  // namespace
+
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, std::uint16_t flags, ByteSpan body) {
+  const std::optional<StoredPicture> stored = StoredPictureOf(majorVersion, flags, body);
+  if (!stored || stored->extras >= kId3v2PictureHead) return std::nullopt;
+  const ByteSpan head = stored->content.first(std::min(stored->content.size(), kId3v2PictureHead - stored->extras));
+  if (!stored->compressed) return ReadId3v2PictureFields(majorVersion, head);
+  const std::optional<std::vector<std::uint8_t>> start =
+      InflateZlibStart(head, static_cast<std::size_t>(std::min<std::uint64_t>(stored->dataLength, kId3v2PictureHead)));
+  if (!start) return std::nullopt;
+  return ReadId3v2PictureFields(majorVersion, *start);
+}
+
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, const Id3v2Frame& frame) {
+  if (!frame.loaded && !frame.headOnly) return std::nullopt;
+  return Id3v2PictureFieldsOf(majorVersion, frame.flags, frame.body);
+}
+
+bool IsCompressedId3v2Frame(int majorVersion, std::uint16_t flags) {
+  return FrameFormatOf(majorVersion, flags).compressed;
+}
+
+std::optional<std::vector<std::uint8_t>> Id3v2PictureImage(int majorVersion, std::uint16_t flags, ByteSpan body,
+                                                           const Id3v2PictureFields& fields) {
+  const std::optional<StoredPicture> stored = StoredPictureOf(majorVersion, flags, body);
+  if (!stored) return std::nullopt;
+  if (!stored->compressed) {
+    if (fields.imageAt > stored->content.size()) return std::nullopt;
+    return std::vector<std::uint8_t>(stored->content.begin() + static_cast<std::ptrdiff_t>(fields.imageAt),
+                                     stored->content.end());
+  }
+  std::optional<std::vector<std::uint8_t>> all =
+      InflateZlib(stored->content, static_cast<std::size_t>(stored->dataLength));
+  if (!all || fields.imageAt > all->size()) return std::nullopt;
+  all->erase(all->begin(), all->begin() + static_cast<std::ptrdiff_t>(fields.imageAt));
+  return all;
 }
 
 Id3v2NativeTags ReadId3v2NativeTags(const std::vector<Id3v2Tag>& tags) {
@@ -190,18 +248,26 @@ Id3v2NativeTags ReadId3v2NativeTags(const std::vector<Id3v2Tag>& tags) {
       if (t == 0) idsOfFirst.insert(std::string(id.empty() ? std::string_view(frame.id) : id));
       if (id != "APIC" || (t > 0 && firstHasPictures)) continue;
       if (t == 0) firstHasPictures = true;
-      const std::optional<ByteSpan> content = Id3v2PictureContent(version, frame);
-      if (!content) continue;
-      const std::optional<Id3v2PictureFields> fields = ReadId3v2PictureFields(version, *content);
+      const std::optional<Id3v2PictureFields> fields = Id3v2PictureFieldsOf(version, frame);
       if (!fields) continue;
       Id3v2ReadPicture read;
       read.picture = fields->picture;
       const std::size_t extras = FrameExtrasSize(version, frame.flags);
-      if (frame.headOnly || (frame.bodyOffset >= 0 && !frame.loaded)) {
+      const bool compressed = IsCompressedId3v2Frame(version, frame.flags);
+      if (frame.headOnly && compressed) {
+        // The image is inflated when it is asked for.
+        const std::uint64_t dataLength = StoredPictureOf(version, frame.flags, frame.body)->dataLength;
+        read.offset = frame.bodyOffset + static_cast<std::int64_t>(extras);
+        read.zlib.storedSize = static_cast<std::uint64_t>(frame.storedSize) - extras;
+        read.zlib.skip = fields->imageAt;
+        read.picture.size = dataLength > fields->imageAt ? dataLength - fields->imageAt : 0;
+      } else if (frame.headOnly) {
         read.offset = frame.bodyOffset + static_cast<std::int64_t>(extras + fields->imageAt);
         read.picture.size = static_cast<std::uint64_t>(frame.storedSize) - extras - fields->imageAt;
       } else {
-        read.picture.data.assign(content->begin() + static_cast<std::ptrdiff_t>(fields->imageAt), content->end());
+        // A compressed image whose stream is damaged past its fields: a picture without an image.
+        std::optional<std::vector<std::uint8_t>> image = Id3v2PictureImage(version, frame.flags, frame.body, *fields);
+        if (image) read.picture.data = std::move(*image);
         read.picture.size = read.picture.data.size();
       }
       out.pictures.push_back(std::move(read));

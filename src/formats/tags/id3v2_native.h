@@ -19,6 +19,8 @@
 #include "audioinfo/tags.h"
 #include "formats/tags/id3_values.h"
 #include "formats/tags/id3v2_frame.h"
+#include "formats/tags/id3v2_picture.h"
+#include "model/tag_state.h"
 
 namespace audioinfo {
 
@@ -33,16 +35,34 @@ std::string CanonicalId3v2Key(std::string_view key);
 // that is no text entry or can't be read (not loaded, compressed).
 std::string Id3v2NativeKeyOf(int majorVersion, const Id3v2Frame& frame);
 
-// The bytes of a picture frame after its format flags' extra fields, as
-// far as they are in hand (all of them, or the head a read took); none for
-// a picture that is compressed or encrypted.
-std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, const Id3v2Frame& frame);
-// The same of a frame's flags and body (or the body's start) in hand.
-std::optional<ByteSpan> Id3v2PictureContent(int majorVersion, std::uint16_t flags, ByteSpan body);
+// The start of a picture frame's body a read takes: the fields before its
+// image must end there (they are all but always much shorter).
+inline constexpr std::size_t kId3v2PictureHead = 4096;
+// The most a compressed picture frame may inflate to (its data length says).
+inline constexpr std::uint64_t kLargestInflatedPicture = 64u << 20;
+
+// The fields of a picture frame (APIC, PIC) from the first kId3v2PictureHead
+// bytes of its body (`body`: all of it, or at least that start), as a read
+// and a save both judge them: none for a frame that is encrypted,
+// compressed without its data length or past the limit or damaged, or
+// whose fields don't end in that head. A compressed frame's fields are
+// those of its inflated content.
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, std::uint16_t flags, ByteSpan body);
+std::optional<Id3v2PictureFields> Id3v2PictureFieldsOf(int majorVersion, const Id3v2Frame& frame);
+
+// Whether a picture frame is compressed (its image is inflated to be had).
+bool IsCompressedId3v2Frame(int majorVersion, std::uint16_t flags);
+
+// A picture frame's image from its whole body (inflated when the frame is
+// compressed); none when it can't be had.
+std::optional<std::vector<std::uint8_t>> Id3v2PictureImage(int majorVersion, std::uint16_t flags, ByteSpan body,
+                                                           const Id3v2PictureFields& fields);
 
 struct Id3v2ReadPicture {
   Picture picture;            // size set; data only when offset is -1
   std::int64_t offset = -1;   // of the image, in the bytes the tag was read from
+  // A compressed frame's: the offset is where its zlib stream begins.
+  ZlibPicture zlib;
 };
 
 struct Id3v2NativeTags {

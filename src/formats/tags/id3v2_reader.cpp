@@ -156,9 +156,6 @@ Load WhatToLoad(Id3v2Bodies bodies, int version, const std::string& id) {
   return id23 == "APIC" ? Load::PictureHead : Load::Nothing;
 }
 
-// The start of a picture frame a read takes: its fields before the image
-// are all but always much shorter.
-constexpr std::size_t kPictureHead = 4096;
 // A save copies a frame's body from the file past this size; smaller ones
 // cost less read whole.
 constexpr std::int64_t kLargeBody = 64 * 1024;
@@ -240,22 +237,21 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const ByteSource& source, const Id3v2Place&
     const std::int64_t bodyAt = spot.at + static_cast<std::int64_t>(spot.headerSize);
     if (!unsynchronised) frame.bodyOffset = body->FileOffset(bodyAt);
     Load load = WhatToLoad(bodies, header.majorVersion, spot.id);
-    if (load == Load::PictureHead && (unsynchronised || spot.size <= static_cast<std::int64_t>(kPictureHead))) {
+    if (load == Load::PictureHead && (unsynchronised || spot.size <= static_cast<std::int64_t>(kId3v2PictureHead))) {
       load = Load::Body;  // the image can't be taken from the file as it is, or is small
     }
-    if (load == Load::Head && (unsynchronised || spot.size <= kLargeBody)) load = Load::Body;
+    // A compressed frame is inflated from its whole body: a save has it in hand.
+    if (load == Load::Head && (unsynchronised || spot.size <= kLargeBody || format.compressed)) load = Load::Body;
     if (load == Load::Head) {
-      frame.body.resize(kPictureHead);
+      frame.body.resize(kId3v2PictureHead);
       if (!body->Read(bodyAt, frame.body.size(), frame.body.data())) return notRead("a frame could not be read");
       frame.headOnly = true;
     }
-    if (load == Load::PictureHead && !format.compressed && !format.encrypted) {
-      frame.body.resize(kPictureHead);
+    if (load == Load::PictureHead && !format.encrypted) {
+      frame.body.resize(kId3v2PictureHead);
       if (!body->Read(bodyAt, frame.body.size(), frame.body.data())) return notRead("a frame could not be read");
       frame.headOnly = true;
-      const std::size_t extras = FrameExtrasSize(header.majorVersion, frame.flags);
-      if (extras >= frame.body.size() ||
-          !ReadId3v2PictureFields(header.majorVersion, ByteSpan(frame.body).subspan(extras))) {
+      if (!Id3v2PictureFieldsOf(header.majorVersion, frame)) {
         // Fields longer than any tagger writes, or no picture: not read.
         frame.headOnly = false;
         frame.body.clear();
@@ -270,7 +266,8 @@ std::optional<Id3v2Tag> ReadId3v2Tag(const ByteSource& source, const Id3v2Place&
         frame.body = RemoveUnsynchronisation(frame.body);
       }
       frame.loaded = true;
-      if (format.compressed || format.encrypted) {
+      const bool picture = Id3v23IdOf(header.majorVersion, spot.id) == "APIC";
+      if (format.encrypted || (format.compressed && !(picture && Id3v2PictureFieldsOf(header.majorVersion, frame)))) {
         diagnostics.Note("id3v2-frame-skipped", frame.offset, [&] {
           return "frame " + frame.id + " is " + (format.encrypted ? "encrypted" : "compressed") + ": not read";
         });

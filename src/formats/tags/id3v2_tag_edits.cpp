@@ -95,9 +95,9 @@ std::string NativeKeyOf(int version, const Id3v2OutFrame& out) {
   return Id3v2NativeKeyOf(version, frame);
 }
 
-// The content of a picture frame of the new tag, as far as it is in memory.
-std::optional<ByteSpan> PictureContentOf(int version, const Id3v2OutFrame& frame) {
-  return Id3v2PictureContent(version, frame.flags(), frame.body());
+// The fields of a picture frame of the new tag, from its body's start in memory.
+std::optional<Id3v2PictureFields> PictureFieldsOf(int version, const Id3v2OutFrame& frame) {
+  return Id3v2PictureFieldsOf(version, frame.flags(), frame.body());
 }
 
 Bytes FrameBytes(int version, std::string_view id, ByteSpan body) {
@@ -160,13 +160,25 @@ void AddPictureFrames(Id3v2OutFrames& out, const Id3v2TagEdits& edits, const std
       continue;
     }
     const Id3v2OutFrame& frame = *old[static_cast<std::size_t>(picture.fileIndex)];
-    const ByteSpan oldContent = *PictureContentOf(version, frame);
-    const Id3v2PictureFields fields = *ReadId3v2PictureFields(version, oldContent);
+    const Id3v2PictureFields fields = *PictureFieldsOf(version, frame);
     if (fields.picture.type == picture.type && fields.picture.mime == picture.mime &&
         fields.picture.description == picture.description) {
       out.push_back(frame);
       continue;
     }
+    if (IsCompressedId3v2Frame(version, frame.flags())) {
+      // New fields around the inflated image (a save has a compressed frame whole): written uncompressed.
+      const std::optional<Bytes> image = frame.restSize == 0
+                                             ? Id3v2PictureImage(version, frame.flags(), frame.body(), fields)
+                                             : std::nullopt;
+      if (!image) {
+        diagnostics.Note("id3v2-picture-lost", -1, "a picture of the read can't be inflated: not written");
+        continue;
+      }
+      out.push_back({FrameBytes(version, "APIC", BuildApicContent(version, picture, *image))});
+      continue;
+    }
+    const ByteSpan oldContent = frame.body().subspan(FrameExtrasSize(version, frame.flags()));
     Id3v2OutFrame changed{FrameBytes(version, "APIC", BuildApicContent(version, picture, oldContent.subspan(fields.imageAt))),
                           frame.restAt, frame.restSize};
     if (changed.restSize > 0) {
@@ -248,8 +260,7 @@ Id3v2OutFrames ApplyId3v2TagEdits(Id3v2OutFrames frames, int version, const Id3v
   std::vector<const Id3v2OutFrame*> pictures;
   for (const Id3v2OutFrame& frame : frames) {
     if (frame.id() != "APIC") continue;
-    const std::optional<ByteSpan> content = PictureContentOf(version, frame);
-    if (content && ReadId3v2PictureFields(version, *content)) pictures.push_back(&frame);
+    if (PictureFieldsOf(version, frame)) pictures.push_back(&frame);
   }
   const bool dateChanged = version < 4 && changes.Changed("TYER");
 

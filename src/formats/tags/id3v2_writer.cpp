@@ -89,7 +89,11 @@ Bytes FieldFrame(std::size_t field, const Id3Values& values, const std::u16strin
   if (value.empty()) return {};
 
   Bytes body;
-  if (field == kFieldComments || field == kFieldUrl) {
+  // The link of an artist's page (WOAR) the field was read from stays one.
+  const bool page = field == kFieldUrl && old.frame && Id3v23IdOf(old.version, old.frame->id) == "WOAR";
+  if (page) {
+    AppendText(body, kId3Latin1, value, false);
+  } else if (field == kFieldComments || field == kFieldUrl) {
     std::array<std::uint8_t, 3> language = {'e', 'n', 'g'};
     std::u16string description;
     OldPrefix(old, field, language, description);
@@ -106,8 +110,10 @@ Bytes FieldFrame(std::size_t field, const Id3Values& values, const std::u16strin
     body.push_back(encoding);
     AppendText(body, encoding, value, false);
   }
-  if (version >= 4) return Id3v24FrameBytes(field == kFieldYear ? std::string_view("TDRC") : kId3FieldFrames[field], 0, body);
-  return Id3v23FrameBytes(kId3FieldFrames[field], 0, body);
+  const std::string_view id = page                                      ? std::string_view("WOAR")
+                              : field == kFieldYear && version >= 4 ? std::string_view("TDRC")
+                                                                     : kId3FieldFrames[field];
+  return version >= 4 ? Id3v24FrameBytes(id, 0, body) : Id3v23FrameBytes(id, 0, body);
 }
 
 void Append(Id3v2OutFrames& out, Bytes frame) {
@@ -197,7 +203,9 @@ Id3v2OutFrames BuildId3v2FrameList(const std::vector<Id3v2Tag>& old, const Id3Va
       if (t > 0 && !isSource) {
         // Behind the first tag: what the first has no frame of, but no
         // second value of a field.
-        if (idsOfFirst.count(ownId) == 0 && field < 0) CarryOver(out, tag, frame, outVersion, diagnostics);
+        // Other comments and links than the field's are keys of their own.
+        const bool ownKey = field < 0 || field == kFieldComments || field == kFieldUrl;
+        if (idsOfFirst.count(ownId) == 0 && ownKey) CarryOver(out, tag, frame, outVersion, diagnostics);
         continue;
       }
       if (t == 0) idsOfFirst.insert(ownId);

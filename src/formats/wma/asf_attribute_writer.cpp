@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "formats/wma/asf_extension_writer.h"
 #include "formats/wma/asf_tag_model.h"
 #include "formats/wma/asf_tags.h"
 #include "platform/bytes.h"
@@ -257,27 +258,17 @@ class AttributeRewriter {
       w.PatchLe64(at + 16, w.size() - at);
       return;
     }
-    const AsfHeaderExtension& ext = *header_.extension;
-    w.Raw(header_.bytes.data() + ext.objectOffset, kAsfObjectHeaderSize + 18);
-    const std::size_t dataSizeAt = w.size();
-    w.Le32(0);
-    const std::size_t dataStart = w.size();
-    for (const AsfObject& inner : ext.children) {
-      auto rewritten = objects_.find(inner.offset);
-      if (rewritten != objects_.end()) w.Raw(ObjectBytes(rewritten->second));
-      else w.Raw(header_.bytes.data() + inner.offset, inner.size);
-    }
-    if (newLibrary_) w.Raw(ObjectBytes(*newLibrary_));
-    // Bytes the data size covered after the children, and after the data, stay.
-    const std::size_t childrenEnd =
-        ext.children.empty() ? ext.dataOffset : ext.children.back().offset + ext.children.back().size;
-    w.Raw(header_.bytes.data() + childrenEnd, ext.dataOffset + ext.dataSize - childrenEnd);
-    const std::size_t dataEnd = w.size();
-    const std::size_t extEnd = ext.dataOffset + ext.dataSize;
-    const auto objectEnd = static_cast<std::size_t>(LoadLe64(header_.bytes.data() + ext.objectOffset + 16)) + ext.objectOffset;
-    w.Raw(header_.bytes.data() + extEnd, objectEnd - extEnd);
-    w.PatchLe32(dataSizeAt, static_cast<std::uint32_t>(dataEnd - dataStart));
-    w.PatchLe64(at + 16, w.size() - at);
+    WriteAsfHeaderExtension(
+        w, header_,
+        [&](ByteWriter& out, const AsfObject& inner) {
+          auto rewritten = objects_.find(inner.offset);
+          if (rewritten == objects_.end()) return false;
+          out.Raw(ObjectBytes(rewritten->second));
+          return true;
+        },
+        [&](ByteWriter& out) {
+          if (newLibrary_) out.Raw(ObjectBytes(*newLibrary_));
+        });
   }
 
   const AsfHeader& header_;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "formats/wma/asf_bytes.h"
+#include "formats/wma/asf_extension_writer.h"
 
 namespace audioinfo {
 namespace {
@@ -158,31 +159,16 @@ void WriteRecordsWithout(ByteWriter& w, const AsfHeader& header, const AsfObject
 }
 
 void WriteHeaderExtension(ByteWriter& w, const AsfHeader& header, const AsfEdits& edits) {
-  const AsfHeaderExtension& ext = *header.extension;
-  std::size_t at = w.size();
-  // Fixed part as it was: GUID, size, reserved GUID and 16-bit field.
-  w.Raw(header.bytes.data() + ext.objectOffset, kAsfObjectHeaderSize + 18);
-  std::size_t dataSizeAt = w.size();
-  w.Le32(0);
-  std::size_t dataStart = w.size();
-  for (const AsfObject& child : ext.children) {
+  WriteAsfHeaderExtension(w, header, [&](ByteWriter& out, const AsfObject& child) {
     if (child.id == kAsfMetadataObject && MetadataHasEditedName(header.metadata, edits)) {
-      WriteRecordsWithout(w, header, child, header.metadata, edits);
+      WriteRecordsWithout(out, header, child, header.metadata, edits);
     } else if (child.id == kAsfMetadataLibraryObject && MetadataHasEditedName(header.metadataLibrary, edits)) {
-      WriteRecordsWithout(w, header, child, header.metadataLibrary, edits);
+      WriteRecordsWithout(out, header, child, header.metadataLibrary, edits);
     } else {
-      w.Raw(header.bytes.data() + child.offset, child.size);
+      return false;
     }
-  }
-  // Bytes after the children that the data size covered stay too.
-  std::size_t childrenEnd = ext.children.empty() ? ext.dataOffset : ext.children.back().offset + ext.children.back().size;
-  w.Raw(header.bytes.data() + childrenEnd, ext.dataOffset + ext.dataSize - childrenEnd);
-  std::size_t extEnd = ext.dataOffset + ext.dataSize;
-  std::size_t objectEnd = ext.objectOffset + static_cast<std::size_t>(LoadLe64(header.bytes.data() + ext.objectOffset + 16));
-  w.Raw(header.bytes.data() + extEnd, objectEnd - extEnd);
-  auto dataSize = static_cast<std::uint32_t>(w.size() - dataStart - (objectEnd - extEnd));
-  w.PatchLe32(dataSizeAt, dataSize);
-  FinishObject(w, at);
+    return true;
+  });
 }
 
 // Where a marker's packet begins, estimated from the packet count and the

@@ -10,6 +10,7 @@
 
 #include "audioinfo/audio_information.h"
 #include "support/peer_tools.h"
+#include "support/tag_peers.h"
 #include "support/test_files.h"
 
 namespace audioinfo::test {
@@ -84,24 +85,9 @@ TEST_F(AiffInterop, MutagenTagsReadAndEachFieldSavedReadsBack) {
   Python(kTagWithMutagen, path);
   const std::string md5 = AudioMd5(path);
   AudioInformation2 object;
-  ASSERT_EQ(object.GetAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(*object.infoTitle(), u"Заглавие");
-  EXPECT_EQ(*object.infoArtist(), u"Björk");
-  EXPECT_EQ(*object.infoAlbum(), u"日本語");
-  EXPECT_EQ(object.infoYear(), 1997);
-  EXPECT_EQ(object.infoTrack(), 2);
-  const Bytes before = ReadBytes(path);
-  ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
-  EXPECT_EQ(ReadBytes(path), before) << "a save without a change wrote the file";
-
-  object.put_infoTitle(u"Ünïcödé");
-  object.put_infoArtist(u"Second");
-  object.put_infoAlbum(u"Альбом");
-  object.put_infoYear(2001);
-  object.put_infoTrack(7);
-  object.put_infoComments(u"note");
-  object.put_infoComposer(u"Comp");
-  object.put_infoCopyright(u"(C) x");
+  ExpectPeerFieldsAndAnIdleSave(object, path);
+  if (HasFatalFailure()) return;
+  PutSavedFields(object);
   object.put_infoGenreS(u"Jazz");
   ASSERT_EQ(object.SaveAudioInformation(HostName(path)), S_OK);
   const auto kv = KeyValues(Python("import sys, mutagen.aiff as a; t = a.AIFF(sys.argv[1]).tags; "

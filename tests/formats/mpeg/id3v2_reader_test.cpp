@@ -83,7 +83,7 @@ TEST_F(Id3v2Reading, GenreTextsThroughTheObject) {
 TEST_F(Id3v2Reading, FrameBodiesAsTheReaderSeesThem) {
   Bytes frames = Id3v23Frame("TIT2", Bytes{0});  // the encoding byte alone
   Append(frames, Id3v2TextFrame("TPE1", "After"));
-  Append(frames, Id3v2CommentFrame("Text proper", "Desc"));  // the only comment, though described
+  Append(frames, Id3v2CommentFrame("Text proper", "Desc"));  // described: a key of its own, not the comment
   Append(frames, Id3v23Frame("WXXX", Bytes{0, 'D', 'e', 's', 0, 'u', 'r', 'l'}));
   Append(frames, Id3v2TextFrame("TALB", "First"));
   Append(frames, Id3v2TextFrame("TALB", "Second"));
@@ -92,8 +92,8 @@ TEST_F(Id3v2Reading, FrameBodiesAsTheReaderSeesThem) {
   Read(o, Id3v2TagBytes(frames, 20));
   EXPECT_EQ(Narrow(o.infoTitle()), "");
   EXPECT_EQ(Narrow(o.infoArtist()), "After");
-  EXPECT_EQ(Narrow(o.infoComments()), "Text proper");
-  EXPECT_EQ(Narrow(o.infoURL()), "url");
+  EXPECT_EQ(Narrow(o.infoComments()), "");
+  EXPECT_EQ(Narrow(o.infoURL()), "") << "a described link is a key of its own too";
   EXPECT_EQ(Narrow(o.infoAlbum()), "First");
   EXPECT_EQ(Narrow(o.infoComposer()), "AB");
   EXPECT_EQ(o.infoTrack(), 0);

@@ -127,10 +127,10 @@ TEST(Id3v2Reader, TheUsersCommentAndLink) {
         Id3v23Frame("COMM", EncodedComment(0, "eng", u"Songs-DB", u"described")),
         Id3v23Frame("COMM", EncodedComment(1, "deu", u"", u"Sch\u00f6n"))},
        u"Sch\u00f6n"},
-      {"else the first the user wrote",
+      {"a described one is a key of its own, not the comment",
        {Id3v23Frame("COMM", EncodedComment(0, "eng", u"iTunSMPB", u" 0 0")),
         Id3v23Frame("COMM", EncodedComment(0, "eng", u"ID3v1 Comment", u"from a tagger"))},
-       u"from a tagger"},
+       u""},
       {"an iTunes comment alone is no comment", {Id3v23Frame("COMM", EncodedComment(0, "eng", u"iTunNORM", u" 1"))}, u""},
       {"the first of two without a description",
        {Id3v23Frame("COMM", EncodedComment(0, "eng", u"", u"first")),
@@ -145,7 +145,12 @@ TEST(Id3v2Reader, TheUsersCommentAndLink) {
   Bytes links = Id3v23Frame("WXXX", Bytes{1, 0xFF, 0xFE, 'D', 0, 0, 0, 'd', 'e', 's', 'c'});
   Append(links, Id3v23Frame("WXXX", Bytes{0, 0, 'h', 't', 't', 'p', ':', '/', '/', 'x'}));
   EXPECT_EQ(ReadTag(Id3v2TagBytes(links, 10)).values.url, u"http://x");
-  EXPECT_EQ(ReadTag(Id3v2TagBytes(Id3v23Frame("WXXX", Bytes{1, 0xFF, 0xFE, 'D', 0, 0, 0, 'u'}), 10)).values.url, u"u");
+  EXPECT_EQ(ReadTag(Id3v2TagBytes(Id3v23Frame("WXXX", Bytes{1, 0xFF, 0xFE, 'D', 0, 0, 0, 'u'}), 10)).values.url, u"")
+      << "a described link is a key of its own";
+  // An artist's page is the link too, the first of them.
+  Bytes page = Id3v23Frame("WOAR", TextBytes("http://page"));
+  Append(page, Id3v23Frame("WXXX", Bytes{0, 0, 'h', 't', 't', 'p', ':', '/', '/', 'x'}));
+  EXPECT_EQ(ReadTag(Id3v2TagBytes(page, 10)).values.url, u"http://page");
 }
 
 TEST(Id3v2Reader, FirstOfRepeatedFramesWins) {

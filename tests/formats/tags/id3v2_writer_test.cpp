@@ -104,20 +104,42 @@ TEST(Id3v2Writer, UntouchedFieldsKeepTheirFramesExactly) {
 }
 
 TEST(Id3v2Writer, ChangedFieldsAreReplacedWhereTheyStood) {
-  Bytes frames = Id3v23Frame("COMM", EncodedComment(0, "deu", u"note", u"alt"));
+  Bytes frames = Id3v23Frame("COMM", EncodedComment(0, "deu", u"", u"alt"));
   Append(frames, Id3v23Frame("TRCK", EncodedText(0, {u"03/12"})));
-  Append(frames, Id3v23Frame("WXXX", Bytes{0, 'h', 'o', 'm', 'e', 0, 'o', 'l', 'd'}));
+  Append(frames, Id3v23Frame("WXXX", Bytes{0, 0, 'o', 'l', 'd'}));
   Append(frames, Id3v2TextFrame("TPE2", "Band"));
   Built b = Rebuild(Id3v2TagBytes(frames, 100), [](Id3Values& v) {
     v.comments = u"neu";
     v.track = 4;
     v.url = u"http://new";
   });
-  Bytes expected = Id3v23Frame("COMM", EncodedComment(0, "deu", u"note", u"neu"));
+  Bytes expected = Id3v23Frame("COMM", EncodedComment(0, "deu", u"", u"neu"));
   Append(expected, Id3v23Frame("TRCK", EncodedText(0, {u"4/12"})));
-  Append(expected, Id3v23Frame("WXXX", Bytes{0, 'h', 'o', 'm', 'e', 0, 'h', 't', 't', 'p', ':', '/', '/', 'n', 'e', 'w'}));
+  Append(expected, Id3v23Frame("WXXX", Bytes{0, 0, 'h', 't', 't', 'p', ':', '/', '/', 'n', 'e', 'w'}));
   Append(expected, Id3v2TextFrame("TPE2", "Band"));
   EXPECT_EQ(b.frames, expected);
+}
+
+// A comment or link with a description is a key of its own: the field's
+// new frame goes beside it; an artist's page the link was read from stays one.
+TEST(Id3v2Writer, DescribedCommentsAndLinksStayAndAnArtistsPageStaysOne) {
+  Bytes frames = Id3v23Frame("COMM", EncodedComment(0, "deu", u"note", u"alt"));
+  Append(frames, Id3v23Frame("WXXX", Bytes{0, 'h', 'o', 'm', 'e', 0, 'o', 'l', 'd'}));
+  Built b = Rebuild(Id3v2TagBytes(frames, 100), [](Id3Values& v) {
+    v.comments = u"neu";
+    v.url = u"http://new";
+  });
+  Bytes expected = frames;
+  Append(expected, Id3v23Frame("COMM", EncodedComment(0, "eng", u"", u"neu")));
+  Append(expected, Id3v23Frame("WXXX", Bytes{0, 0, 'h', 't', 't', 'p', ':', '/', '/', 'n', 'e', 'w'}));
+  EXPECT_EQ(b.frames, expected);
+
+  Bytes page = Id3v23Frame("WOAR", TextBytes("http://old"));
+  Append(page, Id3v23Frame("WXXX", Bytes{0, 0, 'o', 'l', 'd'}));
+  Built paged = Rebuild(Id3v2TagBytes(page, 100), [](Id3Values& v) { v.url = u"http://new"; });
+  Bytes pageExpected = Id3v23Frame("WOAR", TextBytes("http://new"));
+  Append(pageExpected, Id3v23Frame("WXXX", Bytes{0, 0, 'o', 'l', 'd'}));
+  EXPECT_EQ(paged.frames, pageExpected) << "another link stays (the tag model drops it with its name)";
 }
 
 TEST(Id3v2Writer, EncodingOfNewText) {
