@@ -113,6 +113,17 @@ bool Exec(sqlite3* db, const std::string& sql, std::string& error) {
   return true;
 }
 
+// Runs the statements in one transaction; on a failure rolls it back and
+// says why, after what could not be done.
+bool ExecInTransaction(sqlite3* db, const std::string& statements, const std::string& failure, std::string& error) {
+  std::string why;
+  if (Exec(db, "BEGIN IMMEDIATE;\n" + statements + "COMMIT;", why)) return true;
+  std::string ignored;
+  Exec(db, "ROLLBACK", ignored);
+  error = failure + ": " + why;
+  return false;
+}
+
 std::int64_t QueryInt(sqlite3* db, const char* sql, bool& ok) {
   Statement statement(db, sql);
   ok = statement.ok() && statement.Step();
@@ -414,15 +425,10 @@ bool ScanStore::Migrate(std::int64_t version, std::string& error) {
   // Each step of the migration runs in one transaction with the new version number.
   const auto migrations = ScanSchemaMigrations();
   for (std::int64_t from = version; from < kScanSchemaVersion; ++from) {
-    std::string sql = "BEGIN IMMEDIATE;\n";
+    std::string sql;
     for (const std::string& statement : migrations[static_cast<std::size_t>(from)]) sql += statement + ";\n";
-    sql += fmt::format("PRAGMA user_version={};\nCOMMIT;", from + 1);
-    std::string why;
-    if (!Exec(db_, sql, why)) {
-      Exec(db_, "ROLLBACK", why);
-      error = fmt::format("{}: the database's schema can't be made: {}", path_, why);
-      return false;
-    }
+    sql += fmt::format("PRAGMA user_version={};\n", from + 1);
+    if (!ExecInTransaction(db_, sql, path_ + ": the database's schema can't be made", error)) return false;
   }
   return true;
 }
@@ -440,32 +446,20 @@ bool ScanStore::PlanTagIndexes(std::string& error) {
     return false;
   }
   if (any) return MakeTagIndexes(error);
-  std::string sql = "BEGIN IMMEDIATE;\n";
+  std::string sql;
   for (const TagIndex& index : kTagIndexes) sql += fmt::format("DROP INDEX IF EXISTS {};\n", index.name);
-  sql += "COMMIT;";
-  std::string why;
-  if (!Exec(db_, sql, why)) {
-    Exec(db_, "ROLLBACK", why);
-    error = fmt::format("{}: the database's schema can't be changed: {}", path_, why);
-    return false;
-  }
+  if (!ExecInTransaction(db_, sql, path_ + ": the database's schema can't be changed", error)) return false;
   tagIndexesLater_ = true;
   return true;
 }
 
 bool ScanStore::MakeTagIndexes(std::string& error) {
-  std::string sql = "BEGIN IMMEDIATE;\n";
+  std::string sql;
   for (const TagIndex& index : kTagIndexes) {
     // The schema keeps the statement without its IF NOT EXISTS.
     sql += std::string(index.statement).insert(std::strlen("CREATE INDEX "), "IF NOT EXISTS ") + ";\n";
   }
-  sql += "COMMIT;";
-  std::string why;
-  if (!Exec(db_, sql, why)) {
-    Exec(db_, "ROLLBACK", why);
-    error = fmt::format("{}: the tags table's indexes can't be made: {}", path_, why);
-    return false;
-  }
+  if (!ExecInTransaction(db_, sql, path_ + ": the tags table's indexes can't be made", error)) return false;
   tagIndexesLater_ = false;
   return true;
 }
